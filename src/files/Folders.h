@@ -1,0 +1,20 @@
+// Special folders by domain and type.
+#pragma once
+
+#include "files/PathString.h"
+
+constexpr SInt16 kSystemDomain = -32766;
+constexpr SInt16 kLocalDomain = -32765;
+constexpr SInt16 kNetworkDomain = -32764;
+constexpr SInt16 kUserDomain = -32763;
+constexpr SInt16 kClassicDomain = -32762;
+
+constexpr OSType kApplicationsFolderType = FourCC("apps");
+constexpr OSType kDomainLibraryFolderType = FourCC("dlib");
+constexpr OSType kTemporaryFolderType = FourCC("temp");
+
+constexpr bool kCreateFolder = true;
+constexpr bool kDontCreateFolder = false;
+
+// The folder of a type in a domain; creates it when asked and it can be made.
+OSErr FSFindFolder(SInt16 domain, OSType folderType, bool createFolder, FSRef* ref);

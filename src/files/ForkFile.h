@@ -1,0 +1,78 @@
+// Files with two forks and Finder information: creating an empty file, marking it
+// invisible or locked, opening one fork to write (or read) it, changing Finder
+// information by field mask, and the deep copy of a file or folder.
+#pragma once
+
+#include "files/PathString.h"
+
+struct NewFileInfo {
+  OSType creator = FourCC("????");
+  OSType type = FourCC("????");
+  bool invisible = false;
+  bool locked = false;
+};
+
+// Finder flags the program names.
+constexpr UInt16 kIsInvisible = 0x4000;
+constexpr UInt16 kHasBeenInited = 0x0100;
+
+struct FileInfoChange {
+  UInt32 mask = 0;            // which fields to apply:
+  OSType fileType = 0;        // 0x01
+  OSType fileCreator = 0;     // 0x02
+  UInt16 finderFlags = 0;     // 0x04
+  Point location;             // 0x08
+  UInt16 reservedField = 0;   // 0x10
+};
+
+struct FolderInfoChange {
+  UInt32 mask = 0;
+  UInt16 finderFlags = 0;     // 0x02
+  Rect windowBounds;          // 0x01
+  Point location;             // 0x04
+};
+
+// Access flags of OpenDataFork and OpenResourceFork.
+constexpr int kForkRead = 0x02;
+constexpr int kForkWrite = 0x04;
+constexpr int kForkReadWrite = 0x08;
+
+bool CreateFile(const PathString& path, const NewFileInfo* info, bool replaceExisting);
+bool SetFileInvisible(const FSRef& file, bool invisible);
+bool SetFileLocked(const FSRef& file, bool locked);
+
+// One fork at a time is open through a ForkFile; the destructor releases the URL but
+// closes no fork, so callers close what they open.
+class ForkFile {
+ public:
+  ForkFile();
+  ~ForkFile();
+  ForkFile(const ForkFile&) = delete;
+  ForkFile& operator=(const ForkFile&) = delete;
+
+  bool SetPath(const PathString& path);  // always true
+  bool OpenDataFork(int access);
+  bool OpenResourceFork(int access);
+  // Writes count bytes at the fork's current position; returns how many were written.
+  long Write(const void* data, long count);
+  // Reads up to count bytes from the current position; returns how many were read.
+  long Read(void* data, long count);
+  // The open fork's length in bytes, or -1.
+  long GetForkSize();
+  bool Close();
+
+  bool SetFileFinderInfo(const FileInfoChange& change);
+  bool SetFolderFinderInfo(const FolderInfoChange& change);
+  // Read the current Finder information into every field (the mask is set to all).
+  bool GetFileFinderInfo(FileInfoChange* info);
+  bool GetFolderFinderInfo(FolderInfoChange* info);
+
+  OSErr LastStatus() const { return lastStatus_; }
+
+ private:
+  OSErr lastStatus_ = noErr;
+  SInt16 forkRef_ = 0;
+  CFURLRef url_;
+};
+
+bool CopyObject(const PathString& source, const PathString& destinationFolder);
