@@ -3,7 +3,13 @@
 // information by field mask, and the deep copy of a file or folder.
 #pragma once
 
+#include <functional>
+
 #include "files/PathString.h"
+
+namespace platform::fs {
+class Fork;
+}
 
 struct NewFileInfo {
   OSType creator = FourCC("????");
@@ -17,19 +23,19 @@ constexpr UInt16 kIsInvisible = 0x4000;
 constexpr UInt16 kHasBeenInited = 0x0100;
 
 struct FileInfoChange {
-  UInt32 mask = 0;            // which fields to apply:
-  OSType fileType = 0;        // 0x01
-  OSType fileCreator = 0;     // 0x02
-  UInt16 finderFlags = 0;     // 0x04
-  Point location;             // 0x08
-  UInt16 reservedField = 0;   // 0x10
+  UInt32 mask = 0;           // which fields to apply:
+  OSType fileType = 0;       // 0x01
+  OSType fileCreator = 0;    // 0x02
+  UInt16 finderFlags = 0;    // 0x04
+  Point location;            // 0x08
+  UInt16 reservedField = 0;  // 0x10
 };
 
 struct FolderInfoChange {
   UInt32 mask = 0;
-  UInt16 finderFlags = 0;     // 0x02
-  Rect windowBounds;          // 0x01
-  Point location;             // 0x04
+  UInt16 finderFlags = 0;  // 0x02
+  Rect windowBounds;       // 0x01
+  Point location;          // 0x04
 };
 
 // Access flags of OpenDataFork and OpenResourceFork.
@@ -41,8 +47,13 @@ bool CreateFile(const PathString& path, const NewFileInfo* info, bool replaceExi
 bool SetFileInvisible(const FSRef& file, bool invisible);
 bool SetFileLocked(const FSRef& file, bool locked);
 
-// One fork at a time is open through a ForkFile; the destructor releases the URL but
-// closes no fork, so callers close what they open.
+// One fork at a time is open through a ForkFile (opening another closes the first).
+// Callers close what they open; a fork still open when the object goes away is closed
+// by the destructor, so that what was written is never left half-finished.
+//
+// Forks are streamed: Write and Read may be called any number of times with blocks of
+// any size. While the resource fork is open for writing, the Finder information set
+// through the object travels with it and reaches the disk once, at Close.
 class ForkFile {
  public:
   ForkFile();
@@ -59,6 +70,9 @@ class ForkFile {
   long Read(void* data, long count);
   // The open fork's length in bytes, or -1.
   long GetForkSize();
+  // Cuts the open fork (opened for writing) to size bytes and puts the position there;
+  // how an installation empties a fork whose payload turned out damaged.
+  bool SetForkSize(long size);
   bool Close();
 
   bool SetFileFinderInfo(const FileInfoChange& change);
@@ -70,8 +84,12 @@ class ForkFile {
   OSErr LastStatus() const { return lastStatus_; }
 
  private:
+  bool OpenFork(bool resource, int access);
+  bool ChangeFinderInfo(const std::function<void(UInt8* info)>& apply);
+  bool ReadFinderInfo(UInt8* info);
+
   OSErr lastStatus_ = noErr;
-  SInt16 forkRef_ = 0;
+  std::unique_ptr<platform::fs::Fork> fork_;  // the open fork, if any
   CFURLRef url_;
 };
 

@@ -50,6 +50,14 @@ PathString GetLastComponent(const PathString& p, bool withoutExtension);
 PathString GetExtension(const PathString& p, bool withDot);
 void ReplaceExtension(PathString& p, const char* suffix);
 
+// The one place where program paths become host paths and back. PathToHostPath makes
+// p absolute, reads it in its own style (POSIX or HFS) and converts its names to the
+// host's UTF-8; false when p is empty or does not convert. PathFromHostPath gives the
+// POSIX-form program path of a host path (with a trailing '/' when isFolder), or the
+// empty path when a name has no Mac OS Roman form.
+bool PathToHostPath(const PathString& p, std::string* host);
+PathString PathFromHostPath(const std::string& host, bool isFolder);
+
 // File-system queries and changes.
 CFURLRef PathToURL(const PathString& p);
 bool PathExists(const PathString& p);

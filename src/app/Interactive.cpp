@@ -1,0 +1,34 @@
+#include "app/Interactive.h"
+
+#include "platform/gui/EventManager.h"
+#include "platform/gui/TextEngine.h"
+#include "ui/InstallerWindow.h"
+#include "ui/SplashWindow.h"
+
+namespace {
+
+constexpr SInt32 kSplashQuit = FourCC("not!");
+
+}  // namespace
+
+int RunInteractive(InstallerPackage& package, bool& installSucceeded) {
+  installSucceeded = false;
+  // The text views of the wizard need the engine before any window exists.
+  platform::gui::InitTextEngine();
+
+  // Declared in this order so that the wizard goes before the splash window.
+  SplashWindow splash;
+  if (splash.Run() == kSplashQuit) return 0;
+
+  InstallerWindow wizard(&package);
+  if (!wizard.Open()) {
+    platform::gui::TerminateTextEngine();
+    return 0;
+  }
+  wizard.Show(true);
+  // A wizard whose last page was the installation has finished while it opened.
+  if (!wizard.Finished()) platform::gui::RunApplicationEventLoop();
+  platform::gui::TerminateTextEngine();
+  installSucceeded = wizard.installSucceeded;
+  return 1;
+}

@@ -1,0 +1,374 @@
+#include "builder/BundleBuilder.h"
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "builder/DefaultStrings.h"
+#include "builder/HostText.h"
+#include "builder/InfoPlist.h"
+#include "builder/Keywords.h"
+#include "files/Folders.h"
+#include "files/ForkFile.h"
+#include "install/InstallFile.h"
+#include "install/InstallFolder.h"
+
+namespace {
+
+// Folders nested deeper than this are taken for a loop of links.
+constexpr int kMaxDepth = 128;
+
+struct FileCloser {
+  void operator()(FILE* file) const { fclose(file); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+bool WriteBytes(const PathString& path, const void* data, size_t length) {
+  File file(OpenStdFile(path, "wb"));
+  if (!file) return false;
+  bool written = length == 0 || fwrite(data, 1, length, file.get()) == length;
+  return fclose(file.release()) == 0 && written;
+}
+
+// Copies the data fork of a file under a new name; texts and pictures need no sidecar.
+bool CopyFileBytes(const PathString& from, const PathString& to) {
+  File in(OpenStdFile(from, "rb"));
+  File out(OpenStdFile(to, "wb"));
+  if (!in || !out) return false;
+  std::vector<char> buffer(256 * 1024);
+  size_t got;
+  while ((got = fread(buffer.data(), 1, buffer.size(), in.get())) > 0) {
+    if (fwrite(buffer.data(), 1, got, out.get()) != got) return false;
+  }
+  bool read = ferror(in.get()) == 0;
+  return fclose(out.release()) == 0 && read;
+}
+
+bool StartsWithPngSignature(const PathString& path) {
+  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  File file(OpenStdFile(path, "rb"));
+  unsigned char head[8];
+  return file && fread(head, 1, 8, file.get()) == 8 && std::memcmp(head, kSignature, 8) == 0;
+}
+
+PathString Join(const PathString& folder, const char* name) {
+  PathString path;
+  JoinPath(path, name, folder);
+  return path;
+}
+
+PathString RandomName(const char* prefix) {
+  std::random_device random;
+  char name[64];
+  snprintf(name, sizeof name, "%s%08x%08x", prefix, random(), random());
+  return name;
+}
+
+// A new folder of a name nobody else uses inside parent.
+bool MakeUniqueFolder(const PathString& parent, const char* prefix, PathString* folder) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    PathString candidate = Join(parent, RandomName(prefix).c_str());
+    if (PathExists(candidate)) continue;
+    if (CreateFolder(candidate)) {
+      *folder = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
+struct Listed {
+  PathString path;
+  bool isFolder;
+};
+
+// The entries of folder; false when one has a name the program cannot hold. The scan
+// is closed before this returns.
+bool ListEntries(const PathString& folder, std::vector<Listed>* entries) {
+  PathString entry;
+  bool isFolder = false;
+  bool named = true;
+  if (BeginFolderScan(folder, entry, &isFolder)) {
+    do {
+      if (entry.empty()) named = false;
+      entries->push_back({entry, isFolder});
+    } while (NextFolderEntry(entry, &isFolder));
+    EndFolderScan();
+  }
+  return named;
+}
+
+bool IsFile(const PathString& path) { return PathExists(path) && !IsFolderPath(path); }
+
+PathString NodeName(const InstallItem& node) {
+  if (node.kind == InstallItem::kFile) return static_cast<const InstallFile&>(node).name;
+  if (node.kind == InstallItem::kFolder) return static_cast<const InstallFolder&>(node).name;
+  return PathString();
+}
+
+void SetNodeName(InstallItem* node, const PathString& name) {
+  if (node->kind == InstallItem::kFile) static_cast<InstallFile*>(node)->name = name;
+  if (node->kind == InstallItem::kFolder) static_cast<InstallFolder*>(node)->name = name;
+}
+
+void CountPayloads(const InstallItem& node, int* files, int* payloads) {
+  for (const auto& child : node.Children()) {
+    if (child->kind == InstallItem::kFile) {
+      const auto& file = static_cast<const InstallFile&>(*child);
+      ++*files;
+      *payloads += (file.hasData ? 1 : 0) + (file.hasResource ? 1 : 0);
+    } else {
+      CountPayloads(*child, files, payloads);
+    }
+  }
+}
+
+}  // namespace
+
+BundleBuilder::BundleBuilder(const BuildRequest& request, FILE* progress)
+    : request_(request), progress_(progress) {}
+
+BundleBuilder::~BundleBuilder() {
+  if (!staging_.empty()) DeleteFolder(staging_, true);
+}
+
+bool BundleBuilder::Fail(const std::string& message) {
+  if (error_.empty()) error_ = message;
+  return false;
+}
+
+std::string BundleBuilder::Shown(const PathString& path) const {
+  PathString prefix = request_.currentFolder;
+  AddTrailingSlash(prefix);
+  if (path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0) {
+    return ToUtf8(path.substr(prefix.size()));
+  }
+  return ToUtf8(path);
+}
+
+bool BundleBuilder::Run() {
+  if (!CheckOutput() || !CheckResources() || !Gather()) return false;
+  ApplySettings();
+  if (!StageResources()) return false;
+
+  BuildSettings settings;
+  settings.resourcesSource = staging_;
+  settings.jobs = request_.jobs;
+  settings.packProgress = &BundleBuilder::OnPacked;
+  settings.packContext = this;
+  bool built = Build(request_.output, &settings, kBuildBundle);
+  DeleteFolder(staging_, true);
+  staging_.clear();
+  if (!built) return Fail("could not write " + request_.outputShown);
+  return true;
+}
+
+bool BundleBuilder::CheckOutput() {
+  const std::string& shown = request_.outputShown;
+  PathString parent = GetParentPath(request_.output, true);
+  if (!IsFolderPath(parent)) return Fail(shown + ": no such folder " + Shown(parent));
+  if (PathExists(request_.output) && !request_.force) {
+    return Fail(shown + " exists; give --force to replace it");
+  }
+  // Finding out now spares a whole build that could not be put in place.
+  PathString probe;
+  if (!MakeUniqueFolder(parent, ".mkinstaller-probe-", &probe)) {
+    return Fail(shown + ": cannot write into " + Shown(parent));
+  }
+  DeleteFolder(probe, true);
+  return true;
+}
+
+bool BundleBuilder::CheckResources() {
+  installer_ = request_.installer;
+  if (installer_.empty()) {
+    installer_ = Join(GetBundleFolderPath(), "Installer");
+    if (!IsFile(installer_)) {
+      return Fail("no Installer executable beside mkinstaller (" + ToUtf8(installer_) +
+                  "); give one with --installer PATH");
+    }
+  } else if (!IsFile(installer_)) {
+    return Fail(Shown(installer_) + ": no such Installer executable");
+  }
+  struct Text {
+    const PathString& path;
+    const char* option;
+  };
+  for (const Text& text : {Text{request_.readme, "--readme"}, Text{request_.license, "--license"},
+                           Text{request_.splash, "--splash"}, Text{request_.icon, "--icon"}}) {
+    if (text.path.empty()) continue;
+    if (!IsFile(text.path)) {
+      return Fail(std::string(text.option) + " " + Shown(text.path) + ": no such file");
+    }
+  }
+  if (!request_.splash.empty() && !StartsWithPngSignature(request_.splash)) {
+    return Fail("--splash " + Shown(request_.splash) + ": not a PNG picture");
+  }
+  std::set<PathString> names;
+  for (const PathString& folder : request_.languageFolders) {
+    if (!IsFolderPath(folder)) return Fail("--lproj " + Shown(folder) + ": no such folder");
+    if (GetExtension(folder, false) != "lproj") {
+      return Fail("--lproj " + Shown(folder) + ": a language folder's name ends in .lproj");
+    }
+    if (!names.insert(GetLastComponent(folder, false)).second) {
+      return Fail("--lproj " + Shown(folder) + ": a language folder of that name is given twice");
+    }
+    if (!CheckSource(folder, "--lproj " + Shown(folder), 0)) return false;
+  }
+  return true;
+}
+
+bool BundleBuilder::CheckSource(const PathString& path, const std::string& shown, int depth) {
+  if (!PathExists(path)) return Fail(shown + ": no such file or folder");
+  if (!IsFolderPath(path)) {
+    ForkFile fork;
+    fork.SetPath(path);
+    if (!fork.OpenDataFork(kForkRead)) return Fail(shown + ": cannot be read");
+    fork.Close();
+    return true;
+  }
+  if (depth > kMaxDepth) return Fail(shown + ": folders nested too deep (a loop of links?)");
+  std::vector<Listed> entries;
+  if (!ListEntries(path, &entries)) {
+    return Fail(shown + ": holds a name that cannot be written in Mac OS Roman");
+  }
+  for (const Listed& entry : entries) {
+    PathString name = GetLastComponent(entry.path, false);
+    if (!CheckSource(entry.path, shown + "/" + ToUtf8(name), depth + 1)) return false;
+  }
+  return true;
+}
+
+bool BundleBuilder::Gather() {
+  for (const ItemRequest& request : request_.items) {
+    for (const SourceRequest& source : request.sources) {
+      if (!CheckSource(source.path, source.shown, 0)) return false;
+    }
+  }
+  for (const ItemRequest& request : request_.items) {
+    InstallItem* item = AddItem(request.location, request.domain);
+    item->replace = request.replace;
+    std::set<PathString> names;
+    for (const SourceRequest& source : request.sources) {
+      InstallItem* node = AddPath(source.path, item);
+      if (node == nullptr) return Fail(source.shown + ": cannot be read");
+      if (!source.installName.empty()) SetNodeName(node, source.installName);
+      if (!names.insert(NodeName(*node)).second) {
+        return Fail(source.shown + ": another PATH of the same item is also named " +
+                    ToUtf8(NodeName(*node)));
+      }
+    }
+  }
+  fileCount_ = 0;
+  payloadCount_ = 0;
+  for (const auto& item : Items()) CountPayloads(*item, &fileCount_, &payloadCount_);
+  return true;
+}
+
+void BundleBuilder::ApplySettings() {
+  settings.steps = request_.steps;
+  if (!request_.stepsGiven) {
+    settings.steps = 0x20 | 0x40;
+    if (!request_.readme.empty()) settings.steps |= 0x02;
+    if (!request_.license.empty()) settings.steps |= 0x04;
+  }
+  settings.min_os_version = request_.minOsVersion;
+  settings.silent = request_.silent;
+  settings.run_end_script = request_.runEndScript;
+}
+
+bool BundleBuilder::StageResources() {
+  FSRef ref;
+  PathString temp;
+  if (FSFindFolder(kUserDomain, kTemporaryFolderType, kCreateFolder, &ref) == noErr) {
+    PathFromFSRef(temp, ref);
+  }
+  if (temp.empty() || !MakeUniqueFolder(temp, "mkinstaller-resources-", &staging_)) {
+    return Fail("cannot make a working folder in the temporary folder");
+  }
+  bool hasEnglishTable = false;
+  for (const PathString& folder : request_.languageFolders) {
+    if (!CopyObject(folder, staging_)) {
+      return Fail("--lproj " + Shown(folder) + ": could not be copied");
+    }
+    PathString name = GetLastComponent(folder, false);
+    if ((name == "English.lproj" || name == "en.lproj") &&
+        IsFile(Join(folder, "Localizable.strings"))) {
+      hasEnglishTable = true;
+    }
+  }
+  if (!hasEnglishTable) {
+    PathString english = Join(staging_, "English.lproj");
+    std::string_view table = DefaultEnglishStrings();
+    if (!CreateFolder(english) ||
+        !WriteBytes(Join(english, "Localizable.strings"), table.data(), table.size())) {
+      return Fail("could not write the default strings table");
+    }
+  }
+  if (!request_.icon.empty() && !CopyFileBytes(request_.icon, Join(staging_, "installer.icns"))) {
+    return Fail("--icon " + Shown(request_.icon) + ": could not be copied");
+  }
+  return true;
+}
+
+bool BundleBuilder::PrepareContentsA(const PathString& contentsFolder) {
+  BundleInfo info;
+  info.executable = ToUtf8(GetLastComponent(installer_, false));
+  std::string bundleName = ToUtf8(GetLastComponent(request_.output, true));
+  info.name = request_.bundleName.empty() ? bundleName : request_.bundleName;
+  info.identifier =
+      request_.identifier.empty() ? MakeBundleIdentifier(info.name) : request_.identifier;
+  info.developmentRegion = request_.region;
+  if (!request_.icon.empty()) info.iconFile = "installer.icns";
+  std::string plist = MakeInfoPlist(info);
+  if (!WriteBytes(Join(contentsFolder, "Info.plist"), plist.data(), plist.size())) {
+    return Fail("could not write Contents/Info.plist");
+  }
+  return true;
+}
+
+bool BundleBuilder::FillMacOSFolder(const PathString& macosFolder, int /*buildKind*/) {
+  if (!CopyObject(installer_, macosFolder)) {
+    return Fail(ToUtf8(installer_) + ": could not be copied into the bundle");
+  }
+  return true;
+}
+
+bool BundleBuilder::CopyResources(const PathString& resourcesFolder, int buildKind) {
+  if (!InstallerPackage::CopyResources(resourcesFolder, buildKind)) {
+    return Fail("could not copy the language folders and the icon into the bundle");
+  }
+  packedCount_ = 0;
+  packError_.clear();
+  if (!WritePackage(resourcesFolder)) {
+    return Fail(packError_.empty() ? "could not write installer.dat" : packError_);
+  }
+  struct Text {
+    const PathString& path;
+    const char* name;
+  };
+  for (const Text& text :
+       {Text{request_.readme, "ReadMe.txt"}, Text{request_.license, "License.txt"},
+        Text{request_.splash, "splash.png"}}) {
+    if (text.path.empty()) continue;
+    if (!CopyFileBytes(text.path, Join(resourcesFolder, text.name))) {
+      return Fail(Shown(text.path) + ": could not be copied into the bundle");
+    }
+  }
+  return true;
+}
+
+void BundleBuilder::OnPacked(const InstallFile& file, bool packed, void* context) {
+  auto* self = static_cast<BundleBuilder*>(context);
+  ++self->packedCount_;
+  if (!packed && self->packError_.empty()) {
+    self->packError_ = self->Shown(file.sourcePath) + ": could not be read or packed";
+  }
+  if (self->progress_ != nullptr && !self->request_.quiet) {
+    fprintf(self->progress_, "[%*d/%d] %s\n",
+            static_cast<int>(std::to_string(self->fileCount_).size()), self->packedCount_,
+            self->fileCount_, self->Shown(file.sourcePath).c_str());
+  }
+}

@@ -1,0 +1,53 @@
+// The building program's package: it checks what the command line asks for, gathers
+// the sources into the item tree, and fills the bundle hooks: Contents/Info.plist, the
+// Installer executable in Contents/MacOS, and in Contents/Resources the package, the
+// texts, the splash picture, the language folders and the icon. Not copyable.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "builder/CommandLine.h"
+#include "package/InstallerPackage.h"
+
+class BundleBuilder : public InstallerPackage {
+ public:
+  // progress receives a line per packed file unless the request is quiet; not owned.
+  BundleBuilder(const BuildRequest& request, FILE* progress);
+  ~BundleBuilder() override;
+
+  // Checks the request, gathers every source and builds the bundle. False, with
+  // nothing left at the output, when anything is wrong; Error() then says what.
+  bool Run();
+  const std::string& Error() const { return error_; }
+
+  // Counts of the last Run, for its summary.
+  int FileCount() const { return fileCount_; }
+  int PayloadCount() const { return payloadCount_; }
+
+ protected:
+  bool PrepareContentsA(const PathString& contentsFolder) override;
+  bool FillMacOSFolder(const PathString& macosFolder, int buildKind) override;
+  bool CopyResources(const PathString& resourcesFolder, int buildKind) override;
+
+ private:
+  bool Fail(const std::string& message);
+  bool CheckOutput();
+  bool CheckResources();
+  bool CheckSource(const PathString& path, const std::string& shown, int depth);
+  bool Gather();
+  void ApplySettings();
+  bool StageResources();
+  std::string Shown(const PathString& path) const;
+  static void OnPacked(const InstallFile& file, bool packed, void* context);
+
+  const BuildRequest& request_;
+  FILE* progress_;
+  std::string error_;
+  PathString installer_;
+  PathString staging_;
+  int fileCount_ = 0;
+  int payloadCount_ = 0;
+  int packedCount_ = 0;
+  std::string packError_;
+};

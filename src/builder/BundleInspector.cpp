@@ -1,0 +1,279 @@
+#include "builder/BundleInspector.h"
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "builder/HostText.h"
+#include "builder/InfoPlist.h"
+#include "builder/Keywords.h"
+#include "install/InstallFile.h"
+#include "install/InstallFolder.h"
+#include "package/InstallerPackage.h"
+#include "xml/XmlChildren.h"
+#include "xml/XmlNode.h"
+#include "xml/XmlReader.h"
+
+namespace {
+
+struct FileCloser {
+  void operator()(FILE* file) const { fclose(file); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+PathString Join(const PathString& folder, const char* name) {
+  PathString path;
+  JoinPath(path, name, folder);
+  return path;
+}
+
+bool ReadWhole(const PathString& path, std::string* bytes) {
+  File file(OpenStdFile(path, "rb"));
+  if (!file) return false;
+  char buffer[64 * 1024];
+  size_t got;
+  bytes->clear();
+  while ((got = fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes->append(buffer, got);
+  return ferror(file.get()) == 0;
+}
+
+long long FileSize(const PathString& path) {
+  File file(OpenStdFile(path, "rb"));
+  if (!file || fseek(file.get(), 0, SEEK_END) != 0) return -1;
+  return ftell(file.get());
+}
+
+// Reads installer.dat at path the way the installer reads its own: the first element
+// named installer inside the first top-level node.
+bool LoadDescription(const PathString& path, InstallerPackage* package) {
+  XmlReader reader;
+  XmlNode root;
+  if (!PathExists(path) || !reader.Open(path) || !reader.GetRoot(root)) return false;
+  XmlChildren children;
+  root.GetChildren(children);
+  for (int i = 0; i < children.Count(); ++i) {
+    XmlNode child;
+    CStringBuffer name;
+    if (children.GetChild(i, child) && child.IsElement() && child.GetName(name) &&
+        std::strcmp(name.Text(), "installer") == 0) {
+      package->ParseInstaller(child);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string FourCharText(OSType code) {
+  if (code == 0) return "none";
+  char bytes[4] = {static_cast<char>(code >> 24), static_cast<char>(code >> 16),
+                   static_cast<char>(code >> 8), static_cast<char>(code)};
+  for (char byte : bytes) {
+    auto value = static_cast<unsigned char>(byte);
+    if (value < 0x20 || value == 0x7F) {
+      char hex[16];
+      snprintf(hex, sizeof hex, "0x%08X", code);
+      return hex;
+    }
+  }
+  return "'" + ToUtf8(std::string(bytes, 4)) + "'";
+}
+
+std::string Hex16(unsigned value) {
+  char hex[8];
+  snprintf(hex, sizeof hex, "0x%04X", value & 0xFFFF);
+  return hex;
+}
+
+// The payload named name in the bundle's Resources, as the installer's resource
+// lookup would find it: in Resources itself, else in a language folder.
+PathString FindPayload(const PathString& resources, const PathString& name) {
+  if (name.empty() || name.find('/') != PathString::npos || name == "." || name == "..") {
+    return PathString();
+  }
+  PathString direct = Join(resources, name.c_str());
+  if (PathExists(direct)) return direct;
+  PathString entry;
+  bool isFolder = false;
+  std::vector<PathString> languages;
+  if (BeginFolderScan(resources, entry, &isFolder)) {
+    do {
+      if (isFolder && GetExtension(entry, false) == "lproj") languages.push_back(entry);
+    } while (NextFolderEntry(entry, &isFolder));
+    EndFolderScan();
+  }
+  for (const PathString& language : languages) {
+    PathString candidate = Join(language, name.c_str());
+    if (PathExists(candidate)) return candidate;
+  }
+  return PathString();
+}
+
+void ListNode(const InstallItem& node, const PathString& resources, int depth, std::string* out) {
+  for (const auto& child : node.Children()) {
+    std::string indent(static_cast<size_t>(depth) * 2, ' ');
+    if (child->kind == InstallItem::kFolder) {
+      const auto& folder = static_cast<const InstallFolder&>(*child);
+      *out += indent + ToUtf8(folder.name) + "/  fdflags " + Hex16(folder.fdflags) + "\n";
+      ListNode(folder, resources, depth + 1, out);
+      continue;
+    }
+    if (child->kind != InstallItem::kFile) continue;
+    const auto& file = static_cast<const InstallFile&>(*child);
+    *out += indent + ToUtf8(file.name) + "  type " + FourCharText(file.file_type) + " creator " +
+            FourCharText(file.creator_type) + " fdflags " + Hex16(file.fdflags) + "\n";
+    auto fork = [&](const char* label, bool present, const PathString& payload) {
+      if (!present) return;
+      PathString path = FindPayload(resources, payload);
+      long long size = path.empty() ? -1 : FileSize(path);
+      *out += indent + "    " + label + ": " + ToUtf8(payload) +
+              (size < 0 ? " (missing)" : " (" + std::to_string(size) + " bytes)") + "\n";
+    };
+    fork("data fork", file.hasData, file.dname);
+    fork("resource fork", file.hasResource, file.rname);
+  }
+}
+
+enum class Decoded { kWhole, kDamaged, kTrailing, kUnreadable };
+
+// Decodes a payload file in bounded memory, counting what it decodes to.
+Decoded DecodePayload(const PathString& path, unsigned long long* packed,
+                      unsigned long long* decoded) {
+  File file(OpenStdFile(path, "rb"));
+  if (!file) return Decoded::kUnreadable;
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK) return Decoded::kUnreadable;
+  std::vector<unsigned char> input(256 * 1024);
+  std::vector<unsigned char> output(1024 * 1024);
+  int status = Z_OK;
+  Decoded result = Decoded::kDamaged;
+  *packed = 0;
+  *decoded = 0;
+  while (status != Z_STREAM_END) {
+    if (stream.avail_in == 0) {
+      size_t got = fread(input.data(), 1, input.size(), file.get());
+      if (got == 0) break;
+      *packed += got;
+      stream.next_in = input.data();
+      stream.avail_in = static_cast<uInt>(got);
+    }
+    stream.next_out = output.data();
+    stream.avail_out = static_cast<uInt>(output.size());
+    status = inflate(&stream, Z_NO_FLUSH);
+    if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) break;
+    *decoded += output.size() - stream.avail_out;
+  }
+  if (status == Z_STREAM_END) {
+    bool trailing = stream.avail_in > 0;
+    if (!trailing) trailing = fgetc(file.get()) != EOF;
+    result = trailing ? Decoded::kTrailing : Decoded::kWhole;
+  }
+  inflateEnd(&stream);
+  return result;
+}
+
+void VerifyNode(const InstallItem& node, const PathString& resources, const std::string& where,
+                VerifyReport* report) {
+  for (const auto& child : node.Children()) {
+    if (child->kind == InstallItem::kFolder) {
+      const auto& folder = static_cast<const InstallFolder&>(*child);
+      std::string path = where + ToUtf8(folder.name) + "/";
+      if (folder.name.empty()) report->problems.push_back(path + ": a folder without a name");
+      VerifyNode(folder, resources, path, report);
+      continue;
+    }
+    if (child->kind != InstallItem::kFile) continue;
+    const auto& file = static_cast<const InstallFile&>(*child);
+    std::string path = where + ToUtf8(file.name);
+    if (file.name.empty()) report->problems.push_back(path + ": a file without a name");
+    auto fork = [&](const char* label, bool present, const PathString& payload) {
+      if (!present) return;
+      std::string what = path + ": " + label + " payload " + ToUtf8(payload);
+      PathString found = FindPayload(resources, payload);
+      if (found.empty() || IsFolderPath(found)) {
+        report->problems.push_back(what + " is missing");
+        return;
+      }
+      unsigned long long packed = 0;
+      unsigned long long decoded = 0;
+      switch (DecodePayload(found, &packed, &decoded)) {
+        case Decoded::kWhole:
+          ++report->payloads;
+          report->packedBytes += packed;
+          report->decodedBytes += decoded;
+          break;
+        case Decoded::kDamaged:
+          report->problems.push_back(what + " does not decode (damaged or cut short)");
+          break;
+        case Decoded::kTrailing:
+          report->problems.push_back(what + " has bytes after its end");
+          break;
+        case Decoded::kUnreadable:
+          report->problems.push_back(what + " cannot be read");
+          break;
+      }
+    };
+    fork("data fork", file.hasData, file.dname);
+    fork("resource fork", file.hasResource, file.rname);
+  }
+}
+
+}  // namespace
+
+bool ListBundle(const PathString& bundle, std::string* listing, std::string* error) {
+  PathString resources = Join(Join(bundle, "Contents"), "Resources");
+  InstallerPackage package;
+  if (!LoadDescription(Join(resources, "installer.dat"), &package)) {
+    *error = "no readable installer.dat in its Contents/Resources";
+    return false;
+  }
+  const PackageSettings& s = package.settings;
+  std::string& out = *listing;
+  out = "installer: steps " + std::to_string(s.steps) + " (" + DescribeSteps(s.steps) +
+        "), silent " + std::to_string(s.silent) + ", run_end_script " +
+        std::to_string(s.run_end_script) + ", min_os_version " + std::to_string(s.min_os_version) +
+        "\n";
+  int number = 0;
+  for (const auto& item : package.Items()) {
+    out += "item " + std::to_string(++number) + ": " +
+           KeywordOf(LocationKeywords(), item->location) + ", " +
+           KeywordOf(DomainKeywords(), item->domain) + ", replace " +
+           KeywordOf(ReplaceKeywords(), item->replace) + "\n";
+    ListNode(*item, resources, 1, &out);
+  }
+  return true;
+}
+
+bool VerifyBundle(const PathString& bundle, VerifyReport* report, std::string* error) {
+  if (!IsFolderPath(bundle)) {
+    *error = "no such bundle";
+    return false;
+  }
+  PathString contents = Join(bundle, "Contents");
+  PathString resources = Join(contents, "Resources");
+
+  std::string plist;
+  std::string executable;
+  if (!ReadWhole(Join(contents, "Info.plist"), &plist)) {
+    report->problems.push_back("Contents/Info.plist is missing");
+  } else if (!ReadInfoPlistString(plist, "CFBundleExecutable", &executable) || executable.empty()) {
+    report->problems.push_back("Contents/Info.plist names no CFBundleExecutable");
+  } else {
+    PathString roman;
+    if (!ToMacRoman(executable, &roman) ||
+        !PathExists(Join(Join(contents, "MacOS"), roman.c_str())) ||
+        IsFolderPath(Join(Join(contents, "MacOS"), roman.c_str()))) {
+      report->problems.push_back("Contents/MacOS/" + executable + " is missing");
+    }
+  }
+
+  InstallerPackage package;
+  if (!LoadDescription(Join(resources, "installer.dat"), &package)) {
+    report->problems.push_back("Contents/Resources/installer.dat is missing or cannot be read");
+    return true;
+  }
+  for (const auto& item : package.Items()) VerifyNode(*item, resources, "", report);
+  return true;
+}

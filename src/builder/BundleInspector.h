@@ -1,0 +1,25 @@
+// Looking into a built installer bundle: listing its package, and checking that the
+// bundle holds everything its description names in a form the installer can use.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "files/PathString.h"
+
+struct VerifyReport {
+  // One line for each thing wrong, naming it.
+  std::vector<std::string> problems;
+  int payloads = 0;
+  unsigned long long packedBytes = 0;
+  unsigned long long decodedBytes = 0;
+};
+
+// The settings and the item tree of the bundle's installer.dat, with payload names and
+// sizes, as text. False, with a reason in *error, when there is no readable package.
+bool ListBundle(const PathString& bundle, std::string* listing, std::string* error);
+
+// Checks Info.plist, the executable it names, installer.dat and every payload the
+// description names (present, decoding whole). False, with a reason in *error, only
+// when bundle is not a folder; what is wrong inside it goes into report->problems.
+bool VerifyBundle(const PathString& bundle, VerifyReport* report, std::string* error);

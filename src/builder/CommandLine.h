@@ -1,0 +1,68 @@
+// What mkinstaller is asked to do, read from its command line. Reading checks the form
+// of every argument (keywords, numbers, names that Mac OS Roman can hold); whether the
+// files named exist is for the builder to find out.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "files/PathString.h"
+#include "platform/MacTypes.h"
+
+// One file or folder a top-level item installs.
+struct SourceRequest {
+  PathString path;         // absolute, Mac OS Roman
+  PathString installName;  // the name it is installed under; empty: its own name
+  std::string shown;       // as typed, for messages
+};
+
+struct ItemRequest {
+  int location = 1;  // application
+  int domain = 2;    // current_user
+  int replace = 1;   // always
+  std::vector<SourceRequest> sources;
+};
+
+struct BuildRequest {
+  PathString currentFolder;  // what relative paths were taken from
+  PathString output;         // absolute, Mac OS Roman
+  std::string outputShown;
+  bool force = false;
+  bool quiet = false;
+  int jobs = 0;  // 0: one per processor
+
+  std::vector<ItemRequest> items;
+
+  bool stepsGiven = false;
+  SInt32 steps = 0;
+  SInt32 minOsVersion = 0;
+  SInt32 silent = 0;
+  SInt32 runEndScript = 0;
+
+  PathString readme;
+  PathString license;
+  PathString splash;
+  PathString icon;
+  PathString installer;  // empty: the Installer beside mkinstaller
+  std::vector<PathString> languageFolders;
+
+  std::string bundleName;  // UTF-8; empty: the output's name without .app
+  std::string identifier;  // UTF-8; empty: made from the bundle name
+  std::string region = "English";
+};
+
+struct CommandLine {
+  enum class Mode { kBuild, kList, kVerify, kHelp, kVersion };
+  Mode mode = Mode::kBuild;
+  BuildRequest build;
+  PathString bundle;  // of --list and --verify
+  std::string bundleShown;
+};
+
+// Reads args (without the program name). Relative paths are taken from
+// currentFolder (absolute, Mac OS Roman). False with a one-line reason in *error.
+bool ParseCommandLine(const std::vector<std::string>& args, const PathString& currentFolder,
+                      CommandLine* out, std::string* error);
+
+// The text of --help.
+const char* UsageText();

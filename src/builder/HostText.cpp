@@ -1,0 +1,13 @@
+#include "builder/HostText.h"
+
+#include "platform/text/TextEncoding.h"
+
+bool ToMacRoman(std::string_view utf8, std::string* macRoman) {
+  return platform::text::Utf8ToMacRoman(utf8, macRoman);
+}
+
+std::string ToUtf8(std::string_view macRoman) {
+  std::string utf8;
+  platform::text::MacRomanToUtf8(macRoman, &utf8);
+  return utf8;
+}

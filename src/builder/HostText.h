@@ -1,0 +1,11 @@
+// The command line and the terminal speak UTF-8; paths and names in a package are Mac
+// OS Roman bytes. These are the two crossings.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// False (out empty) when text is not UTF-8 or holds a character Mac OS Roman lacks.
+bool ToMacRoman(std::string_view utf8, std::string* macRoman);
+// Every Mac OS Roman byte has a character, so this always succeeds.
+std::string ToUtf8(std::string_view macRoman);

@@ -1,0 +1,24 @@
+// The property list of an installer bundle (Contents/Info.plist), written as XML.
+#pragma once
+
+#include <string>
+
+struct BundleInfo {
+  // All UTF-8.
+  std::string executable;
+  std::string identifier;
+  std::string name;
+  std::string developmentRegion;
+  std::string iconFile;  // empty: no icon
+};
+
+// The XML text of the property list.
+std::string MakeInfoPlist(const BundleInfo& info);
+
+// The value of a string key of the top-level dictionary of a property list's XML
+// text; false when the text does not parse or has no such key.
+bool ReadInfoPlistString(const std::string& xml, const char* key, std::string* value);
+
+// A bundle identifier made from a bundle name: org.mkinstaller. followed by the name's
+// letters and digits, other characters becoming '-'.
+std::string MakeBundleIdentifier(const std::string& name);

@@ -1,0 +1,95 @@
+// mkinstaller: builds installer bundles from files and folders on disk, and lists and
+// verifies bundles already built. Exit status: 0 done, 1 a verified bundle has
+// problems, 2 bad input or a failed build.
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "builder/BundleBuilder.h"
+#include "builder/BundleInspector.h"
+#include "builder/CommandLine.h"
+#include "builder/HostText.h"
+
+namespace {
+
+constexpr int kDone = 0;
+constexpr int kProblems = 1;
+constexpr int kBadInput = 2;
+
+int Complain(const std::string& message) {
+  fprintf(stderr, "mkinstaller: %s\n", message.c_str());
+  return kBadInput;
+}
+
+int Build(const BuildRequest& request) {
+  BundleBuilder builder(request, stdout);
+  if (!builder.Run()) return Complain(builder.Error());
+  if (!request.quiet) {
+    printf("built %s: %d files, %d payloads\n", request.outputShown.c_str(), builder.FileCount(),
+           builder.PayloadCount());
+  }
+  return kDone;
+}
+
+int List(const CommandLine& command) {
+  std::string listing;
+  std::string error;
+  if (!ListBundle(command.bundle, &listing, &error)) {
+    return Complain(command.bundleShown + ": " + error);
+  }
+  printf("%s\n%s", command.bundleShown.c_str(), listing.c_str());
+  return kDone;
+}
+
+int Verify(const CommandLine& command) {
+  VerifyReport report;
+  std::string error;
+  if (!VerifyBundle(command.bundle, &report, &error)) {
+    return Complain(command.bundleShown + ": " + error);
+  }
+  for (const std::string& problem : report.problems) {
+    fprintf(stderr, "mkinstaller: %s: %s\n", command.bundleShown.c_str(), problem.c_str());
+  }
+  if (!report.problems.empty()) {
+    fprintf(stderr, "mkinstaller: %s: %zu problem%s\n", command.bundleShown.c_str(),
+            report.problems.size(), report.problems.size() == 1 ? "" : "s");
+    return kProblems;
+  }
+  printf("%s: OK, %d payloads, %llu bytes decoding to %llu\n", command.bundleShown.c_str(),
+         report.payloads, report.packedBytes, report.decodedBytes);
+  return kDone;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::error_code failure;
+  std::string current = std::filesystem::current_path(failure).string();
+  PathString currentFolder;
+  if (failure || !ToMacRoman(current, &currentFolder)) {
+    return Complain("the current folder's path cannot be written in Mac OS Roman");
+  }
+
+  CommandLine command;
+  std::string error;
+  if (!ParseCommandLine(args, currentFolder, &command, &error)) return Complain(error);
+  switch (command.mode) {
+    case CommandLine::Mode::kHelp:
+      fputs(UsageText(), stdout);
+      return kDone;
+    case CommandLine::Mode::kVersion:
+      puts("mkinstaller 1.0");
+      return kDone;
+    case CommandLine::Mode::kList:
+      return List(command);
+    case CommandLine::Mode::kVerify:
+      return Verify(command);
+    case CommandLine::Mode::kBuild:
+      break;
+  }
+  return Build(command.build);
+}

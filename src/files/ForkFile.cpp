@@ -1,0 +1,400 @@
+#include "files/ForkFile.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "files/DeleteTree.h"
+#include "platform/fs/Catalog.h"
+#include "platform/fs/CatalogIterator.h"
+#include "platform/fs/Fork.h"
+#include "platform/fs/HostPath.h"
+
+namespace fs = platform::fs;
+
+namespace {
+
+// Finder information fields, big-endian at their offsets in the 32 bytes.
+UInt16 Get16(const UInt8* p) { return static_cast<UInt16>((p[0] << 8) | p[1]); }
+UInt32 Get32(const UInt8* p) {
+  return (static_cast<UInt32>(p[0]) << 24) | (static_cast<UInt32>(p[1]) << 16) |
+         (static_cast<UInt32>(p[2]) << 8) | p[3];
+}
+void Put16(UInt8* p, UInt16 v) {
+  p[0] = static_cast<UInt8>(v >> 8);
+  p[1] = static_cast<UInt8>(v);
+}
+void Put32(UInt8* p, UInt32 v) {
+  Put16(p, static_cast<UInt16>(v >> 16));
+  Put16(p + 2, static_cast<UInt16>(v));
+}
+
+constexpr size_t kFinderFlagsOffset = 8;  // in FileInfo and FolderInfo alike
+constexpr size_t kCopyBufferSize = 262144;
+constexpr OSType kBusyFileType = FourCC("bzy ");
+
+void ApplyFileChange(const FileInfoChange& change, UInt8* info) {
+  if (change.mask & 0x01) Put32(info, change.fileType);
+  if (change.mask & 0x02) Put32(info + 4, change.fileCreator);
+  if (change.mask & 0x04) Put16(info + 8, change.finderFlags);
+  if (change.mask & 0x08) {
+    Put16(info + 10, static_cast<UInt16>(change.location.v));
+    Put16(info + 12, static_cast<UInt16>(change.location.h));
+  }
+  if (change.mask & 0x10) Put16(info + 14, change.reservedField);
+}
+
+void ApplyFolderChange(const FolderInfoChange& change, UInt8* info) {
+  if (change.mask & 0x01) {
+    Put16(info, static_cast<UInt16>(change.windowBounds.top));
+    Put16(info + 2, static_cast<UInt16>(change.windowBounds.left));
+    Put16(info + 4, static_cast<UInt16>(change.windowBounds.bottom));
+    Put16(info + 6, static_cast<UInt16>(change.windowBounds.right));
+  }
+  if (change.mask & 0x02) Put16(info + 8, change.finderFlags);
+  if (change.mask & 0x04) {
+    Put16(info + 10, static_cast<UInt16>(change.location.v));
+    Put16(info + 12, static_cast<UInt16>(change.location.h));
+  }
+}
+
+void SetFlag(fs::FinderInfo* info, UInt16 flag, bool on) {
+  UInt16 flags = Get16(info->data() + kFinderFlagsOffset);
+  flags = on ? static_cast<UInt16>(flags | flag) : static_cast<UInt16>(flags & ~flag);
+  Put16(info->data() + kFinderFlagsOffset, flags);
+}
+
+// Copying: one buffer for every fork of the whole copy.
+class Copier {
+ public:
+  Copier() : buffer_(kCopyBufferSize) {}
+
+  // Copies the object at source to target (which does not exist yet). *created tells
+  // whether target was made, so that a failure can take it back.
+  OSErr Copy(const std::string& source, const fs::CatalogInfo& info, const std::string& target,
+             bool* created) {
+    *created = false;
+    fs::FinderInfo finder;
+    if (OSErr status = fs::ReadFinderInfo(source, &finder)) return status;
+    // The copy is new to the Finder.
+    SetFlag(&finder, kHasBeenInited, false);
+    switch (info.kind) {
+      case fs::ObjectKind::kFile:
+        return CopyFile(source, info, finder, target, created);
+      case fs::ObjectKind::kFolder:
+        return CopyFolder(source, info, finder, target, created);
+      case fs::ObjectKind::kLink:
+        return CopyLink(source, info, finder, target, created);
+      case fs::ObjectKind::kOther:
+        break;
+    }
+    return paramErr;
+  }
+
+ private:
+  OSErr CopyFork(const std::string& source, const std::string& target, fs::Fork::Kind kind,
+                 const fs::FinderInfo* finder) {
+    std::unique_ptr<fs::Fork> in;
+    if (OSErr status = fs::Fork::Open(source, kind, fs::Fork::Access::kRead, &in)) return status;
+    if (kind == fs::Fork::Kind::kResource && in->Size() == 0) return in->Close();
+    std::unique_ptr<fs::Fork> out;
+    if (OSErr status = fs::Fork::Open(target, kind, fs::Fork::Access::kWrite, &out)) {
+      return status;
+    }
+    OSErr status = noErr;
+    for (;;) {
+      int64_t got = in->Read(buffer_.data(), static_cast<int64_t>(buffer_.size()), &status);
+      if (status != noErr || got == 0) break;
+      if (out->Write(buffer_.data(), got, &status) != got) {
+        if (status == noErr) status = ioErr;
+        break;
+      }
+    }
+    // The resource fork's sidecar takes the final Finder information with its head.
+    if (finder != nullptr && out->HoldsFinderInfo()) out->SetFinderInfo(*finder);
+    OSErr closed = out->Close();
+    in->Close();
+    return status != noErr ? status : closed;
+  }
+
+  OSErr CopyFile(const std::string& source, const fs::CatalogInfo& info,
+                 const fs::FinderInfo& finder, const std::string& target, bool* created) {
+    // Marked busy until its forks are complete.
+    fs::FinderInfo busy = finder;
+    Put32(busy.data(), kBusyFileType);
+    if (OSErr status = fs::CreateFile(target, busy)) return status;
+    *created = true;
+    if (OSErr status = CopyFork(source, target, fs::Fork::Kind::kData, nullptr)) return status;
+    if (OSErr status = CopyFork(source, target, fs::Fork::Kind::kResource, &finder)) {
+      return status;
+    }
+    OSErr status = fs::ModifyFinderInfo(target, [&](fs::FinderInfo* i) { *i = finder; });
+    if (status != noErr) return status;
+    return Finish(target, info);
+  }
+
+  OSErr CopyFolder(const std::string& source, const fs::CatalogInfo& info,
+                   const fs::FinderInfo& finder, const std::string& target, bool* created) {
+    if (OSErr status = fs::CreateFolder(target)) return status;
+    *created = true;
+    if (!fs::IsZero(finder)) {
+      OSErr status = fs::ModifyFinderInfo(target, [&](fs::FinderInfo* i) { *i = finder; });
+      if (status != noErr) return status;
+    }
+    fs::CatalogIterator entries;
+    if (OSErr status = entries.Open(source, /*followLink=*/false)) return status;
+    std::string name;
+    fs::ObjectKind kind;
+    OSErr status;
+    while ((status = entries.Next(&name, &kind)) == noErr) {
+      std::string child = fs::HostJoin(source, name);
+      fs::CatalogInfo childInfo;
+      if ((status = fs::GetCatalogInfo(child, &childInfo)) != noErr) break;
+      bool childCreated;
+      status = Copy(child, childInfo, fs::HostJoin(target, name), &childCreated);
+      if (status != noErr) break;
+    }
+    entries.Close();
+    if (status != errFSNoMoreItems) return status;
+    return Finish(target, info);
+  }
+
+  OSErr CopyLink(const std::string& source, const fs::CatalogInfo& info,
+                 const fs::FinderInfo& finder, const std::string& target, bool* created) {
+    std::string linkTarget;
+    if (OSErr status = fs::ReadLink(source, &linkTarget)) return status;
+    if (OSErr status = fs::CreateLink(linkTarget, target)) return status;
+    *created = true;
+    if (!fs::IsZero(finder)) {
+      OSErr status = fs::ModifyFinderInfo(target, [&](fs::FinderInfo* i) { *i = finder; });
+      if (status != noErr) return status;
+    }
+    return fs::SetTimes(target, info.modified, info.accessed);
+  }
+
+  // Permissions (a locked source gives a locked copy) and dates, once the contents
+  // are complete.
+  static OSErr Finish(const std::string& target, const fs::CatalogInfo& info) {
+    if (OSErr status = fs::SetPermissions(target, info.permissions)) return status;
+    return fs::SetTimes(target, info.modified, info.accessed);
+  }
+
+  std::vector<char> buffer_;
+};
+
+}  // namespace
+
+bool CreateFile(const PathString& path, const NewFileInfo* info, bool replaceExisting) {
+  std::string host;
+  if (!PathToHostPath(path, &host)) return false;
+  fs::CatalogInfo existing;
+  if (fs::GetCatalogInfo(host, &existing) == noErr) {
+    fs::CatalogInfo target;
+    bool folder =
+        existing.kind == fs::ObjectKind::kFolder ||
+        (existing.kind == fs::ObjectKind::kLink && fs::GetTargetInfo(host, &target) == noErr &&
+         target.kind == fs::ObjectKind::kFolder);
+    if (folder || !replaceExisting) return false;
+    if (!DeleteFile(path, false)) return false;
+  }
+  NewFileInfo defaults;
+  const NewFileInfo& settings = info != nullptr ? *info : defaults;
+  fs::FinderInfo finder{};
+  Put32(finder.data(), settings.type);
+  Put32(finder.data() + 4, settings.creator);
+  // Invisibility is part of the Finder information the file is made with.
+  SetFlag(&finder, kIsInvisible, settings.invisible);
+  if (fs::CreateFile(host, finder) != noErr) return false;
+  if (settings.locked) fs::SetLocked(host, true);
+  return true;
+}
+
+bool SetFileInvisible(const FSRef& file, bool invisible) {
+  if (file.hostPath.empty()) return false;
+  return fs::ModifyFinderInfo(file.hostPath, [invisible](fs::FinderInfo* info) {
+           SetFlag(info, kIsInvisible, invisible);
+         }) == noErr;
+}
+
+bool SetFileLocked(const FSRef& file, bool locked) {
+  if (file.hostPath.empty()) return false;
+  return fs::SetLocked(file.hostPath, locked) == noErr;
+}
+
+ForkFile::ForkFile() = default;
+
+ForkFile::~ForkFile() {
+  if (fork_) fork_->Close();
+}
+
+bool ForkFile::SetPath(const PathString& path) {
+  url_ = PathToURL(path);
+  return true;
+}
+
+bool ForkFile::OpenDataFork(int access) { return OpenFork(false, access); }
+
+bool ForkFile::OpenResourceFork(int access) { return OpenFork(true, access); }
+
+bool ForkFile::OpenFork(bool resource, int access) {
+  if (!url_) return false;
+  fs::Fork::Access permission;
+  if (access & kForkRead) {
+    permission = fs::Fork::Access::kRead;
+  } else if (access & kForkWrite) {
+    permission = fs::Fork::Access::kWrite;
+  } else if (access & kForkReadWrite) {
+    permission = fs::Fork::Access::kReadWrite;
+  } else {
+    return false;
+  }
+  if (fork_) Close();
+  std::unique_ptr<fs::Fork> fork;
+  OSErr status =
+      fs::Fork::Open(url_->hostPath, resource ? fs::Fork::Kind::kResource : fs::Fork::Kind::kData,
+                     permission, &fork);
+  // No such file: the object's status stays as it was.
+  if (status == fnfErr || status == dirNFErr) return false;
+  lastStatus_ = status;
+  if (status != noErr) return false;
+  fork_ = std::move(fork);
+  return true;
+}
+
+long ForkFile::Write(const void* data, long count) {
+  if (!fork_ || (data == nullptr && count > 0)) {
+    lastStatus_ = paramErr;
+    return 0;
+  }
+  if (count <= 0) return 0;
+  return static_cast<long>(fork_->Write(data, count, &lastStatus_));
+}
+
+long ForkFile::Read(void* data, long count) {
+  if (!fork_ || (data == nullptr && count > 0)) {
+    lastStatus_ = paramErr;
+    return 0;
+  }
+  if (count <= 0) return 0;
+  return static_cast<long>(fork_->Read(data, count, &lastStatus_));
+}
+
+long ForkFile::GetForkSize() { return fork_ ? static_cast<long>(fork_->Size()) : -1; }
+
+bool ForkFile::SetForkSize(long size) {
+  if (!fork_ || size < 0) {
+    lastStatus_ = paramErr;
+    return false;
+  }
+  lastStatus_ = fork_->SetSize(size);
+  return lastStatus_ == noErr;
+}
+
+bool ForkFile::Close() {
+  if (!fork_) return false;
+  lastStatus_ = fork_->Close();
+  fork_.reset();
+  return lastStatus_ == noErr;
+}
+
+bool ForkFile::ChangeFinderInfo(const std::function<void(UInt8* info)>& apply) {
+  if (!url_) return false;
+  if (fork_ && fork_->HoldsFinderInfo()) {
+    fs::FinderInfo info = fork_->GetFinderInfo();
+    apply(info.data());
+    fork_->SetFinderInfo(info);
+    lastStatus_ = noErr;
+    return true;
+  }
+  lastStatus_ =
+      fs::ModifyFinderInfo(url_->hostPath, [&](fs::FinderInfo* info) { apply(info->data()); });
+  return lastStatus_ == noErr;
+}
+
+bool ForkFile::ReadFinderInfo(UInt8* info) {
+  if (!url_) return false;
+  fs::FinderInfo bytes;
+  if (fork_ && fork_->HoldsFinderInfo()) {
+    bytes = fork_->GetFinderInfo();
+  } else {
+    lastStatus_ = fs::ReadFinderInfo(url_->hostPath, &bytes);
+    if (lastStatus_ != noErr) return false;
+  }
+  std::copy(bytes.begin(), bytes.end(), info);
+  return true;
+}
+
+bool ForkFile::SetFileFinderInfo(const FileInfoChange& change) {
+  return ChangeFinderInfo([&change](UInt8* info) { ApplyFileChange(change, info); });
+}
+
+bool ForkFile::SetFolderFinderInfo(const FolderInfoChange& change) {
+  return ChangeFinderInfo([&change](UInt8* info) { ApplyFolderChange(change, info); });
+}
+
+bool ForkFile::GetFileFinderInfo(FileInfoChange* info) {
+  UInt8 bytes[32];
+  if (info == nullptr || !ReadFinderInfo(bytes)) return false;
+  info->mask = 0x1F;
+  info->fileType = Get32(bytes);
+  info->fileCreator = Get32(bytes + 4);
+  info->finderFlags = Get16(bytes + 8);
+  info->location.v = static_cast<SInt16>(Get16(bytes + 10));
+  info->location.h = static_cast<SInt16>(Get16(bytes + 12));
+  info->reservedField = Get16(bytes + 14);
+  return true;
+}
+
+bool ForkFile::GetFolderFinderInfo(FolderInfoChange* info) {
+  UInt8 bytes[32];
+  if (info == nullptr || !ReadFinderInfo(bytes)) return false;
+  info->mask = 0x07;
+  info->windowBounds.top = static_cast<SInt16>(Get16(bytes));
+  info->windowBounds.left = static_cast<SInt16>(Get16(bytes + 2));
+  info->windowBounds.bottom = static_cast<SInt16>(Get16(bytes + 4));
+  info->windowBounds.right = static_cast<SInt16>(Get16(bytes + 6));
+  info->finderFlags = Get16(bytes + 8);
+  info->location.v = static_cast<SInt16>(Get16(bytes + 10));
+  info->location.h = static_cast<SInt16>(Get16(bytes + 12));
+  return true;
+}
+
+bool CopyObject(const PathString& source, const PathString& destinationFolder) {
+  std::string from;
+  std::string into;
+  if (!PathToHostPath(source, &from) || !PathToHostPath(destinationFolder, &into)) return false;
+  fs::CatalogInfo info;
+  fs::CatalogInfo folder;
+  if (fs::GetCatalogInfo(from, &info) != noErr) return false;
+  if (fs::GetTargetInfo(into, &folder) != noErr || folder.kind != fs::ObjectKind::kFolder) {
+    return false;
+  }
+  std::string name(fs::HostBaseName(from));
+  std::string resolvedSource;
+  if (name == "." || name == ".." || name == "/") {
+    if (fs::CanonicalPath(from, &resolvedSource) != noErr) return false;
+    name = std::string(fs::HostBaseName(resolvedSource));
+    if (name == "/") return false;
+  }
+  if (info.kind == fs::ObjectKind::kFolder) {
+    // Never into itself or one of its own sub-folders.
+    std::string realSource;
+    std::string realDestination;
+    if (fs::CanonicalPath(from, &realSource) != noErr ||
+        fs::CanonicalPath(into, &realDestination) != noErr) {
+      return false;
+    }
+    if (realDestination == realSource ||
+        realDestination.compare(0, realSource.size() + 1, realSource + "/") == 0) {
+      return false;
+    }
+  }
+  std::string target = fs::HostJoin(into, name);
+  fs::CatalogInfo existing;
+  if (fs::GetCatalogInfo(target, &existing) == noErr) return false;
+
+  Copier copier;
+  bool created = false;
+  OSErr status = copier.Copy(from, info, target, &created);
+  if (status != noErr && created) DeleteAnything(target);
+  return status == noErr;
+}

@@ -1,0 +1,338 @@
+#include "files/PathString.h"
+
+#include <cstring>
+
+#include "files/DeleteTree.h"
+#include "platform/bundle/MainBundle.h"
+#include "platform/fs/Catalog.h"
+#include "platform/fs/CatalogIterator.h"
+#include "platform/fs/HostPath.h"
+
+namespace fs = platform::fs;
+
+namespace {
+
+bool IsEndSeparator(char c) { return c == '/' || c == '\\'; }
+
+// The last component of a path as text alone, in the path's own style.
+PathString TextLastComponent(const PathString& p) {
+  if (GetPathStyle(p) == kCFURLHFSPathStyle) {
+    size_t end = p.size();
+    while (end > 0 && p[end - 1] == ':') --end;
+    if (end == 0) return PathString();
+    size_t colon = p.rfind(':', end - 1);
+    return colon == PathString::npos ? p.substr(0, end) : p.substr(colon + 1, end - colon - 1);
+  }
+  size_t end = p.size();
+  while (end > 0 && IsEndSeparator(p[end - 1])) --end;
+  if (end == 0) return "/";
+  size_t slash = p.rfind('/', end - 1);
+  return slash == PathString::npos ? p.substr(0, end) : p.substr(slash + 1, end - slash - 1);
+}
+
+// Where the extension of a last component starts (its '.'), or npos: a name's only
+// leading dot and a dot at its very end do not make an extension.
+size_t ExtensionDot(const PathString& name) {
+  size_t dot = name.rfind('.');
+  if (dot == PathString::npos || dot == 0 || dot + 1 == name.size()) return PathString::npos;
+  return dot;
+}
+
+// The process-wide folder scan.
+struct FolderScan {
+  fs::CatalogIterator entries;
+  std::string folder;
+  bool open = false;
+};
+
+FolderScan& Scan() {
+  static auto* scan = new FolderScan;
+  return *scan;
+}
+
+}  // namespace
+
+CFURLPathStyle GetPathStyle(const PathString& p) {
+  if (!p.empty() && p.find(':') != PathString::npos && p.find('/') == PathString::npos) {
+    return kCFURLHFSPathStyle;
+  }
+  return kCFURLPOSIXPathStyle;
+}
+
+bool IsRelativePath(const PathString& p) {
+  return !p.empty() && p[0] != '/' && p[0] != '\\' && GetPathStyle(p) != kCFURLHFSPathStyle;
+}
+
+void AddTrailingSlash(PathString& p) {
+  if (p.empty()) return;
+  while (!p.empty() && IsEndSeparator(p.back())) p.pop_back();
+  p.push_back('/');
+}
+
+PathString MakeAbsolutePath(const PathString& p) {
+  if (!IsRelativePath(p)) return p;
+  return GetBundleFolderPath() + p;
+}
+
+PathString GetBundleFolderPath() {
+  std::string host = platform::bundle::MainBundlePath();
+  if (host.empty()) return PathString();
+  fs::CatalogInfo info;
+  if (fs::GetCatalogInfo(host, &info) == noErr && info.kind == fs::ObjectKind::kLink) {
+    std::string resolved;
+    if (fs::CanonicalPath(host, &resolved) == noErr) host = resolved;
+  }
+  return PathFromHostPath(host, true);
+}
+
+bool JoinPath(PathString& out, const char* name, const PathString& base) {
+  PathString b = MakeAbsolutePath(base);
+  const char* n = name == nullptr ? "" : name;
+  if (b.empty()) {
+    out = n;
+    return true;
+  }
+  AddTrailingSlash(b);
+  b += n;
+  out = std::move(b);
+  return true;
+}
+
+PathString GetParentPath(const PathString& p, bool withSlash) {
+  if (p.empty()) return PathString();
+  PathString parent;
+  if (GetPathStyle(p) == kCFURLHFSPathStyle) {
+    size_t end = p.size();
+    while (end > 0 && p[end - 1] == ':') --end;
+    size_t colon = end == 0 ? PathString::npos : p.rfind(':', end - 1);
+    // The parent of a volume's root is that root; it keeps its ':' to stay HFS form.
+    parent = colon == PathString::npos ? p.substr(0, end) + ":" : p.substr(0, colon);
+    if (parent.find(':') == PathString::npos) parent += ':';
+  } else {
+    size_t end = p.size();
+    while (end > 0 && IsEndSeparator(p[end - 1])) --end;
+    size_t slash = end == 0 ? PathString::npos : p.rfind('/', end - 1);
+    if (end == 0) {
+      parent = "/";
+    } else if (slash == PathString::npos) {
+      parent = ".";
+    } else {
+      size_t cut = slash;
+      while (cut > 0 && p[cut - 1] == '/') --cut;
+      parent = cut == 0 ? "/" : p.substr(0, cut);
+    }
+  }
+  if (withSlash) AddTrailingSlash(parent);
+  return parent;
+}
+
+PathString GetLastComponent(const PathString& p, bool withoutExtension) {
+  if (p.empty()) return PathString();
+  if (withoutExtension) {
+    PathString copy = p;
+    ReplaceExtension(copy, "");
+    return GetLastComponent(copy, false);
+  }
+  std::string host;
+  fs::CatalogInfo info;
+  if (PathToHostPath(p, &host) && fs::GetCatalogInfo(host, &info) == noErr) {
+    // The name as the catalog holds it; "." and ".." stand for a real name.
+    std::string_view base = fs::HostBaseName(host);
+    std::string resolved;
+    if ((base == "." || base == "..") && fs::CanonicalPath(host, &resolved) == noErr) {
+      base = fs::HostBaseName(resolved);
+    }
+    PathString name;
+    fs::FromHostPath(base, &name);
+    return name;
+  }
+  return TextLastComponent(p);
+}
+
+PathString GetExtension(const PathString& p, bool withDot) {
+  PathString name = GetLastComponent(p, false);
+  size_t dot = name.rfind('.');
+  if (dot == PathString::npos) return PathString();
+  return name.substr(withDot ? dot : dot + 1);
+}
+
+void ReplaceExtension(PathString& p, const char* suffix) {
+  bool hfs = GetPathStyle(p) == kCFURLHFSPathStyle;
+  char separator = hfs ? ':' : '/';
+  size_t end = p.size();
+  while (end > 0 && (hfs ? p[end - 1] == ':' : IsEndSeparator(p[end - 1]))) --end;
+  size_t start = end == 0 ? PathString::npos : p.rfind(separator, end - 1);
+  start = start == PathString::npos ? 0 : start + 1;
+  PathString name = p.substr(start, end - start);
+  size_t dot = ExtensionDot(name);
+  if (dot != PathString::npos) end = start + dot;
+  p.resize(end);
+  while (!p.empty() && p.back() == '/') p.pop_back();
+  if (suffix != nullptr) p += suffix;
+}
+
+bool PathToHostPath(const PathString& p, std::string* host) {
+  host->clear();
+  if (p.empty()) return false;
+  PathString absolute = MakeAbsolutePath(p);
+  bool converted = GetPathStyle(absolute) == kCFURLHFSPathStyle ? fs::HfsToHostPath(absolute, host)
+                                                                : fs::ToHostPath(absolute, host);
+  // Only an absolute host path names what the program meant: anything else (a
+  // relative path without a bundle folder, a path led by '\') would depend on the
+  // working folder.
+  if (!converted || host->empty() || (*host)[0] != '/') {
+    host->clear();
+    return false;
+  }
+  return true;
+}
+
+PathString PathFromHostPath(const std::string& host, bool isFolder) {
+  PathString out;
+  if (!fs::FromHostPath(host, &out)) return PathString();
+  if (isFolder) AddTrailingSlash(out);
+  return out;
+}
+
+CFURLRef PathToURL(const PathString& p) {
+  std::string host;
+  if (!PathToHostPath(p, &host)) return nullptr;
+  auto url = std::make_shared<FileURL>();
+  url->hostPath = std::move(host);
+  return url;
+}
+
+bool PathExists(const PathString& p) {
+  std::string host;
+  fs::CatalogInfo info;
+  return PathToHostPath(p, &host) && fs::GetCatalogInfo(host, &info) == noErr;
+}
+
+bool IsFolderPath(const PathString& p) {
+  std::string host;
+  fs::CatalogInfo info;
+  return PathToHostPath(p, &host) && fs::GetTargetInfo(host, &info) == noErr &&
+         info.kind == fs::ObjectKind::kFolder;
+}
+
+bool PathToFSRef(const PathString& p, FSRef* ref) {
+  std::string host;
+  fs::CatalogInfo info;
+  if (!PathToHostPath(p, &host) || fs::GetCatalogInfo(host, &info) != noErr) return false;
+  bool isFolder = info.kind == fs::ObjectKind::kFolder;
+  if (info.kind == fs::ObjectKind::kLink) {
+    fs::CatalogInfo target;
+    isFolder = fs::GetTargetInfo(host, &target) == noErr && target.kind == fs::ObjectKind::kFolder;
+  }
+  if (ref != nullptr) {
+    ref->hostPath = std::move(host);
+    ref->isFolder = isFolder;
+  }
+  return true;
+}
+
+bool GetParentFSRef(const PathString& p, FSRef* ref) {
+  return PathToFSRef(GetParentPath(p, false), ref);
+}
+
+void PathFromFSRef(PathString& out, const FSRef& ref) {
+  if (ref.hostPath.empty()) return;
+  out = PathFromHostPath(ref.hostPath, ref.isFolder);
+}
+
+FSSpec PathToFSSpec(const PathString& p) {
+  FSSpec spec;
+  std::string host;
+  if (!PathToHostPath(p, &host) || host == "/") return spec;
+  std::string parent = fs::HostDirName(host);
+  fs::CatalogInfo info;
+  if (fs::GetTargetInfo(parent, &info) != noErr || info.kind != fs::ObjectKind::kFolder) {
+    return spec;
+  }
+  PathString name;
+  if (!fs::FromHostPath(fs::HostBaseName(host), &name)) return spec;
+  spec.parentHostPath = std::move(parent);
+  spec.name = std::move(name);
+  return spec;
+}
+
+bool CreateFolder(PathString& p) {
+  std::string host;
+  if (!PathToHostPath(p, &host)) return false;
+  fs::CatalogInfo info;
+  if (fs::GetCatalogInfo(host, &info) == noErr) return true;
+  if (fs::CreateFolder(host) != noErr) return false;
+  p = PathFromHostPath(host, true);
+  return true;
+}
+
+bool DeleteFile(const PathString& p, bool unlinkIfBusy) {
+  std::string host;
+  if (!PathToHostPath(p, &host)) return true;
+  OSErr status = fs::DeleteObject(host);
+  if (status == noErr || status == fnfErr || status == dirNFErr) return true;
+  if (status == fBsyErr && unlinkIfBusy) return fs::UnlinkObject(host) == noErr;
+  return false;
+}
+
+bool DeleteFolder(const PathString& p, bool recursive) {
+  std::string host;
+  if (!PathToHostPath(p, &host)) return true;
+  OSErr status = fs::DeleteObject(host);
+  if (status == noErr || status == fnfErr || status == dirNFErr) return true;
+  if (status == fBsyErr && recursive) return DeleteTree(host) == noErr;
+  return false;
+}
+
+FILE* OpenStdFile(const PathString& p, const char* mode) {
+  std::string host;
+  if (!PathToHostPath(p, &host)) return nullptr;
+  return fs::OpenStream(host, mode, nullptr);
+}
+
+bool GetBundleResourcePath(PathString& out, const char* name) {
+  if (name == nullptr) return false;
+  std::string hostName;
+  if (!fs::ToHostPath(name, &hostName)) return false;
+  std::string host;
+  bool isFolder = false;
+  if (!platform::bundle::FindResource(hostName, &host, &isFolder)) return false;
+  PathString path = PathFromHostPath(host, isFolder);
+  if (path.empty()) return false;
+  out = std::move(path);
+  return true;
+}
+
+bool BeginFolderScan(const PathString& folder, PathString& entry, bool* isFolder) {
+  EndFolderScan();
+  FolderScan& scan = Scan();
+  std::string host;
+  if (!PathToHostPath(folder, &host) || scan.entries.Open(host) != noErr) return false;
+  scan.folder = std::move(host);
+  scan.open = true;
+  if (!NextFolderEntry(entry, isFolder)) {
+    EndFolderScan();
+    return false;
+  }
+  return true;
+}
+
+bool NextFolderEntry(PathString& entry, bool* isFolder) {
+  FolderScan& scan = Scan();
+  if (!scan.open) return false;
+  std::string name;
+  fs::ObjectKind kind;
+  if (scan.entries.Next(&name, &kind) != noErr) return false;
+  bool folder = kind == fs::ObjectKind::kFolder;
+  entry = PathFromHostPath(fs::HostJoin(scan.folder, name), folder);
+  if (isFolder != nullptr) *isFolder = folder;
+  return true;
+}
+
+bool EndFolderScan() {
+  FolderScan& scan = Scan();
+  if (!scan.open) return true;
+  scan.open = false;
+  scan.folder.clear();
+  return scan.entries.Close() == noErr;
+}

@@ -1,0 +1,101 @@
+#include "install/InstallFile.h"
+
+#include "files/ForkFile.h"
+#include "install/InstallProgress.h"
+#include "install/ItemAttributes.h"
+#include "install/Payload.h"
+#include "xml/XmlNode.h"
+#include "xml/XmlWriter.h"
+
+namespace {
+
+// File type, creator and Finder flags; the icon position stays as it is.
+constexpr UInt32 kFileInfoMask = 0x07;
+
+}  // namespace
+
+InstallFile::InstallFile() { kind = kFile; }
+
+bool InstallFile::Install(const PathString& destination, int policy) {
+  if (!IsUsableName(name, destination)) {
+    ReportInstallProgress();
+    return true;
+  }
+  PathString target;
+  JoinPath(target, name.c_str(), destination);
+  if (PathExists(target)) {
+    if (policy == kNever) {
+      ReportInstallProgress();
+      return true;
+    }
+    DeleteFile(target, false);
+  }
+  if (CreateFile(target, nullptr, false)) {
+    FileInfoChange info;
+    info.mask = kFileInfoMask;
+    info.fileType = file_type;
+    info.fileCreator = creator_type;
+    info.finderFlags = fdflags;
+
+    // The Finder information is written once, while the first fork that opens is open.
+    bool infoSet = false;
+    if (hasData) {
+      PayloadStream payload;
+      if (payload.Open(dname.c_str())) {
+        ForkFile fork;
+        fork.SetPath(target);
+        if (fork.OpenDataFork(kForkWrite)) {
+          payload.DecodeInto(fork);
+          fork.SetFileFinderInfo(info);
+          fork.Close();
+          infoSet = true;
+        }
+      }
+    }
+    if (hasResource) {
+      PayloadStream payload;
+      if (payload.Open(rname.c_str())) {
+        if (!infoSet && !PathExists(target)) CreateFile(target, nullptr, false);
+        ForkFile fork;
+        fork.SetPath(target);
+        if (fork.OpenResourceFork(kForkWrite)) {
+          payload.DecodeInto(fork);
+          if (!infoSet) fork.SetFileFinderInfo(info);
+          fork.Close();
+        }
+      }
+    }
+  }
+  ReportInstallProgress();
+  return true;
+}
+
+void InstallFile::Parse(XmlNode& node) {
+  ReadTextAttribute(node, "name", name);
+  long value = 0;
+  // Four-char codes from 0x80000000 up are written unsigned; keeping the low 32 bits
+  // reads every code back as written.
+  if (ReadNumberAttribute(node, "file_type", value)) file_type = static_cast<OSType>(value);
+  if (ReadNumberAttribute(node, "creator_type", value)) {
+    creator_type = static_cast<OSType>(value);
+  }
+  if (ReadNumberAttribute(node, "fdflags", value)) fdflags = static_cast<UInt16>(value);
+  if (ReadTextAttribute(node, "dname", dname)) hasData = true;
+  if (ReadTextAttribute(node, "rname", rname)) hasResource = true;
+  ParseChildren(node);
+}
+
+void InstallFile::WriteXml(XmlWriter& writer) {
+  writer.WriteText("<install_file name=\"")
+      .WriteEscaped(name.c_str())
+      .WriteText("\" file_type=\"")
+      .WriteUnsigned(file_type)
+      .WriteText("\" creator_type=\"")
+      .WriteUnsigned(creator_type)
+      .WriteText("\" fdflags=\"")
+      .WriteUnsigned16(fdflags)
+      .WriteText("\"");
+  if (hasData) writer.WriteText(" dname=\"").WriteEscaped(dname.c_str()).WriteText("\"");
+  if (hasResource) writer.WriteText(" rname=\"").WriteEscaped(rname.c_str()).WriteText("\"");
+  writer.WriteText(" />\n");
+}

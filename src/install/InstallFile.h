@@ -1,0 +1,31 @@
+// A file of the item tree: created at its destination, both forks filled from their
+// payload files, its Finder information set from the description.
+#pragma once
+
+#include "install/InstallItem.h"
+
+class InstallFile : public InstallItem {
+ public:
+  InstallFile();
+
+  bool Install(const PathString& destination, int policy) override;
+  bool PackPayload(const PathString& resourcesFolder) override;
+  bool PackArchive(void* archive) override;
+  void Parse(XmlNode& node) override;
+  void WriteXml(XmlWriter& writer) override;
+
+  // Package building: source path, name, Finder information and the sizes of both
+  // forks from the file at path; each non-empty fork draws a payload name (data fork
+  // first). False when nothing can be read there.
+  bool ReadFromDisk(const PathString& path);
+
+  OSType file_type = 0;
+  OSType creator_type = 0;
+  UInt16 fdflags = 0;
+  PathString sourcePath;
+  PathString name;
+  PathString dname;
+  PathString rname;
+  bool hasData = false;
+  bool hasResource = false;
+};

@@ -1,0 +1,88 @@
+// One node of a package's item tree. An InstallItem is a top-level item (it names a
+// location, a domain and a replace policy); InstallFolder and InstallFile derive from
+// it. Every node owns its children. Not copyable.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "files/PathString.h"
+
+class XmlNode;
+class XmlWriter;
+
+class InstallItem {
+ public:
+  // Values of kind.
+  static constexpr int kItem = 0;
+  static constexpr int kFile = 1;
+  static constexpr int kFolder = 2;
+
+  // Values of location.
+  static constexpr int kCustom = 0;
+  static constexpr int kApplication = 1;
+  static constexpr int kDesktop = 2;
+  static constexpr int kScreenSaver = 3;
+  static constexpr int kStartup = 4;
+  static constexpr int kShutdown = 5;
+
+  // Values of domain.
+  static constexpr int kSystem = 0;
+  static constexpr int kAllUsers = 1;
+  static constexpr int kCurrentUser = 2;
+  static constexpr int kNetwork = 3;
+  static constexpr int kClassic = 4;
+
+  // Values of replace.
+  static constexpr int kNever = 0;
+  static constexpr int kAlways = 1;
+  static constexpr int kIfNewer = 2;
+
+  InstallItem();
+  virtual ~InstallItem();
+  InstallItem(const InstallItem&) = delete;
+  InstallItem& operator=(const InstallItem&) = delete;
+
+  virtual void DeleteChildren();
+
+  // Installs the node below destination. For a top-level item the destination comes
+  // from location and domain (custom-like locations use the one given) and policy is
+  // ignored in favour of replace. False only for a top-level item whose folder cannot
+  // be found or made; folders and files always report true.
+  virtual bool Install(const PathString& destination, int policy);
+
+  // Package building: writes the payload files of every file below the node into
+  // resourcesFolder; false when any of them could not be written (all are tried).
+  virtual bool PackPayload(const PathString& resourcesFolder);
+  // Single-file archive packaging, which this system does not make: false.
+  virtual bool PackArchive(void* archive);
+
+  // Reads the node's attributes and children from the package description.
+  virtual void Parse(XmlNode& node);
+  // Writes the node (and, for items and folders, its children) as XML.
+  virtual void WriteXml(XmlWriter& writer);
+
+  // Reads the install_folder and install_file children of node into children.
+  void ParseChildren(XmlNode& node);
+  // Installs each child in order; stops at the first that reports false.
+  bool InstallChildren(const PathString& destination, int policy);
+  // Every folder and file below the node, each counted once.
+  int CountDescendants() const;
+
+  // Appends child and returns it; the node owns it from now on. Null is ignored.
+  InstallItem* AddChild(std::unique_ptr<InstallItem> child);
+  const std::vector<std::unique_ptr<InstallItem>>& Children() const { return children; }
+
+  std::vector<std::unique_ptr<InstallItem>> children;
+  int kind = kItem;
+  int domain = kCurrentUser;
+  int location = kApplication;
+  int replace = kAlways;
+
+ protected:
+  void WriteChildren(XmlWriter& writer);
+  // Whether a file or folder called name may be placed below destination. Empty, "."
+  // and ".." never; a name holding '/' only as a path by itself, that is directly
+  // below an item whose children name their own paths (empty destination).
+  static bool IsUsableName(const PathString& name, const PathString& destination);
+};

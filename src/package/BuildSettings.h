@@ -1,0 +1,24 @@
+// What a building program hands to InstallerPackage::Build.
+#pragma once
+
+#include "files/PathString.h"
+
+class InstallFile;
+
+// Called once for each file after WritePackage has written its payloads; packed is
+// false when one of them could not be written. Calls come from the packing threads,
+// one at a time.
+using PackProgressFunction = void (*)(const InstallFile& file, bool packed, void* context);
+
+struct BuildSettings {
+  // The folder from which the language folders and installer.icns are copied into a
+  // new bundle.
+  PathString resourcesSource;
+  // Used only by the single-file archive packaging.
+  PathString archiveStubFolder;
+  // Threads that compress the payloads of different files at once; 0 or less means
+  // one per processor. Payload names, bytes and the description do not depend on it.
+  int jobs = 1;
+  PackProgressFunction packProgress = nullptr;
+  void* packContext = nullptr;
+};

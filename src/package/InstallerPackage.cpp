@@ -1,0 +1,117 @@
+#include "package/InstallerPackage.h"
+
+#include <cstring>
+
+#include "install/ItemAttributes.h"
+#include "install/Payload.h"
+#include "xml/XmlChildren.h"
+#include "xml/XmlNode.h"
+#include "xml/XmlReader.h"
+#include "xml/XmlWriter.h"
+
+namespace {
+
+void ReadSetting(const XmlNode& installer, const char* name, SInt32& field) {
+  long value = 0;
+  if (ReadNumberAttribute(installer, name, value)) field = static_cast<SInt32>(value);
+}
+
+bool IsElementNamed(const XmlNode& node, const char* name) {
+  if (!node.IsElement()) return false;
+  CStringBuffer text;
+  return node.GetName(text) && text.Text() != nullptr && std::strcmp(text.Text(), name) == 0;
+}
+
+}  // namespace
+
+InstallerPackage::InstallerPackage() { Clear(); }
+
+InstallerPackage::~InstallerPackage() { Clear(); }
+
+void InstallerPackage::Clear() {
+  ResetPayloadNames();
+  items_.clear();
+  settings = PackageSettings();
+}
+
+bool InstallerPackage::Load() {
+  Clear();
+  PathString path;
+  GetBundleResourcePath(path, "installer.dat");
+  if (!PathExists(path)) return false;
+  XmlReader reader;
+  if (!reader.Open(path)) return false;
+  XmlNode root;
+  if (!reader.GetRoot(root)) return false;
+  XmlChildren children;
+  root.GetChildren(children);
+  int count = children.Count();
+  for (int i = 0; i < count; ++i) {
+    XmlNode child;
+    if (children.GetChild(i, child) && IsElementNamed(child, "installer")) {
+      ParseInstaller(child);
+      return true;
+    }
+  }
+  return false;
+}
+
+void InstallerPackage::ParseInstaller(XmlNode& installer) {
+  ReadSetting(installer, "steps", settings.steps);
+  ReadSetting(installer, "min_os_version", settings.min_os_version);
+  ReadSetting(installer, "silent", settings.silent);
+  ReadSetting(installer, "run_end_script", settings.run_end_script);
+
+  XmlChildren children;
+  installer.GetChildren(children);
+  int count = children.Count();
+  for (int i = 0; i < count; ++i) {
+    XmlNode child;
+    if (!children.GetChild(i, child) || !IsElementNamed(child, "install_item")) continue;
+    auto item = std::make_unique<InstallItem>();
+    item->Parse(child);
+    items_.push_back(std::move(item));
+  }
+}
+
+bool InstallerPackage::InstallAll() {
+  Report(kProgressStart);
+  Load();
+  const PathString destination;
+  for (const auto& item : items_) item->Install(destination, item->replace);
+  Report(kProgressEnd);
+  return true;
+}
+
+void InstallerPackage::SetProgressCallback(ProgressCallback function, void* context) {
+  progressFunction_ = function;
+  progressContext_ = context;
+}
+
+int InstallerPackage::CountNodes() const {
+  int count = 0;
+  for (const auto& item : items_) count += item->CountDescendants();
+  return count;
+}
+
+bool InstallerPackage::WriteDescription(const PathString& path) {
+  XmlWriter writer;
+  if (!writer.Open(path)) return false;
+  writer.WriteText("<installer steps=\"")
+      .WriteUnsigned(static_cast<UInt32>(settings.steps))
+      .WriteText("\" min_os_version=\"")
+      .WriteSigned(settings.min_os_version)
+      .WriteText("\" silent=\"")
+      .WriteUnsigned(static_cast<UInt32>(settings.silent))
+      .WriteText("\" run_end_script=\"")
+      .WriteUnsigned(static_cast<UInt32>(settings.run_end_script))
+      .WriteText("\" >\n");
+  for (const auto& item : items_) item->WriteXml(writer);
+  writer.WriteText("</installer>\n");
+  writer.Close();
+  return true;
+}
+
+void InstallerPackage::Report(int code) {
+  if (progressFunction_ != nullptr) progressFunction_(code, progressContext_);
+}

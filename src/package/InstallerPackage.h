@@ -1,0 +1,109 @@
+// One package in memory: its settings and the ordered list of top-level items, each the
+// root of a tree of folders and files. The installer loads it from the bundle's
+// installer.dat and installs it; a building program fills it from disk and writes a
+// package or a whole bundle through the virtual hooks below. Not copyable.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "files/PathString.h"
+#include "install/InstallItem.h"
+#include "package/BuildSettings.h"
+#include "package/PackageSettings.h"
+
+class XmlNode;
+
+// Package-level report: code 1 when InstallAll starts, 3 when it has finished.
+using ProgressCallback = void (*)(int code, void* context);
+
+class InstallerPackage {
+ public:
+  static constexpr int kProgressStart = 1;
+  static constexpr int kProgressEnd = 3;
+
+  // Values of Build's buildKind.
+  static constexpr int kBuildBundle = 2;
+  static constexpr int kBuildArchive = 3;
+
+  InstallerPackage();
+  virtual ~InstallerPackage();
+  InstallerPackage(const InstallerPackage&) = delete;
+  InstallerPackage& operator=(const InstallerPackage&) = delete;
+
+  // Deletes every item, sets the settings to 0 and the payload names back to data1.dat.
+  // The progress registration, output folder and build settings stay.
+  void Clear();
+  // Reads installer.dat from the running bundle's resources. False (and the package
+  // empty) when there is none, it cannot be read or parsed, or it has no installer
+  // element inside its first top-level node.
+  bool Load();
+  // Reads the settings and the install_item children of an installer element.
+  void ParseInstaller(XmlNode& installer);
+  // Reports start, loads installer.dat again, installs every top-level item in order,
+  // reports end. Always true: failures stay inside the items.
+  bool InstallAll();
+  // A null function stops the reports. The context stays the caller's.
+  void SetProgressCallback(ProgressCallback function, void* context);
+  // Every folder and file below the top-level items (the items themselves not counted).
+  int CountNodes() const;
+  // Writes the package description to path; false only when it cannot be created.
+  bool WriteDescription(const PathString& path);
+
+  const std::vector<std::unique_ptr<InstallItem>>& Items() const { return items_; }
+
+  // Building: gathering content from disk.
+  // A new top-level item (replace always) appended to the item list.
+  InstallItem* AddItem(int location, int domain);
+  // A new InstallFile read from path, appended to parent's children. Without a parent a
+  // new default item holds it, and that item is returned instead of the file. Null,
+  // and nothing added, when path cannot be read.
+  InstallItem* AddFile(const PathString& path, InstallItem* parent);
+  // A new InstallFolder read from path and filled with everything inside it (entries in
+  // name order), placed as AddFile places a file. Null, and nothing added, when the
+  // folder or anything inside it cannot be read or has a name Mac OS Roman cannot hold.
+  InstallItem* AddFolder(const PathString& path, InstallItem* parent);
+  // AddFolder for a folder, AddFile for anything else.
+  InstallItem* AddPath(const PathString& path, InstallItem* parent);
+
+  // Building: writing. Writes installer.dat and the payload files into
+  // resourcesFolder, compressing with the build settings' jobs when Build supplied
+  // them. False when the description or any payload could not be written.
+  bool WritePackage(const PathString& resourcesFolder);
+  // Stores settings; buildKind 2 builds a bundle at bundlePath (replacing one that is
+  // there), 3 the single-file archive; anything else is false.
+  bool Build(const PathString& bundlePath, BuildSettings* settings, int buildKind);
+  // Lays out a new bundle at bundlePath. An existing object there is kept (true at
+  // once) without overwrite; with it, it is replaced once the new bundle is complete.
+  // The bundle is made in the temporary folder and copied into place only when every
+  // step succeeded, so a failure (false) leaves nothing at bundlePath.
+  bool BuildBundle(const PathString& bundlePath, bool overwrite);
+
+  // Building hooks, in this order of declaration. Those that are defined here do
+  // nothing: a building program derived from the package fills them.
+  virtual bool MakeBundleFolders(const PathString& contentsFolder, int buildKind);
+  virtual bool FillMacOSFolder(const PathString& /*macosFolder*/, int /*buildKind*/) {
+    return true;
+  }
+  virtual bool CopyResources(const PathString& resourcesFolder, int buildKind);
+  virtual bool PrepareContentsA(const PathString& /*contentsFolder*/) { return true; }
+  virtual bool PrepareContentsB(const PathString& /*contentsFolder*/) { return true; }
+  // No build step calls these two.
+  virtual bool FurtherHookA() { return true; }
+  virtual bool FurtherHookB() { return true; }
+
+  PackageSettings settings;
+
+ protected:
+  // The Resources folder the last WritePackage wrote into.
+  PathString outputFolder_;
+  // Supplied by the caller of Build; not owned.
+  BuildSettings* buildSettings_ = nullptr;
+
+ private:
+  ProgressCallback progressFunction_ = nullptr;
+  void* progressContext_ = nullptr;
+  std::vector<std::unique_ptr<InstallItem>> items_;
+
+  void Report(int code);
+};

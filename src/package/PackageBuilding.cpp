@@ -1,0 +1,223 @@
+// The building side of InstallerPackage: gathering files and folders from disk into
+// the item tree, writing installer.dat and the payload files, and laying out a bundle.
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "files/Folders.h"
+#include "files/ForkFile.h"
+#include "install/InstallFile.h"
+#include "install/InstallFolder.h"
+#include "package/InstallerPackage.h"
+
+namespace {
+
+struct FolderEntry {
+  PathString path;
+  PathString name;
+  bool isFolder = false;
+};
+
+// The entries of folder, sorted by name so that a package does not depend on the order
+// in which a file system happens to list them. The process-wide scan is closed before
+// this returns, so callers may recurse. False when an entry has no name the program can
+// hold (the scan gives it as an empty path).
+bool ListFolder(const PathString& folder, std::vector<FolderEntry>* entries) {
+  PathString entry;
+  bool isFolder = false;
+  bool named = true;
+  if (BeginFolderScan(folder, entry, &isFolder)) {
+    do {
+      if (entry.empty()) named = false;
+      entries->push_back({entry, GetLastComponent(entry, false), isFolder});
+    } while (NextFolderEntry(entry, &isFolder));
+    EndFolderScan();
+  }
+  std::sort(entries->begin(), entries->end(),
+            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+  return named;
+}
+
+void CollectFiles(const InstallItem& node, std::vector<InstallFile*>* files) {
+  for (const auto& child : node.Children()) {
+    if (child->kind == InstallItem::kFile) {
+      files->push_back(static_cast<InstallFile*>(child.get()));
+    } else {
+      CollectFiles(*child, files);
+    }
+  }
+}
+
+// A folder name in the temporary folder that no other build is using.
+bool MakeWorkFolder(PathString* work) {
+  FSRef ref;
+  if (FSFindFolder(kUserDomain, kTemporaryFolderType, kCreateFolder, &ref) != noErr) {
+    return false;
+  }
+  PathString temp;
+  PathFromFSRef(temp, ref);
+  if (temp.empty()) return false;
+  std::random_device random;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    char name[64];
+    snprintf(name, sizeof name, "mkinstaller-%08x%08x", random(), random());
+    PathString candidate;
+    JoinPath(candidate, name, temp);
+    if (PathExists(candidate)) continue;
+    if (CreateFolder(candidate)) {
+      *work = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+InstallItem* InstallerPackage::AddItem(int location, int domain) {
+  auto item = std::make_unique<InstallItem>();
+  item->location = location;
+  item->domain = domain;
+  item->replace = InstallItem::kAlways;
+  items_.push_back(std::move(item));
+  return items_.back().get();
+}
+
+InstallItem* InstallerPackage::AddFile(const PathString& path, InstallItem* parent) {
+  auto file = std::make_unique<InstallFile>();
+  if (!file->ReadFromDisk(path)) return nullptr;
+  if (parent != nullptr) return parent->AddChild(std::move(file));
+  InstallItem* item = AddItem(InstallItem::kApplication, InstallItem::kCurrentUser);
+  item->AddChild(std::move(file));
+  return item;
+}
+
+InstallItem* InstallerPackage::AddFolder(const PathString& path, InstallItem* parent) {
+  auto folder = std::make_unique<InstallFolder>();
+  if (!folder->ReadFromDisk(path)) return nullptr;
+  std::vector<FolderEntry> entries;
+  if (!ListFolder(path, &entries)) return nullptr;
+  for (const FolderEntry& entry : entries) {
+    InstallItem* added =
+        entry.isFolder ? AddFolder(entry.path, folder.get()) : AddFile(entry.path, folder.get());
+    if (added == nullptr) return nullptr;
+  }
+  if (parent != nullptr) return parent->AddChild(std::move(folder));
+  InstallItem* item = AddItem(InstallItem::kApplication, InstallItem::kCurrentUser);
+  item->AddChild(std::move(folder));
+  return item;
+}
+
+InstallItem* InstallerPackage::AddPath(const PathString& path, InstallItem* parent) {
+  return IsFolderPath(path) ? AddFolder(path, parent) : AddFile(path, parent);
+}
+
+bool InstallerPackage::WritePackage(const PathString& resourcesFolder) {
+  outputFolder_ = resourcesFolder;
+  PathString description;
+  JoinPath(description, "installer.dat", resourcesFolder);
+  bool written = WriteDescription(description);
+
+  std::vector<InstallFile*> files;
+  for (const auto& item : items_) CollectFiles(*item, &files);
+
+  int jobs = buildSettings_ != nullptr ? buildSettings_->jobs : 1;
+  if (jobs <= 0) jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  jobs = static_cast<int>(std::min<size_t>(static_cast<size_t>(jobs), files.size()));
+  PackProgressFunction progress =
+      buildSettings_ != nullptr ? buildSettings_->packProgress : nullptr;
+  void* context = buildSettings_ != nullptr ? buildSettings_->packContext : nullptr;
+
+  // Each file writes only its own payload files, whose names were fixed when it was
+  // added, so the files can be packed in any order and on any thread.
+  std::atomic<size_t> next{0};
+  std::atomic<bool> allPacked{true};
+  std::mutex reportLock;
+  auto work = [&]() {
+    for (size_t i = next++; i < files.size(); i = next++) {
+      bool packed = files[i]->PackPayload(resourcesFolder);
+      if (!packed) allPacked = false;
+      if (progress != nullptr) {
+        std::lock_guard<std::mutex> lock(reportLock);
+        progress(*files[i], packed, context);
+      }
+    }
+  };
+  if (jobs <= 1) {
+    work();
+  } else {
+    std::vector<std::thread> threads;
+    threads.reserve(static_cast<size_t>(jobs));
+    for (int i = 0; i < jobs; ++i) threads.emplace_back(work);
+    for (std::thread& thread : threads) thread.join();
+  }
+  return written && allPacked;
+}
+
+bool InstallerPackage::Build(const PathString& bundlePath, BuildSettings* settings, int buildKind) {
+  buildSettings_ = settings;
+  if (buildKind == kBuildBundle) return BuildBundle(bundlePath, true);
+  return false;
+}
+
+bool InstallerPackage::BuildBundle(const PathString& bundlePath, bool overwrite) {
+  if (bundlePath.empty()) return false;
+  bool exists = PathExists(bundlePath);
+  if (exists && !overwrite) return true;
+  PathString name = GetLastComponent(bundlePath, false);
+  PathString parent = MakeAbsolutePath(GetParentPath(bundlePath, true));
+  if (name.empty() || !IsFolderPath(parent)) return false;
+
+  PathString workParent;
+  if (!MakeWorkFolder(&workParent)) return false;
+  PathString work;
+  JoinPath(work, name.c_str(), workParent);
+  PathString contents;
+  bool built = CreateFolder(work) && JoinPath(contents, "Contents", work) &&
+               CreateFolder(contents) && MakeBundleFolders(contents, kBuildBundle);
+
+  // The old bundle goes only once the new one is complete.
+  if (built && exists) built = DeleteFolder(bundlePath, true);
+  if (built) {
+    built = CopyObject(work, parent);
+    if (!built) {
+      PathString partial;
+      JoinPath(partial, name.c_str(), parent);
+      DeleteFolder(partial, true);
+    }
+  }
+  DeleteFolder(workParent, true);
+  return built;
+}
+
+bool InstallerPackage::MakeBundleFolders(const PathString& contentsFolder, int buildKind) {
+  if (!PrepareContentsA(contentsFolder) || !PrepareContentsB(contentsFolder)) return false;
+  PathString macos;
+  JoinPath(macos, "MacOS", contentsFolder);
+  if (!CreateFolder(macos) || !FillMacOSFolder(macos, buildKind)) return false;
+  PathString resources;
+  JoinPath(resources, "Resources", contentsFolder);
+  return CreateFolder(resources) && CopyResources(resources, buildKind);
+}
+
+bool InstallerPackage::CopyResources(const PathString& resourcesFolder, int /*buildKind*/) {
+  if (buildSettings_ == nullptr || buildSettings_->resourcesSource.empty()) return false;
+  const PathString& source = buildSettings_->resourcesSource;
+  if (!IsFolderPath(source)) return false;
+  std::vector<FolderEntry> entries;
+  ListFolder(source, &entries);
+  for (const FolderEntry& entry : entries) {
+    if (GetExtension(entry.path, false) != "lproj") continue;
+    if (!CopyObject(entry.path, resourcesFolder)) return false;
+  }
+  PathString icon;
+  JoinPath(icon, "installer.icns", source);
+  if (PathExists(icon) && !CopyObject(icon, resourcesFolder)) return false;
+  return true;
+}

@@ -1,0 +1,349 @@
+#include "platform/fs/Catalog.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "platform/fs/AppleDouble.h"
+#include "platform/fs/Descriptor.h"
+#include "platform/fs/Sidecar.h"
+#include "platform/fs/StatusFromErrno.h"
+
+namespace platform::fs {
+namespace {
+
+OSErr LastStatus() { return StatusFromErrno(errno); }
+
+bool IsLockedMode(mode_t mode) { return !S_ISLNK(mode) && (mode & 0222) == 0; }
+
+void FillInfo(const struct stat& st, CatalogInfo* info) {
+  *info = CatalogInfo();
+  if (S_ISREG(st.st_mode)) {
+    info->kind = ObjectKind::kFile;
+  } else if (S_ISDIR(st.st_mode)) {
+    info->kind = ObjectKind::kFolder;
+  } else if (S_ISLNK(st.st_mode)) {
+    info->kind = ObjectKind::kLink;
+  }
+  info->locked = IsLockedMode(st.st_mode);
+  info->nodeID = st.st_ino;
+  info->volumeID = st.st_dev;
+  info->permissions = st.st_mode & 07777;
+  info->dataLength = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+  info->modified = {st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+  info->accessed = {st.st_atim.tv_sec, st.st_atim.tv_nsec};
+}
+
+// A sidecar without its object belongs to nobody; it must not pass its metadata to a
+// new object that takes the name.
+void RemoveSidecar(const std::string& objectPath) {
+  std::string sidecar = SidecarPathOf(objectPath);
+  if (!sidecar.empty()) unlink(sidecar.c_str());
+}
+
+// Removes the orphaned sidecars of a folder when they are all it holds.
+bool RemoveOrphanedSidecars(const std::string& folder) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return false;
+  std::vector<std::string> orphans;
+  bool onlyOrphans = true;
+  while (struct dirent* entry = readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st;
+    if (!IsSidecarName(name) ||
+        fstatat(dirfd(dir), entry->d_name + 2, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      onlyOrphans = false;
+      break;
+    }
+    orphans.emplace_back(name);
+  }
+  if (onlyOrphans) {
+    for (const auto& name : orphans) unlinkat(dirfd(dir), name.c_str(), 0);
+  }
+  closedir(dir);
+  return onlyOrphans;
+}
+
+// chmod of the object itself, never through a link, without a window in which the
+// object could be swapped for one.
+OSErr ChangeMode(const std::string& path, mode_t (*newMode)(mode_t, uint32_t), uint32_t arg) {
+  int fd = open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return LastStatus();
+  struct stat st;
+  OSErr status = noErr;
+  if (fstat(fd, &st) != 0) {
+    status = LastStatus();
+  } else if (S_ISLNK(st.st_mode)) {
+    status = paramErr;
+  } else {
+    mode_t mode = newMode(st.st_mode & 07777, arg);
+    std::string viaDescriptor = "/proc/self/fd/" + std::to_string(fd);
+    if (chmod(viaDescriptor.c_str(), mode) != 0) {
+      // Without /proc the plain call is the best there is.
+      if (errno != ENOENT || chmod(path.c_str(), mode) != 0) status = LastStatus();
+    }
+  }
+  CloseDescriptor(fd);
+  return status;
+}
+
+struct OpenMode {
+  int flags = 0;
+  bool writes = false;
+  bool truncate = false;
+  bool exclusive = false;
+  std::string fdopenMode;
+};
+
+bool ParseMode(const char* mode, OpenMode* out) {
+  if (mode == nullptr) return false;
+  std::string_view m = mode;
+  if (m.empty()) return false;
+  bool plus = m.find('+') != std::string_view::npos;
+  out->exclusive = m.find('x') != std::string_view::npos;
+  switch (m[0]) {
+    case 'r':
+      out->flags = plus ? O_RDWR : O_RDONLY;
+      out->writes = plus;
+      break;
+    case 'w':
+      out->flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT;
+      out->writes = out->truncate = true;
+      break;
+    case 'a':
+      out->flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+      out->writes = true;
+      break;
+    default:
+      return false;
+  }
+  for (char c : m.substr(1)) {
+    if (c != 'b' && c != '+' && c != 'x' && c != 'e') return false;
+  }
+  out->fdopenMode = std::string(1, m[0]) + (plus ? "+" : "");
+  return true;
+}
+
+}  // namespace
+
+OSErr GetCatalogInfo(const std::string& path, CatalogInfo* info) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return LastStatus();
+  FillInfo(st, info);
+  return noErr;
+}
+
+OSErr GetTargetInfo(const std::string& path, CatalogInfo* info) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return LastStatus();
+  FillInfo(st, info);
+  return noErr;
+}
+
+OSErr CreateFile(const std::string& path, const FinderInfo& finderInfo) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return LastStatus();
+  CloseDescriptor(fd);
+  RemoveSidecar(path);
+  if (IsZero(finderInfo)) return noErr;
+
+  std::string sidecar = SidecarPathOf(path);
+  int side = open(sidecar.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  int error = side < 0 ? errno : 0;
+  if (error == 0) {
+    uint8_t head[kResourceForkOffset];
+    BuildAppleDoubleHead(finderInfo, 0, head);
+    size_t done = 0;
+    error = WriteAt(side, 0, head, sizeof head, &done);
+    int closeError = CloseDescriptor(side);
+    if (error == 0) error = closeError;
+  }
+  if (error != 0) {
+    unlink(sidecar.c_str());
+    unlink(path.c_str());
+    return StatusFromErrno(error);
+  }
+  return noErr;
+}
+
+OSErr CreateFolder(const std::string& path) {
+  if (mkdir(path.c_str(), 0777) != 0) return LastStatus();
+  RemoveSidecar(path);
+  return noErr;
+}
+
+OSErr CreateLink(const std::string& target, const std::string& path) {
+  if (symlink(target.c_str(), path.c_str()) != 0) return LastStatus();
+  RemoveSidecar(path);
+  return noErr;
+}
+
+OSErr ReadLink(const std::string& path, std::string* target) {
+  std::vector<char> buffer(256);
+  for (;;) {
+    ssize_t n = readlink(path.c_str(), buffer.data(), buffer.size());
+    if (n < 0) return LastStatus();
+    if (static_cast<size_t>(n) < buffer.size()) {
+      target->assign(buffer.data(), static_cast<size_t>(n));
+      return noErr;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+OSErr DeleteObject(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return LastStatus();
+  if (IsLockedMode(st.st_mode)) return fLckdErr;
+  if (S_ISDIR(st.st_mode)) {
+    if (rmdir(path.c_str()) != 0) {
+      int error = errno;
+      if (error != ENOTEMPTY && error != EEXIST) return StatusFromErrno(error);
+      if (!RemoveOrphanedSidecars(path)) return fBsyErr;
+      if (rmdir(path.c_str()) != 0) return LastStatus();
+    }
+  } else if (unlink(path.c_str()) != 0) {
+    return LastStatus();
+  }
+  RemoveSidecar(path);
+  return noErr;
+}
+
+OSErr UnlinkObject(const std::string& path) {
+  if (unlink(path.c_str()) != 0) return LastStatus();
+  RemoveSidecar(path);
+  return noErr;
+}
+
+OSErr RenameObject(const std::string& oldPath, const std::string& newPath) {
+  struct stat st;
+  if (lstat(oldPath.c_str(), &st) != 0) return LastStatus();
+  if (IsLockedMode(st.st_mode)) return fLckdErr;
+  if (renameat2(AT_FDCWD, oldPath.c_str(), AT_FDCWD, newPath.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno != EINVAL && errno != ENOSYS) return LastStatus();
+    // A file system without the no-replace flag: check, then rename.
+    struct stat existing;
+    if (lstat(newPath.c_str(), &existing) == 0) return dupFNErr;
+    if (rename(oldPath.c_str(), newPath.c_str()) != 0) return LastStatus();
+  }
+  std::string oldSidecar = SidecarPathOf(oldPath);
+  std::string newSidecar = SidecarPathOf(newPath);
+  if (oldSidecar.empty() || newSidecar.empty()) return noErr;
+  if (rename(oldSidecar.c_str(), newSidecar.c_str()) != 0) unlink(newSidecar.c_str());
+  return noErr;
+}
+
+OSErr SetLocked(const std::string& path, bool locked) {
+  return ChangeMode(
+      path,
+      locked ? +[](mode_t mode, uint32_t) -> mode_t { return mode & ~static_cast<mode_t>(0222); }
+             : +[](mode_t mode, uint32_t) -> mode_t { return mode | S_IWUSR; },
+      0);
+}
+
+OSErr SetPermissions(const std::string& path, uint32_t permissions) {
+  return ChangeMode(
+      path, [](mode_t, uint32_t bits) -> mode_t { return static_cast<mode_t>(bits & 07777); },
+      permissions);
+}
+
+OSErr SetTimes(const std::string& path, const Timestamp& modified, const Timestamp& accessed) {
+  struct timespec times[2];
+  times[0].tv_sec = accessed.seconds;
+  times[0].tv_nsec = accessed.nanoseconds;
+  times[1].tv_sec = modified.seconds;
+  times[1].tv_nsec = modified.nanoseconds;
+  if (utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) return LastStatus();
+  return noErr;
+}
+
+OSErr ReadFinderInfo(const std::string& path, FinderInfo* info) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return LastStatus();
+  Sidecar sidecar;
+  sidecar.OpenForReading(path);
+  *info = sidecar.GetFinderInfo();
+  return noErr;
+}
+
+OSErr ModifyFinderInfo(const std::string& path, const std::function<void(FinderInfo*)>& change) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return LastStatus();
+  if (IsLockedMode(st.st_mode)) return fLckdErr;
+  Sidecar sidecar;
+  if (OSErr status = sidecar.OpenForUpdate(path)) return status;
+  FinderInfo info = sidecar.GetFinderInfo();
+  change(&info);
+  sidecar.SetFinderInfo(info);
+  return sidecar.Commit();
+}
+
+OSErr CanonicalPath(const std::string& path, std::string* canonical) {
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return LastStatus();
+  *canonical = resolved;
+  free(resolved);
+  return noErr;
+}
+
+FILE* OpenStream(const std::string& path, const char* mode, OSErr* status) {
+  OSErr ignored;
+  if (status == nullptr) status = &ignored;
+  OpenMode m;
+  if (!ParseMode(mode, &m)) {
+    *status = paramErr;
+    return nullptr;
+  }
+  int flags = m.flags | O_CLOEXEC | O_NONBLOCK | (m.writes ? O_NOFOLLOW : 0);
+  int fd = -1;
+  bool created = false;
+  if (flags & O_CREAT) {
+    fd = open(path.c_str(), flags | O_EXCL, 0666);
+    created = fd >= 0;
+    if (fd < 0 && (errno != EEXIST || m.exclusive)) {
+      *status = LastStatus();
+      return nullptr;
+    }
+  }
+  if (fd < 0) fd = open(path.c_str(), flags & ~O_CREAT);
+  if (fd < 0) {
+    *status = LastStatus();
+    return nullptr;
+  }
+  struct stat st;
+  OSErr problem = noErr;
+  if (fstat(fd, &st) != 0) {
+    problem = LastStatus();
+  } else if (!S_ISREG(st.st_mode)) {
+    problem = paramErr;
+  } else if (m.writes && !created && IsLockedMode(st.st_mode)) {
+    problem = fLckdErr;
+  } else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+             (m.truncate && ftruncate(fd, 0) != 0)) {
+    problem = LastStatus();
+  }
+  if (problem != noErr) {
+    CloseDescriptor(fd);
+    *status = problem;
+    return nullptr;
+  }
+  if (created) RemoveSidecar(path);
+  FILE* stream = fdopen(fd, m.fdopenMode.c_str());
+  if (stream == nullptr) {
+    *status = LastStatus();
+    CloseDescriptor(fd);
+    return nullptr;
+  }
+  *status = noErr;
+  return stream;
+}
+
+}  // namespace platform::fs

@@ -1,0 +1,159 @@
+#include "platform/fs/Fork.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/fs/Descriptor.h"
+#include "platform/fs/StatusFromErrno.h"
+
+namespace platform::fs {
+namespace {
+
+bool Writes(Fork::Access access) { return access != Fork::Access::kRead; }
+
+// Opens a data fork. O_NONBLOCK keeps a named pipe from hanging the open; only regular
+// files pass, and they then work in blocking mode.
+OSErr OpenData(const std::string& path, Fork::Access access, int* fd) {
+  int flags = O_CLOEXEC | O_NONBLOCK;
+  switch (access) {
+    case Fork::Access::kRead:
+      flags |= O_RDONLY;
+      break;
+    case Fork::Access::kWrite:
+      flags |= O_WRONLY | O_NOFOLLOW;
+      break;
+    case Fork::Access::kReadWrite:
+      flags |= O_RDWR | O_NOFOLLOW;
+      break;
+  }
+  *fd = open(path.c_str(), flags);
+  if (*fd < 0) {
+    // A folder cannot be opened for writing; say so as for any other non-file.
+    if (errno == EISDIR) return paramErr;
+    return StatusFromErrno(errno);
+  }
+  struct stat st;
+  OSErr status = noErr;
+  if (fstat(*fd, &st) != 0) {
+    status = StatusFromErrno(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    status = paramErr;
+  } else if (Writes(access) && (st.st_mode & 0222) == 0) {
+    status = fLckdErr;
+  } else if (fcntl(*fd, F_SETFL, fcntl(*fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    status = StatusFromErrno(errno);
+  }
+  if (status != noErr) {
+    CloseDescriptor(*fd);
+    *fd = -1;
+  }
+  return status;
+}
+
+}  // namespace
+
+OSErr Fork::Open(const std::string& path, Kind kind, Access access, std::unique_ptr<Fork>* fork) {
+  fork->reset();
+  std::unique_ptr<Fork> result(new Fork(kind, access));
+  if (kind == Kind::kData) {
+    if (OSErr status = OpenData(path, access, &result->fd_)) return status;
+  } else {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return StatusFromErrno(errno);
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return paramErr;
+    if (Writes(access)) {
+      if (!S_ISLNK(st.st_mode) && (st.st_mode & 0222) == 0) return fLckdErr;
+      if (OSErr status = result->sidecar_.OpenForUpdate(path)) return status;
+    } else {
+      result->sidecar_.OpenForReading(path);
+    }
+  }
+  *fork = std::move(result);
+  return noErr;
+}
+
+Fork::~Fork() {
+  if (open_) Close();
+}
+
+int64_t Fork::Read(void* data, int64_t count, OSErr* status) {
+  *status = noErr;
+  if (!open_ || count < 0) {
+    *status = paramErr;
+    return 0;
+  }
+  if (access_ == Access::kWrite) {
+    *status = permErr;
+    return 0;
+  }
+  size_t done = 0;
+  if (kind_ == Kind::kData) {
+    *status = StatusFromErrno(ReadSome(fd_, data, static_cast<size_t>(count), &done));
+  } else {
+    *status = sidecar_.ReadResource(position_, data, static_cast<size_t>(count), &done);
+  }
+  position_ += done;
+  return static_cast<int64_t>(done);
+}
+
+int64_t Fork::Write(const void* data, int64_t count, OSErr* status) {
+  *status = noErr;
+  if (!open_ || count < 0) {
+    *status = paramErr;
+    return 0;
+  }
+  if (!Writes(access_)) {
+    *status = permErr;
+    return 0;
+  }
+  size_t done = 0;
+  if (kind_ == Kind::kData) {
+    *status = StatusFromErrno(WriteSome(fd_, data, static_cast<size_t>(count), &done));
+  } else {
+    *status = sidecar_.WriteResource(position_, data, static_cast<size_t>(count), &done);
+  }
+  position_ += done;
+  return static_cast<int64_t>(done);
+}
+
+int64_t Fork::Size() const {
+  if (!open_) return -1;
+  if (kind_ == Kind::kResource) return static_cast<int64_t>(sidecar_.ResourceLength());
+  struct stat st;
+  if (fstat(fd_, &st) != 0) return -1;
+  return static_cast<int64_t>(st.st_size);
+}
+
+OSErr Fork::SetSize(int64_t size) {
+  if (!open_ || size < 0) return paramErr;
+  if (!Writes(access_)) return permErr;
+  if (kind_ == Kind::kData) {
+    if (ftruncate(fd_, static_cast<off_t>(size)) != 0 ||
+        lseek(fd_, static_cast<off_t>(size), SEEK_SET) < 0) {
+      return StatusFromErrno(errno);
+    }
+  } else if (OSErr status = sidecar_.SetResourceLength(static_cast<uint64_t>(size))) {
+    return status;
+  }
+  position_ = static_cast<uint64_t>(size);
+  return noErr;
+}
+
+bool Fork::HoldsFinderInfo() const { return open_ && kind_ == Kind::kResource && Writes(access_); }
+
+OSErr Fork::Close() {
+  if (!open_) return paramErr;
+  open_ = false;
+  if (kind_ == Kind::kData) {
+    int error = CloseDescriptor(fd_);
+    fd_ = -1;
+    return StatusFromErrno(error);
+  }
+  if (Writes(access_)) return sidecar_.Commit();
+  return noErr;
+}
+
+}  // namespace platform::fs

@@ -1,0 +1,67 @@
+// One open fork of one file: the data fork (the file's own contents) or the resource
+// fork (kept in the file's sidecar). Forks are streamed: reads and writes move at the
+// fork's position in blocks of any size, so a fork never has to be held in memory
+// whole. Opening for writing never truncates; a write past the end grows the fork.
+// Not copyable; the destructor closes a fork that is still open.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/MacTypes.h"
+#include "platform/fs/FinderInfo.h"
+#include "platform/fs/Sidecar.h"
+
+namespace platform::fs {
+
+class Fork {
+ public:
+  enum class Kind { kData, kResource };
+  enum class Access { kRead, kWrite, kReadWrite };
+
+  // Opens the fork of the existing file at path. fnfErr when there is no file,
+  // paramErr for a folder or anything else that is not a file (a symbolic link counts
+  // as a file for its resource fork, and leads to its target's data fork for reading
+  // only), fLckdErr when writing to a locked file.
+  static OSErr Open(const std::string& path, Kind kind, Access access, std::unique_ptr<Fork>* fork);
+
+  ~Fork();
+  Fork(const Fork&) = delete;
+  Fork& operator=(const Fork&) = delete;
+
+  // Up to count bytes from the position, which moves past them; *status gets the
+  // status. The result is how many bytes moved (fewer at the end of the fork or on
+  // failure).
+  int64_t Read(void* data, int64_t count, OSErr* status);
+  int64_t Write(const void* data, int64_t count, OSErr* status);
+
+  // The fork's length in bytes; -1 when it cannot be had.
+  int64_t Size() const;
+  // For writing: cuts the fork to size bytes (or extends it with zeros) and moves the
+  // position there.
+  OSErr SetSize(int64_t size);
+
+  // A resource fork opened with write access keeps the file's Finder information with
+  // it and writes both once, at Close; changes of the Finder information meanwhile go
+  // through the fork instead of the catalog.
+  bool HoldsFinderInfo() const;
+  const FinderInfo& GetFinderInfo() const { return sidecar_.GetFinderInfo(); }
+  void SetFinderInfo(const FinderInfo& info) { sidecar_.SetFinderInfo(info); }
+
+  // Finishes the fork (a resource fork's sidecar gets its head here). Further calls
+  // return paramErr.
+  OSErr Close();
+
+ private:
+  Fork(Kind kind, Access access) : kind_(kind), access_(access) {}
+
+  Kind kind_;
+  Access access_;
+  bool open_ = true;
+  int fd_ = -1;      // data fork
+  Sidecar sidecar_;  // resource fork
+  uint64_t position_ = 0;
+};
+
+}  // namespace platform::fs

@@ -1,0 +1,32 @@
+// Special folders by domain and type, laid out as on the system this layer stands in
+// for:
+//
+//   domain   root                                  apps               dlib
+//   system   /System       (ROOT/System)           ROOT/Applications  ROOT/Library
+//   local    /             (ROOT)                  under each domain's root
+//   network  /Network      (ROOT/Network)
+//   user     $HOME
+//   classic  none: every lookup is fnfErr
+//
+// 'temp' is the user's temporary folder in every domain but classic: $TMPDIR, else
+// /tmp. INSTALLER_ROOT, when set and not empty, is ROOT: it moves the system, local
+// and network roots under it (for staged installs and tests); the user root always
+// follows HOME. Both are read at each lookup.
+#pragma once
+
+#include <string>
+
+#include "platform/MacTypes.h"
+
+namespace platform::fs {
+
+enum class Domain { kSystem, kLocal, kNetwork, kUser, kClassic };
+
+// The host path of a folder type in a domain. A domain's Library always exists as far
+// as callers can tell: a lookup makes it (and, for system and network, its root) when
+// it is missing, and fails only with the status of that failure. Any other folder that
+// does not exist is fnfErr unless create is set; then it is made (with its root).
+// fnfErr for an unknown type, the classic domain, or a user domain without HOME.
+OSErr FindSpecialFolder(Domain domain, OSType type, bool create, std::string* path);
+
+}  // namespace platform::fs

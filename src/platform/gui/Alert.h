@@ -1,0 +1,60 @@
+// Standard alerts: a message box with a title, a message, the icon of its kind and one
+// or two buttons, shown and answered within one call. Without a parent window the alert
+// is application-modal; on a parent it is window-modal, the sheet form. The call waits
+// (dispatching every other event meanwhile) until a button is pressed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/gui/GuiTypes.h"
+#include "platform/text/SystemString.h"
+
+namespace platform::gui {
+
+// Kinds of alert, with the system's values; each shows its own icon.
+enum class AlertKind { kStop = 0, kNote = 1, kCaution = 2, kPlain = 3 };
+
+// Which button ended an alert.
+enum class AlertButton { kNone = 0, kDefault = 1, kCancel = 2 };
+
+struct AlertContent {
+  AlertKind kind = AlertKind::kPlain;
+  platform::text::StringRef title;
+  platform::text::StringRef message;
+  // With a cancel button the alert has two buttons, else only the default one.
+  bool hasCancelButton = false;
+  // Button titles; a null or empty title gets the platform's own OK (default) or Cancel
+  // title, so that every button can be read and pressed.
+  platform::text::StringRef defaultTitle;
+  platform::text::StringRef cancelTitle;
+};
+
+// Runs an application-modal alert and stores the button that ended it in *button
+// (kNone when it was dismissed without one). False, with nothing shown, when the
+// window system is not available.
+bool RunAlert(const AlertContent& content, AlertButton* button);
+
+// Runs the alert window-modal on parent (the active window when parent is null) and
+// stores the button in *button. False, with nothing shown, when there is no live parent
+// window to attach it to or no window system; the caller may fall back to RunAlert.
+bool RunSheetAlert(WindowRef parent, const AlertContent& content, AlertButton* button);
+
+// What the topmost open alert shows, for tests and for driving the program from outside.
+struct OpenAlertInfo {
+  AlertKind kind = AlertKind::kPlain;
+  std::string title;    // UTF-8
+  std::string message;  // UTF-8
+  std::vector<std::string> buttons;  // UTF-8, the default button first
+  bool windowModal = false;
+  WindowRef parent = nullptr;  // the window a sheet is attached to
+};
+
+// False when no alert is open.
+bool GetOpenAlert(OpenAlertInfo* info);
+
+// Presses a button of the topmost open alert, as a click would. False when no alert is
+// open or it has no such button.
+bool PressOpenAlertButton(AlertButton button);
+
+}  // namespace platform::gui

@@ -1,0 +1,125 @@
+#include "platform/gui/Control.h"
+
+#include <QProgressBar>
+#include <algorithm>
+#include <vector>
+
+#include "platform/gui/Window.h"
+#include "platform/gui/WindowSystem.h"
+
+namespace platform::gui {
+
+namespace {
+
+// Every control object ever made (never freed, so handles stay unique) and the live ones.
+std::vector<Control*>& Everything() {
+  static auto* all = new std::vector<Control*>;
+  return *all;
+}
+std::vector<Control*>& LiveControls() {
+  static auto* live = new std::vector<Control*>;
+  return *live;
+}
+
+void Unlist(Control* control) {
+  auto& live = LiveControls();
+  live.erase(std::remove(live.begin(), live.end(), control), live.end());
+}
+
+}  // namespace
+
+Control* Control::FromHandle(ControlRef handle) {
+  if (handle == nullptr) return nullptr;
+  auto& live = LiveControls();
+  if (std::find(live.begin(), live.end(), handle) == live.end()) return nullptr;
+  // A widget deleted behind the layer's back leaves nothing to work on.
+  if (!handle->widget_) {
+    handle->Dispose();
+    return nullptr;
+  }
+  return handle;
+}
+
+Control* Control::Create(Window* window, OSType kind, const Rect& bounds, QWidget* widget) {
+  if (widget == nullptr) return nullptr;
+  if (window == nullptr || !window->Alive() || window->Widget() == nullptr) {
+    delete widget;
+    return nullptr;
+  }
+  auto* control = new Control;
+  Everything().push_back(control);
+  control->kind_ = kind;
+  control->owner_ = window;
+  control->widget_ = widget;
+  widget->setParent(window->Widget());
+  widget->setGeometry(bounds.left, bounds.top, std::max(0, bounds.right - bounds.left),
+                      std::max(0, bounds.bottom - bounds.top));
+  widget->show();
+  LiveControls().push_back(control);
+  window->AddControl(control);
+  return control;
+}
+
+void Control::Dispose() {
+  if (!alive_) return;
+  alive_ = false;
+  Unlist(this);
+  if (owner_ != nullptr) owner_->RemoveControl(this);
+  QWidget* widget = widget_;
+  widget_ = nullptr;
+  if (widget != nullptr) {
+    widget->hide();
+    widget->deleteLater();
+  }
+  if (!InWidgetHandler()) DeleteDisposedWidgets();
+}
+
+void Control::Forget() {
+  alive_ = false;
+  Unlist(this);
+  widget_ = nullptr;
+}
+
+void Control::ReportHit() {
+  if (!alive_ || owner_ == nullptr) return;
+  ++hits;
+  Event event;
+  event.eventClass = kEventClassControl;
+  event.eventKind = kEventControlHit;
+  event.control = this;
+  owner_->Deliver(event);
+}
+
+void Control::ApplyRange() {
+  if (maximum < minimum) maximum = minimum;
+  value = std::clamp(value, minimum, maximum);
+  auto* bar =
+      kind_ == kControlKindProgressBar ? static_cast<QProgressBar*>(widget_.data()) : nullptr;
+  if (bar == nullptr) return;
+  if (indeterminate) {
+    bar->setRange(0, 0);
+  } else if (minimum == maximum) {
+    // Qt would draw an equal range as a busy bar; an empty range shows nothing.
+    bar->setRange(0, 1);
+    bar->setValue(0);
+  } else {
+    bar->setRange(minimum, maximum);
+    bar->setValue(value);
+  }
+}
+
+void Control::ApplyFont() {
+  if (!widget_) return;
+  QFont font = SystemFont((fontStyle.flags & kControlUseFontMask) ? fontStyle.font
+                                                                  : kControlFontBigSystemFont);
+  if ((fontStyle.flags & kControlUseSizeMask) && fontStyle.size > 0) {
+    font.setPointSize(fontStyle.size);
+  }
+  if (fontStyle.flags & kControlUseFaceMask) {
+    font.setBold(fontStyle.style & kControlStyleBold);
+    font.setItalic(fontStyle.style & kControlStyleItalic);
+  }
+  widget_->setFont(font);
+}
+
+}  // namespace platform::gui

@@ -1,0 +1,104 @@
+#include "platform/gui/EventManager.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QWidget>
+#include <vector>
+
+#include "platform/gui/EventHandler.h"
+#include "platform/gui/Window.h"
+#include "platform/gui/WindowSystem.h"
+
+namespace platform::gui {
+
+namespace {
+
+// The application event loop is a loop of its own rather than QApplication::exec:
+// ending that one would end every modal loop running inside it as well.
+QEventLoop* g_applicationLoop = nullptr;
+
+}  // namespace
+
+OSStatus InstallWindowEventHandler(WindowRef window, EventHandlerUPP handler, UInt32 numTypes,
+                                   const EventTypeSpec* list, void* userData,
+                                   EventHandlerRef* outRef) {
+  Window* live = Window::FromHandle(window);
+  if (live == nullptr) return errInvalidWindowRef;
+  if (handler == nullptr || numTypes == 0 || list == nullptr) return paramErr;
+  EventHandler* installed =
+      live->AddHandler(handler, std::vector<EventTypeSpec>(list, list + numTypes), userData);
+  if (outRef != nullptr) *outRef = installed;
+  return noErr;
+}
+
+OSStatus RemoveEventHandler(EventHandlerRef handler) {
+  EventHandler* live = EventHandler::FromHandle(handler);
+  if (live == nullptr) return errInvalidEventHandlerRef;
+  live->Owner()->RemoveHandler(live);
+  return noErr;
+}
+
+OSStatus SendEventToWindow(WindowRef window, Event* event) {
+  Window* live = Window::FromHandle(window);
+  if (live == nullptr) return errInvalidWindowRef;
+  if (event == nullptr) return paramErr;
+  return live->Deliver(*event) == Window::Delivery::kNotHandled ? eventNotHandledErr : noErr;
+}
+
+void RunApplicationEventLoop() {
+  if (!WindowSystemStarted() || g_applicationLoop != nullptr) return;
+  QEventLoop loop;
+  g_applicationLoop = &loop;
+  loop.exec();
+  g_applicationLoop = nullptr;
+  if (!InWidgetHandler()) DeleteDisposedWidgets();
+}
+
+void QuitApplicationEventLoop() {
+  if (g_applicationLoop != nullptr) g_applicationLoop->exit(0);
+}
+
+bool IsApplicationEventLoopRunning() { return g_applicationLoop != nullptr; }
+
+OSStatus RunAppModalLoopForWindow(WindowRef window) {
+  Window* live = Window::FromHandle(window);
+  if (live == nullptr) return errInvalidWindowRef;
+  if (live->modalLoop != nullptr) return paramErr;
+  QWidget* widget = live->Widget();
+  Qt::WindowModality previous = widget->windowModality();
+  if (!live->IsSheet() && previous != Qt::ApplicationModal) {
+    // Qt takes a new modality only when the window is shown again.
+    bool visible = widget->isVisible();
+    if (visible) widget->hide();
+    widget->setWindowModality(Qt::ApplicationModal);
+    if (visible) widget->show();
+  }
+  QEventLoop loop;
+  live->modalLoop = &loop;
+  loop.exec(QEventLoop::DialogExec);
+  // The window object outlives its disposal, so it may be looked at here either way.
+  live->modalLoop = nullptr;
+  if (live->Alive() && !live->IsSheet()) live->Widget()->setWindowModality(previous);
+  if (!InWidgetHandler()) DeleteDisposedWidgets();
+  return noErr;
+}
+
+OSStatus QuitAppModalLoopForWindow(WindowRef window) {
+  Window* live = Window::FromHandle(window);
+  if (live == nullptr) return errInvalidWindowRef;
+  if (live->modalLoop == nullptr) return errWindowNotInModalLoop;
+  live->modalLoop->exit(0);
+  return noErr;
+}
+
+bool IsWindowInModalLoop(WindowRef window) {
+  Window* live = Window::FromHandle(window);
+  return live != nullptr && live->modalLoop != nullptr;
+}
+
+void PumpOneEvent() {
+  if (!WindowSystemStarted()) return;
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+}  // namespace platform::gui

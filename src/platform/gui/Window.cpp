@@ -1,0 +1,325 @@
+#include "platform/gui/Window.h"
+
+#include <QCloseEvent>
+#include <QDialog>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QWindow>
+#include <algorithm>
+
+#include "platform/gui/Control.h"
+#include "platform/gui/EventHandler.h"
+#include "platform/gui/EventManager.h"
+#include "platform/gui/WindowSystem.h"
+
+namespace platform::gui {
+
+namespace {
+
+// Every window object ever made (never freed, so handles stay unique) and the live ones.
+std::vector<Window*>& Everything() {
+  static auto* all = new std::vector<Window*>;
+  return *all;
+}
+std::vector<Window*>& LiveWindows() {
+  static auto* live = new std::vector<Window*>;
+  return *live;
+}
+
+unsigned long g_frontCounter = 0;
+
+// The top-level widget of every window: reports what Qt tells it to its window object,
+// which outlives it. Base is QWidget, or QDialog for sheets.
+template <class Base>
+class WindowWidget : public Base {
+ public:
+  explicit WindowWidget(Window* owner) : owner_(owner) {}
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    // The window decides through its handlers and standard handling, never Qt.
+    event->ignore();
+    WidgetHandlerScope scope;
+    owner_->OnCloseRequest();
+  }
+
+  void keyPressEvent(QKeyEvent* event) override {
+    bool plain = event->modifiers() == Qt::NoModifier ||
+                 (event->modifiers() == Qt::KeypadModifier && event->key() == Qt::Key_Enter);
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+      WidgetHandlerScope scope;
+      if (owner_->PressDefaultButton()) {
+        event->accept();
+        return;
+      }
+    }
+    // A sheet is not dismissed by Escape: only its buttons end it.
+    if (event->key() == Qt::Key_Escape) {
+      event->ignore();
+      return;
+    }
+    Base::keyPressEvent(event);
+  }
+
+  void paintEvent(QPaintEvent* event) override {
+    Base::paintEvent(event);
+    WidgetHandlerScope scope;
+    owner_->OnPaint();
+  }
+
+  void moveEvent(QMoveEvent* event) override {
+    Base::moveEvent(event);
+    WidgetHandlerScope scope;
+    owner_->OnGeometryChanged();
+  }
+
+  void resizeEvent(QResizeEvent* event) override {
+    Base::resizeEvent(event);
+    WidgetHandlerScope scope;
+    owner_->OnGeometryChanged();
+  }
+
+  void changeEvent(QEvent* event) override {
+    Base::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && this->isActiveWindow()) {
+      WidgetHandlerScope scope;
+      owner_->OnActivated();
+    }
+  }
+
+ private:
+  Window* owner_;
+};
+
+Qt::WindowFlags FlagsFor(WindowClass windowClass, WindowAttributes attributes) {
+  Qt::WindowFlags flags = Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+  switch (windowClass) {
+    case kMovableModalWindowClass:
+      flags |= Qt::Dialog;
+      break;
+    case kSheetWindowClass:
+#ifdef Q_OS_MACOS
+      flags |= Qt::Sheet;
+#else
+      flags |= Qt::Dialog;
+#endif
+      break;
+    case kUtilityWindowClass:
+      flags |= Qt::Tool;
+      break;
+    case kFloatingWindowClass:
+      flags |= Qt::Tool | Qt::WindowStaysOnTopHint;
+      break;
+    default:
+      flags |= Qt::Window;
+      break;
+  }
+  if (attributes & kWindowCloseBoxAttribute) flags |= Qt::WindowCloseButtonHint;
+  if (attributes & kWindowCollapseBoxAttribute) flags |= Qt::WindowMinimizeButtonHint;
+  if (attributes & kWindowResizableAttribute) flags |= Qt::WindowMaximizeButtonHint;
+  return flags;
+}
+
+bool SameRect(const Rect& a, const Rect& b) {
+  return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
+}
+
+SInt16 Clamp16(int value) { return static_cast<SInt16>(std::clamp(value, -32768, 32767)); }
+
+}  // namespace
+
+Window* Window::FromHandle(WindowRef handle) {
+  if (handle == nullptr) return nullptr;
+  auto& live = LiveWindows();
+  return std::find(live.begin(), live.end(), handle) != live.end() ? handle : nullptr;
+}
+
+Window* Window::FromWidget(const QWidget* widget) {
+  if (widget == nullptr) return nullptr;
+  const QWidget* top = widget->window();
+  for (Window* window : LiveWindows()) {
+    if (window->widget_ == top) return window;
+  }
+  return nullptr;
+}
+
+Window* Window::FromQWindow(const QWindow* qwindow) {
+  if (qwindow == nullptr) return nullptr;
+  for (Window* window : LiveWindows()) {
+    if (window->widget_ && window->widget_->windowHandle() == qwindow) return window;
+  }
+  return nullptr;
+}
+
+std::vector<Window*> Window::All() { return LiveWindows(); }
+
+Window* Window::Create(WindowClass windowClass, WindowAttributes attributes,
+                       const Rect& contentBounds) {
+  if (!StartWindowSystem()) return nullptr;
+  auto* window = new Window;
+  Everything().push_back(window);
+  window->class_ = windowClass;
+  window->attributes_ = attributes;
+  QWidget* widget;
+  if (windowClass == kSheetWindowClass) {
+    widget = new WindowWidget<QDialog>(window);
+  } else {
+    widget = new WindowWidget<QWidget>(window);
+  }
+  window->widget_ = widget;
+  widget->setWindowFlags(FlagsFor(windowClass, attributes));
+  widget->setAttribute(Qt::WA_DeleteOnClose, false);
+  int width = contentBounds.right - contentBounds.left;
+  int height = contentBounds.bottom - contentBounds.top;
+  widget->setGeometry(contentBounds.left, contentBounds.top, width, height);
+  if (!(attributes & kWindowResizableAttribute)) widget->setFixedSize(width, height);
+  window->knownBounds = window->CurrentBounds();
+  LiveWindows().push_back(window);
+  return window;
+}
+
+Rect Window::CurrentBounds() const {
+  if (!widget_) return knownBounds;
+  QRect g = widget_->geometry();
+  return Rect{Clamp16(g.top()), Clamp16(g.left()), Clamp16(g.top() + g.height()),
+              Clamp16(g.left() + g.width())};
+}
+
+void Window::BringForward() { frontOrder = ++g_frontCounter; }
+
+Window::Delivery Window::Deliver(Event& event) {
+  if (!alive_) return Delivery::kNotHandled;
+  WidgetHandlerScope scope;
+  if (event.eventClass == kEventClassWindow && event.window == nullptr) event.window = this;
+  // Newest first; a handler may install or remove handlers or dispose the window.
+  std::vector<EventHandler*> handlers(handlers_.rbegin(), handlers_.rend());
+  for (EventHandler* handler : handlers) {
+    if (!alive_) return Delivery::kByHandler;
+    if (!handler->Alive() || !handler->Wants(event.eventClass, event.eventKind)) continue;
+    if (handler->Call(event) != eventNotHandledErr) return Delivery::kByHandler;
+  }
+  if (!alive_) return Delivery::kNotHandled;
+  if (event.eventClass == kEventClassWindow && event.eventKind == kEventWindowClose) {
+    if (!(attributes_ & kWindowStandardHandlerAttribute)) return Delivery::kNotHandled;
+    if (widget_) widget_->hide();
+    Dispose();
+    return Delivery::kByStandardHandling;
+  }
+  if (event.eventClass == kEventClassCommand && event.eventKind == kEventCommandProcess &&
+      event.command && event.command->commandID == kHICommandQuit) {
+    QuitApplicationEventLoop();
+    return Delivery::kByStandardHandling;
+  }
+  return Delivery::kNotHandled;
+}
+
+void Window::Dispose() {
+  if (!alive_) return;
+  // Sheets first: their widgets are children of this window's widget.
+  std::vector<Window*> sheets;
+  for (Window* other : LiveWindows()) {
+    if (other->sheetParent == this) sheets.push_back(other);
+  }
+  for (Window* sheet : sheets) sheet->Dispose();
+  alive_ = false;
+  auto& live = LiveWindows();
+  live.erase(std::remove(live.begin(), live.end(), this), live.end());
+  if (modalLoop != nullptr) modalLoop->exit();
+  for (ControlRef control : controls_) control->Forget();
+  controls_.clear();
+  for (EventHandler* handler : handlers_) handler->Retire();
+  handlers_.clear();
+  defaultButton = nullptr;
+  sheetParent = nullptr;
+  QWidget* widget = widget_;
+  widget_ = nullptr;
+  if (widget != nullptr) {
+    widget->hide();
+    widget->deleteLater();
+  }
+  if (!InWidgetHandler()) DeleteDisposedWidgets();
+}
+
+EventHandler* Window::AddHandler(EventHandlerUPP proc, std::vector<EventTypeSpec> types,
+                                 void* userData) {
+  auto* handler = new EventHandler(this, proc, std::move(types), userData);
+  EventHandler::Register(handler);
+  handlers_.push_back(handler);
+  return handler;
+}
+
+void Window::RemoveHandler(EventHandler* handler) {
+  handler->Retire();
+  handlers_.erase(std::remove(handlers_.begin(), handlers_.end(), handler), handlers_.end());
+}
+
+void Window::RemoveControl(ControlRef control) {
+  controls_.erase(std::remove(controls_.begin(), controls_.end(), control), controls_.end());
+  if (defaultButton == control) defaultButton = nullptr;
+}
+
+void Window::OnCloseRequest() {
+  if (!alive_) return;
+  // A window without a close box cannot be closed by the window manager either.
+  if (!(attributes_ & kWindowCloseBoxAttribute)) return;
+  Event event;
+  event.eventClass = kEventClassWindow;
+  event.eventKind = kEventWindowClose;
+  Deliver(event);
+}
+
+void Window::OnGeometryChanged() {
+  if (!alive_ || holdBoundsReports) return;
+  ReportBounds(CurrentBounds());
+}
+
+void Window::ReportBounds(const Rect& now) {
+  if (!alive_ || SameRect(now, knownBounds)) return;
+  Rect before = knownBounds;
+  knownBounds = now;
+  Event changing;
+  changing.eventClass = kEventClassWindow;
+  changing.eventKind = kEventWindowBoundsChanging;
+  changing.originalBounds = before;
+  changing.previousBounds = before;
+  changing.currentBounds = now;
+  Deliver(changing);
+  if (!alive_) return;
+  Event changed;
+  changed.eventClass = kEventClassWindow;
+  changed.eventKind = kEventWindowBoundsChanged;
+  changed.originalBounds = before;
+  changed.previousBounds = before;
+  changed.currentBounds = now;
+  Deliver(changed);
+}
+
+void Window::OnPaint() {
+  if (!alive_) return;
+  Event event;
+  event.eventClass = kEventClassWindow;
+  event.eventKind = kEventWindowDrawContent;
+  Deliver(event);
+}
+
+void Window::OnActivated() {
+  if (!alive_) return;
+  BringForward();
+  Event event;
+  event.eventClass = kEventClassWindow;
+  event.eventKind = kEventWindowActivated;
+  Deliver(event);
+}
+
+bool Window::PressDefaultButton() {
+  Control* button = Control::FromHandle(defaultButton);
+  if (button == nullptr || button->Widget() == nullptr || !button->Widget()->isVisible()) {
+    return false;
+  }
+  // An inactive default button takes the key and does nothing, as a dialog's does.
+  if (button->Widget()->isEnabled()) static_cast<QPushButton*>(button->Widget())->click();
+  return true;
+}
+
+}  // namespace platform::gui

@@ -1,0 +1,279 @@
+#include "platform/gui/WindowManager.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QPushButton>
+#include <QScreen>
+
+#include "platform/gui/Control.h"
+#include "platform/gui/Window.h"
+#include "platform/gui/WindowSystem.h"
+
+namespace platform::gui {
+
+namespace {
+
+bool KnownClass(WindowClass windowClass) {
+  switch (windowClass) {
+    case kMovableModalWindowClass:
+    case kFloatingWindowClass:
+    case kDocumentWindowClass:
+    case kUtilityWindowClass:
+    case kSheetWindowClass:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+OSStatus CreateNewWindow(WindowClass windowClass, WindowAttributes attributes,
+                         const Rect* contentBounds, WindowRef* outWindow) {
+  if (outWindow == nullptr || contentBounds == nullptr || !KnownClass(windowClass)) {
+    return paramErr;
+  }
+  if (contentBounds->right <= contentBounds->left || contentBounds->bottom <= contentBounds->top) {
+    return paramErr;
+  }
+  Window* window = Window::Create(windowClass, attributes, *contentBounds);
+  if (window == nullptr) return errWindowSystemUnavailable;
+  *outWindow = window;
+  return noErr;
+}
+
+OSStatus DisposeWindow(WindowRef window) {
+  Window* live = Window::FromHandle(window);
+  if (live == nullptr) return errInvalidWindowRef;
+  live->Dispose();
+  return noErr;
+}
+
+bool IsValidWindowRef(WindowRef window) { return Window::FromHandle(window) != nullptr; }
+
+WindowClass GetWindowClass(WindowRef window) {
+  Window* live = Window::FromHandle(window);
+  return live != nullptr ? live->Class() : 0;
+}
+
+OSStatus GetWindowClass(WindowRef window, WindowClass* outClass) {
+  Window* live = Window::FromHandle(window);
+  if (live == nullptr) return errInvalidWindowRef;
+  if (outClass == nullptr) return paramErr;
+  *outClass = live->Class();
+  return noErr;
+}
+
+WindowAttributes GetWindowAttributes(WindowRef window) {
+  Window* live = Window::FromHandle(window);
+  return live != nullptr ? live->Attributes() : 0;
+}
+
+OSStatus ShowWindow(WindowRef window) {
+  Window* live = Window::FromHandle(window);
+  if (live == nullptr) return errInvalidWindowRef;
+  live->BringForward();
+  live->Widget()->show();
+  return noErr;
+}
+
+OSStatus HideWindow(WindowRef window) {
+  Window* live = Window::FromHandle(window);
+  if (live == nullptr) return errInvalidWindowRef;
+  live->Widget()->hide();
+  return noErr;
+}
+
+bool IsWindowVisible(WindowRef window) {
+  Window* live = Window::FromHandle(window);
+  return live != nullptr && live->Widget()->isVisible();
+}
+
+OSStatus SelectWindow(WindowRef window) {
+  Window* live = Window::FromHandle(window);
+  if (live == nullptr) return errInvalidWindowRef;
+  live->BringForward();
+  live->Widget()->raise();
+  live->Widget()->activateWindow();
+  return noErr;
+}
+
+OSStatus BringToFront(WindowRef window) {
+  Window* live = Window::FromHandle(window);
+  if (live == nullptr) return errInvalidWindowRef;
+  live->BringForward();
+  live->Widget()->raise();
+  return noErr;
+}
+
+OSStatus ShowSheetWindow(WindowRef sheet, WindowRef parent) {
+  Window* liveSheet = Window::FromHandle(sheet);
+  Window* liveParent = Window::FromHandle(parent);
+  if (liveSheet == nullptr || liveParent == nullptr || liveSheet == liveParent) {
+    return errInvalidWindowRef;
+  }
+  if (!liveSheet->IsSheet()) return paramErr;
+  QWidget* widget = liveSheet->Widget();
+  if (widget->parentWidget() != liveParent->Widget()) {
+    bool fixed = widget->minimumSize() == widget->maximumSize();
+    QSize size = widget->size();
+    // Reparenting keeps the window flags only when they are given again.
+    widget->setParent(liveParent->Widget(), widget->windowFlags());
+    if (fixed) widget->setFixedSize(size);
+  }
+  widget->setWindowModality(Qt::WindowModal);
+  liveSheet->sheetParent = liveParent;
+  liveSheet->BringForward();
+  widget->show();
+  widget->raise();
+  return noErr;
+}
+
+OSStatus HideSheetWindow(WindowRef sheet) {
+  Window* live = Window::FromHandle(sheet);
+  if (live == nullptr) return errInvalidWindowRef;
+  if (!live->IsSheet()) return paramErr;
+  live->Widget()->hide();
+  return noErr;
+}
+
+WindowRef GetSheetWindowParent(WindowRef sheet) {
+  Window* live = Window::FromHandle(sheet);
+  return live != nullptr ? Window::FromHandle(live->sheetParent) : nullptr;
+}
+
+OSStatus GetWindowBounds(WindowRef window, Rect* outBounds) {
+  Window* live = Window::FromHandle(window);
+  if (live == nullptr) return errInvalidWindowRef;
+  if (outBounds == nullptr) return paramErr;
+  *outBounds = live->CurrentBounds();
+  return noErr;
+}
+
+OSStatus SetWindowBounds(WindowRef window, const Rect* bounds) {
+  Window* live = Window::FromHandle(window);
+  if (live == nullptr) return errInvalidWindowRef;
+  if (bounds == nullptr || bounds->right <= bounds->left || bounds->bottom <= bounds->top) {
+    return paramErr;
+  }
+  QWidget* widget = live->Widget();
+  int width = bounds->right - bounds->left;
+  int height = bounds->bottom - bounds->top;
+  live->holdBoundsReports = true;
+  if (!(live->Attributes() & kWindowResizableAttribute)) widget->setFixedSize(width, height);
+  widget->setGeometry(bounds->left, bounds->top, width, height);
+  live->holdBoundsReports = false;
+  // The handlers learn of the change now, not when Qt gets round to reporting it.
+  WidgetHandlerScope scope;
+  live->ReportBounds(live->CurrentBounds());
+  return noErr;
+}
+
+OSStatus MoveWindow(WindowRef window, SInt16 left, SInt16 top) {
+  Window* live = Window::FromHandle(window);
+  if (live == nullptr) return errInvalidWindowRef;
+  Rect now = live->CurrentBounds();
+  Rect moved{top, left, static_cast<SInt16>(top + (now.bottom - now.top)),
+             static_cast<SInt16>(left + (now.right - now.left))};
+  return SetWindowBounds(window, &moved);
+}
+
+OSStatus SizeWindow(WindowRef window, SInt16 width, SInt16 height) {
+  Window* live = Window::FromHandle(window);
+  if (live == nullptr) return errInvalidWindowRef;
+  Rect now = live->CurrentBounds();
+  Rect sized{now.top, now.left, static_cast<SInt16>(now.top + height),
+             static_cast<SInt16>(now.left + width)};
+  return SetWindowBounds(window, &sized);
+}
+
+OSStatus RepositionWindow(WindowRef window, WindowRef /*parent*/, WindowPositionMethod method) {
+  Window* live = Window::FromHandle(window);
+  if (live == nullptr) return errInvalidWindowRef;
+  if (method != kWindowCenterOnMainScreen) return paramErr;
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return noErr;
+  QRect area = screen->availableGeometry();
+  Rect now = live->CurrentBounds();
+  int width = now.right - now.left;
+  int height = now.bottom - now.top;
+  int left = area.left() + (area.width() - width) / 2;
+  int top = area.top() + (area.height() - height) / 2;
+  return MoveWindow(window, static_cast<SInt16>(left), static_cast<SInt16>(top));
+}
+
+OSStatus SetWindowTitleWithCFString(WindowRef window, const text::StringRef& title) {
+  Window* live = Window::FromHandle(window);
+  if (live == nullptr) return errInvalidWindowRef;
+  live->Widget()->setWindowTitle(ToQString(title));
+  return noErr;
+}
+
+text::StringRef CopyWindowTitleAsCFString(WindowRef window) {
+  Window* live = Window::FromHandle(window);
+  return live != nullptr ? FromQString(live->Widget()->windowTitle()) : nullptr;
+}
+
+OSStatus SetThemeWindowBackground(WindowRef window, ThemeBrush brush, bool redraw) {
+  Window* live = Window::FromHandle(window);
+  if (live == nullptr) return errInvalidWindowRef;
+  QColor color = QApplication::palette().color(QPalette::Window);
+  switch (brush) {
+    case kThemeBrushModelessDialogBackgroundActive:
+      break;
+    case kThemeBrushSheetBackgroundOpaque:
+      // Sheets are a shade lighter than the window they come out of.
+      color = color.lighter(104);
+      break;
+    default:
+      return paramErr;
+  }
+  QWidget* widget = live->Widget();
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::Window, color);
+  widget->setPalette(palette);
+  widget->setAutoFillBackground(true);
+  live->background = brush;
+  if (redraw) widget->update();
+  return noErr;
+}
+
+ThemeBrush GetThemeWindowBackground(WindowRef window) {
+  Window* live = Window::FromHandle(window);
+  return live != nullptr ? live->background : 0;
+}
+
+OSStatus SetWindowDefaultButton(WindowRef window, ControlRef button) {
+  Window* live = Window::FromHandle(window);
+  if (live == nullptr) return errInvalidWindowRef;
+  Control* liveButton = Control::FromHandle(button);
+  if (button != nullptr && (liveButton == nullptr || liveButton->Owner() != live ||
+                            liveButton->Kind() != kControlKindPushButton)) {
+    return errInvalidControlRef;
+  }
+  if (Control* previous = Control::FromHandle(live->defaultButton)) {
+    static_cast<QPushButton*>(previous->Widget())->setDefault(false);
+  }
+  live->defaultButton = liveButton;
+  if (liveButton != nullptr) static_cast<QPushButton*>(liveButton->Widget())->setDefault(true);
+  return noErr;
+}
+
+ControlRef GetWindowDefaultButton(WindowRef window) {
+  Window* live = Window::FromHandle(window);
+  return live != nullptr ? Control::FromHandle(live->defaultButton) : nullptr;
+}
+
+WindowRef GetUserFocusWindow() {
+  if (!WindowSystemStarted()) return nullptr;
+  if (Window* active = Window::FromWidget(QApplication::activeWindow())) return active;
+  Window* front = nullptr;
+  for (Window* window : Window::All()) {
+    if (!window->Widget()->isVisible()) continue;
+    if (front == nullptr || window->frontOrder > front->frontOrder) front = window;
+  }
+  return front;
+}
+
+}  // namespace platform::gui

@@ -1,0 +1,89 @@
+// The window services: creating, showing, placing and disposing system windows, and
+// attaching sheets to them. Free of Qt; the windows themselves are Qt widgets.
+//
+// The window system (a QApplication) is started by the first CreateNewWindow, never
+// before: a run that creates no window never needs a display. Every operation other
+// than CreateNewWindow does nothing on a handle that is null, disposed or was never a
+// window, and answers errInvalidWindowRef (or false / 0) for it.
+//
+// What a window of each class is on this platform:
+// - kDocumentWindowClass: an ordinary top-level window; the close box and collapse box
+//   attributes give it the window manager's close and minimise buttons.
+// - kMovableModalWindowClass: a dialog window with a title bar, meant to be run modally.
+// - kSheetWindowClass: a dialog, window-modal on the parent given to ShowSheetWindow.
+// - kUtilityWindowClass: a tool window.
+// - kFloatingWindowClass: a tool window that stays above the others.
+// Without kWindowResizableAttribute the window keeps the size it is given. A window
+// without a close box refuses the window manager's close request.
+#pragma once
+
+#include "platform/gui/GuiTypes.h"
+#include "platform/text/SystemString.h"
+
+namespace platform::gui {
+
+// Makes a new, invisible window whose content has the given bounds in global
+// coordinates. noErr and *outWindow set on success; errWindowSystemUnavailable when
+// the window system cannot be started (no display); paramErr for an unknown class,
+// an empty rectangle or a null outWindow.
+OSStatus CreateNewWindow(WindowClass windowClass, WindowAttributes attributes,
+                         const Rect* contentBounds, WindowRef* outWindow);
+
+// Disposes the window with every control in it and every event handler installed on
+// it; a modal loop running for it ends. The handle is dead afterwards. Safe inside an
+// event handler of the window itself: the underlying widgets go away once the event
+// has been handled.
+OSStatus DisposeWindow(WindowRef window);
+
+// True while the window exists (created and not yet disposed).
+bool IsValidWindowRef(WindowRef window);
+
+WindowClass GetWindowClass(WindowRef window);  // 0 for an invalid window
+OSStatus GetWindowClass(WindowRef window, WindowClass* outClass);
+WindowAttributes GetWindowAttributes(WindowRef window);  // 0 for an invalid window
+
+// Show, hide and raise. A sheet is shown with ShowSheetWindow, not ShowWindow.
+OSStatus ShowWindow(WindowRef window);
+OSStatus HideWindow(WindowRef window);
+bool IsWindowVisible(WindowRef window);
+OSStatus SelectWindow(WindowRef window);
+OSStatus BringToFront(WindowRef window);
+
+// Attaches the sheet to its parent, window-modal on it, and shows it. errInvalidWindowRef
+// when either window is invalid, paramErr when sheet is not of kSheetWindowClass.
+OSStatus ShowSheetWindow(WindowRef sheet, WindowRef parent);
+OSStatus HideSheetWindow(WindowRef sheet);
+// The parent the sheet was last shown on; null when none.
+WindowRef GetSheetWindowParent(WindowRef sheet);
+
+// Content bounds in global coordinates.
+OSStatus GetWindowBounds(WindowRef window, Rect* outBounds);
+// Moves and resizes the content. The window's handlers receive the bounds-changing and
+// bounds-changed events at once, as for a change made by the user.
+OSStatus SetWindowBounds(WindowRef window, const Rect* bounds);
+OSStatus MoveWindow(WindowRef window, SInt16 left, SInt16 top);
+OSStatus SizeWindow(WindowRef window, SInt16 width, SInt16 height);
+// kWindowCenterOnMainScreen: centres the window on the primary screen (parent unused).
+OSStatus RepositionWindow(WindowRef window, WindowRef parent, WindowPositionMethod method);
+
+OSStatus SetWindowTitleWithCFString(WindowRef window, const text::StringRef& title);
+// Null for an invalid window; the empty string when no title was set.
+text::StringRef CopyWindowTitleAsCFString(WindowRef window);
+
+// The theme background the content is painted with: the brushes of GuiTypes.h.
+// paramErr for another brush. The redraw flag repaints the window at once.
+OSStatus SetThemeWindowBackground(WindowRef window, ThemeBrush brush, bool redraw);
+// The brush last set; 0 when none was set or the window is invalid.
+ThemeBrush GetThemeWindowBackground(WindowRef window);
+
+// The push button that the Return and Enter keys press; null removes it. The button
+// is drawn as the default button. errInvalidControlRef when button is not a push
+// button of this window.
+OSStatus SetWindowDefaultButton(WindowRef window, ControlRef button);
+ControlRef GetWindowDefaultButton(WindowRef window);
+
+// The window that has the keyboard focus, else the front-most visible window; null
+// when no window is visible.
+WindowRef GetUserFocusWindow();
+
+}  // namespace platform::gui

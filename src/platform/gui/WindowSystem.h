@@ -1,0 +1,55 @@
+// The window system's process-wide state, for code inside platform/gui only (it
+// includes Qt): the QApplication, created on first use and never before, so that a run
+// without windows never needs a display; the system fonts; the widget of a window.
+#pragma once
+
+#include <QFont>
+#include <QString>
+#include <QWidget>
+
+#include "platform/gui/GuiTypes.h"
+#include "platform/text/SystemString.h"
+
+namespace platform::gui {
+
+// Creates the QApplication (with a static argument list) on the first call and sets up
+// the routing of window-system input to the windows' handlers. False when there is no
+// display to connect to; then nothing is created and a later call tries again. A
+// QApplication made by someone else is used as it is.
+bool StartWindowSystem();
+bool WindowSystemStarted();
+
+// The top-level widget of a live window (a QDialog for a sheet); null otherwise. The
+// parent to give to anything shown on top of the window.
+QWidget* WidgetOfWindow(WindowRef window);
+
+// kControlFontBigSystemFont: the window system's standard font;
+// kControlFontSmallSystemFont: a smaller form of it; kControlFontSmallBoldSystemFont:
+// that, bold; any other number: the standard font.
+QFont SystemFont(SInt16 fontNumber);
+
+// Deletes the widgets of disposed windows and controls that waited for the event they
+// were handling to end. Called only where no widget's own handler is on the stack: after
+// a loop returns and by the test driver between inputs.
+void DeleteDisposedWidgets();
+
+// Conversions between the system string type and Qt's; a null string gives an empty
+// QString.
+QString ToQString(const text::StringRef& string);
+text::StringRef FromQString(const QString& string);
+
+// Brackets every call from a widget's own event handling into code that may dispose
+// windows or controls, so that their widgets are deleted only after the handling ends.
+void EnterWidgetHandler();
+void LeaveWidgetHandler();
+bool InWidgetHandler();
+
+class WidgetHandlerScope {
+ public:
+  WidgetHandlerScope() { EnterWidgetHandler(); }
+  ~WidgetHandlerScope() { LeaveWidgetHandler(); }
+  WidgetHandlerScope(const WidgetHandlerScope&) = delete;
+  WidgetHandlerScope& operator=(const WidgetHandlerScope&) = delete;
+};
+
+}  // namespace platform::gui

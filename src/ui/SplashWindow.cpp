@@ -1,0 +1,107 @@
+#include "ui/SplashWindow.h"
+
+#include "files/PathString.h"
+#include "media/PngImage.h"
+#include "platform/gui/ControlManager.h"
+#include "platform/gui/WindowManager.h"
+#include "strings/CStringBuffer.h"
+
+namespace gui = platform::gui;
+
+namespace {
+
+constexpr int kQuitTitle = 2015;
+constexpr int kContinueTitle = 2007;
+
+// left, top, right, bottom in window coordinates.
+Rect Bounds(SInt16 left, SInt16 top, SInt16 right, SInt16 bottom) {
+  Rect r;
+  r.left = left;
+  r.top = top;
+  r.right = right;
+  r.bottom = bottom;
+  return r;
+}
+
+void CreateButton(PushButton& button, AppWindow* window, UInt32 command, const Rect& bounds,
+                  int titleNumber, const char* fallback) {
+  CStringBuffer title;
+  if (!title.LoadLocalized(titleNumber)) title.Assign(fallback);
+  button.Create(window, command, &bounds, title.Text());
+}
+
+void UseBigSystemFont(PushButton& button) {
+  ControlFontStyleRec style;
+  style.flags = kControlUseFontMask;
+  style.font = kControlFontBigSystemFont;
+  gui::SetControlFontStyle(button.GetControlRef(), &style);
+}
+
+}  // namespace
+
+SplashWindow::~SplashWindow() { DisposeOffscreen(&offscreen_); }
+
+bool SplashWindow::Open() {
+  Rect bounds = Bounds(0, 0, kWidth, kHeight);
+  WindowRef window = nullptr;
+  if (gui::CreateNewWindow(kDocumentWindowClass, kWindowStandardHandlerAttribute, &bounds,
+                           &window) != noErr) {
+    return false;
+  }
+  SetWindowRef(window);
+  if (!InstallHandler()) return false;
+  Build();
+  return true;
+}
+
+SInt32 SplashWindow::Run() {
+  Open();
+  return RunModal();
+}
+
+bool SplashWindow::Build() {
+  WindowRef window = GetWindowRef();
+  gui::SetThemeWindowBackground(window, kThemeBrushModelessDialogBackgroundActive, true);
+
+  Rect wellBounds = Bounds(20, 20, 20 + kPictureWidth, 20 + kPictureHeight);
+  picture_.Create(this, kPictureWell, &wellBounds, nullptr);
+  DisposeOffscreen(&offscreen_);
+  // A picture smaller than the well shows white around it, not whatever the new
+  // buffer happened to hold.
+  if (NewOffscreen(&offscreen_, kPictureWidth, kPictureHeight, 32)) EraseOffscreen(offscreen_);
+
+  Rect quitBounds = Bounds(77, 292, 165, 312);
+  CreateButton(quit_, this, static_cast<UInt32>(kQuit), quitBounds, kQuitTitle, "Quit");
+  Rect continueBounds =
+      Bounds(quitBounds.right + 10, quitBounds.top, quitBounds.right + 98, quitBounds.bottom);
+  CreateButton(continue_, this, static_cast<UInt32>(kContinue), continueBounds, kContinueTitle,
+               "Continue");
+
+  PathString path;
+  if (GetBundleResourcePath(path, "splash.png")) {
+    PngImage image;
+    if (image.Load(path)) {
+      image.CopyToOffscreen(offscreen_, 0, 0);
+      picture_.SetPicture(offscreen_);
+    }
+  }
+
+  UseBigSystemFont(continue_);
+  UseBigSystemFont(quit_);
+  gui::SetWindowDefaultButton(window, continue_.GetControlRef());
+  picture_.Show(true);
+  continue_.Show(true);
+  quit_.Show(true);
+  Center(nullptr);
+  return true;
+}
+
+bool SplashWindow::Draw() { return false; }
+
+bool SplashWindow::Command(UInt32 command, EventRef&) {
+  if (command == static_cast<UInt32>(kQuit) || command == static_cast<UInt32>(kContinue)) {
+    EndModal(static_cast<SInt32>(command));
+    return true;
+  }
+  return false;
+}

@@ -1,0 +1,90 @@
+// The main window of an interactive run: a short sequence of pages chosen by the
+// package's steps setting (read-me, license, two message pages, the installation,
+// finish), with Continue and Go Back. The installation runs synchronously on its page,
+// handling one pending event per installed node so that the window stays drawn and
+// answers. The window is modeless and ends the application event loop itself, when the
+// user finishes or quits; installSucceeded then tells what the installation reported.
+#pragma once
+
+#include <vector>
+
+#include "framework/AppWindow.h"
+#include "framework/ProgressBar.h"
+#include "framework/PushButton.h"
+#include "framework/StaticText.h"
+#include "media/TextView.h"
+#include "ui/ProgressScale.h"
+
+class InstallerPackage;
+
+class WizardWindow : public AppWindow {
+ public:
+  // Page codes, in the order they can appear.
+  static constexpr int kPageReadMe = 1;
+  static constexpr int kPageLicense = 2;
+  static constexpr int kPageMessage1 = 3;
+  static constexpr int kPageMessage2 = 4;
+  static constexpr int kPageInstall = 5;
+  static constexpr int kPageFinish = 6;
+
+  // package is not owned and must outlive the window.
+  explicit WizardWindow(InstallerPackage* package);
+  ~WizardWindow() override;
+
+  // Creates and builds the window, on its first page but not yet visible. False when
+  // the window cannot be made, the requirements are not met, or the package is silent.
+  bool Open();
+
+  // Switches to a page and updates the buttons. Always true.
+  bool ShowPage(int code);
+  // What Continue and Go Back do.
+  void Next();
+  void Back();
+
+  // True once the wizard has asked the application event loop to end. A wizard that
+  // ends while it opens (a page list whose last page is the installation) has nothing
+  // left to run a loop for.
+  bool Finished() const { return finished_; }
+
+  const std::vector<int>& Pages() const { return pages_; }
+  int CurrentPosition() const { return position_; }
+
+  bool Build() override;
+  bool Close() override;
+  bool Draw() override { return false; }
+  bool Command(UInt32 code, EventRef& event) override;
+
+  // Hooks of the installation, in the order a run reaches them.
+  virtual void InstallProgress();
+  virtual void PackageProgress(int code);
+  virtual bool CheckRequirements();
+  virtual void BeforeInstall();
+  virtual void FinishShown();
+
+  bool installSucceeded = false;
+
+ protected:
+  // Controls, in the order Build creates them.
+  StaticText heading_;
+  StaticText progressText_;
+  ProgressBar progressBar_;
+  PushButton continue_;
+  PushButton back_;
+  TextView textView_;
+
+ private:
+  // The page at the current position; 0 when the position is past the list.
+  int CurrentPage() const;
+  void ShowTextFile(const char* name);
+  void RunInstallation();
+  // Asks whether to quit; true unless the user chose to stay.
+  bool ConfirmQuit();
+  void EndLoop();
+
+  std::vector<int> pages_;
+  int position_ = 0;
+  InstallerPackage* package_;
+  ProgressScale progress_{1};
+  long long nodesDone_ = 0;
+  bool finished_ = false;
+};

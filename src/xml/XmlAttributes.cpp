@@ -1,0 +1,22 @@
+#include "xml/XmlAttributes.h"
+
+#include <cstring>
+
+#include "strings/CFStringHolder.h"
+#include "xml/XmlNode.h"
+
+bool XmlAttributes::Find(const char* name, XmlNode& value) const {
+  if (!element_ || name == nullptr) return false;
+  // The tree holds UTF-8; the name comes in the default text encoding.
+  CFStringHolder key(name);
+  if (key.Get() == nullptr) return false;
+  std::string utf8 = key.ToString(kCFStringEncodingUTF8);
+  for (pugi::xml_attribute attribute = element_.first_attribute(); attribute;
+       attribute = attribute.next_attribute()) {
+    if (std::strcmp(attribute.name(), utf8.c_str()) == 0) {
+      value = XmlNode(attribute);
+      return true;
+    }
+  }
+  return false;
+}

@@ -1,0 +1,19 @@
+// The attributes of one element of an XmlReader's tree. Borrowed, like XmlNode.
+#pragma once
+
+#include <pugixml.hpp>
+
+class XmlNode;
+
+class XmlAttributes {
+ public:
+  XmlAttributes() = default;
+  explicit XmlAttributes(pugi::xml_node element) : element_(element) {}
+
+  // The value of the attribute called name (default text encoding, matched exactly and
+  // case-sensitively); false when the element has none.
+  bool Find(const char* name, XmlNode& value) const;
+
+ private:
+  pugi::xml_node element_;
+};

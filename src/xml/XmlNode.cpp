@@ -1,0 +1,165 @@
+#include "xml/XmlNode.h"
+
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include "xml/XmlAttributes.h"
+#include "xml/XmlChildren.h"
+
+namespace {
+
+// The longest run of characters between "&#x" and ';' that counts as a reference; a
+// longer one stays in the text as written.
+constexpr size_t kMaxReferenceLength = 29;
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool StartsWith(const std::string& text, size_t at, const char* prefix) {
+  return text.compare(at, std::strlen(prefix), prefix) == 0;
+}
+
+// One pass over the text, so that a decoded '&' is never decoded again. A reference
+// that decodes to 0 ends the text there.
+std::string Decode(const std::string& in) {
+  struct Entity {
+    const char* name;
+    char byte;
+  };
+  static constexpr Entity kEntities[] = {
+      {"&quot;", '"'}, {"&apos;", '\''}, {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}};
+
+  std::string out;
+  out.reserve(in.size());
+  size_t i = 0;
+  while (i < in.size()) {
+    if (in[i] != '&') {
+      out += in[i++];
+      continue;
+    }
+    bool matched = false;
+    for (const Entity& entity : kEntities) {
+      if (StartsWith(in, i, entity.name)) {
+        out += entity.byte;
+        i += std::strlen(entity.name);
+        matched = true;
+        break;
+      }
+    }
+    if (matched) continue;
+    if (StartsWith(in, i, "&#x")) {
+      size_t start = i + 3;
+      size_t end = in.find(';', start);
+      if (end != std::string::npos && end - start <= kMaxReferenceLength) {
+        // The low 8 bits of the leading hexadecimal digits.
+        unsigned value = 0;
+        for (size_t k = start; k < end && HexDigit(in[k]) >= 0; ++k) {
+          value = (value * 16 + static_cast<unsigned>(HexDigit(in[k]))) & 0xFF;
+        }
+        if (value == 0) return out;
+        out += static_cast<char>(value);
+        i = end + 1;
+        continue;
+      }
+    }
+    out += '&';
+    ++i;
+  }
+  return out;
+}
+
+// Converts UTF-8 from the tree into the default text encoding; false (and out empty)
+// when the text holds a character that encoding lacks.
+bool AssignUtf8(CStringBuffer& out, const char* utf8) {
+  CFStringRef string = platform::text::MakeString(utf8, kCFStringEncodingUTF8);
+  if (string == nullptr || !out.AssignCFString(string)) {
+    out.Assign("");
+    return false;
+  }
+  return true;
+}
+
+// The string of a node as the tree parser would give it.
+const char* NodeString(pugi::xml_node node) {
+  switch (node.type()) {
+    case pugi::node_element:
+    case pugi::node_pi:
+    case pugi::node_declaration:
+      return node.name();
+    case pugi::node_pcdata:
+    case pugi::node_cdata:
+    case pugi::node_comment:
+    case pugi::node_doctype:
+      return node.value();
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+bool XmlNode::GetName(CStringBuffer& out) const {
+  if (!node_) return false;
+  const char* string = NodeString(node_);
+  if (string == nullptr || *string == '\0') return false;
+  return AssignUtf8(out, string);
+}
+
+bool XmlNode::IsElement() const { return node_ && node_.type() == pugi::node_element; }
+
+bool XmlNode::GetAttributes(XmlAttributes& out) const {
+  if (!IsElement()) return false;
+  out = XmlAttributes(node_);
+  return true;
+}
+
+bool XmlNode::GetChildren(XmlChildren& out) const {
+  out = XmlChildren(node_);
+  return true;
+}
+
+bool XmlNode::GetText(CStringBuffer& out, const char* fallback) const {
+  if (node_) {
+    pugi::xml_node child = node_.first_child();
+    const char* string = child ? NodeString(child) : nullptr;
+    if (string == nullptr) return false;
+    CStringBuffer converted;
+    AssignUtf8(converted, string);
+    out.Assign(Decode(converted.Text() ? converted.Text() : "").c_str());
+    return true;
+  }
+  if (value_) {
+    CStringBuffer converted;
+    AssignUtf8(converted, value_.value());
+    std::string text = Decode(converted.Text() ? converted.Text() : "");
+    std::erase(text, '\n');
+    out.Assign(text.c_str());
+    return true;
+  }
+  if (fallback != nullptr) out.Assign(fallback);
+  return false;
+}
+
+long XmlNode::GetInteger(long fallback) const {
+  CStringBuffer text;
+  if (!GetText(text, nullptr)) return fallback;
+  const char* p = text.Text();
+  if (p == nullptr) return 0;
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = (*p++ == '-');
+  // Saturating, so that an absurdly long number can never overflow.
+  unsigned long magnitude = 0;
+  constexpr unsigned long kLimit = static_cast<unsigned long>(LONG_MAX) + 1;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    unsigned digit = static_cast<unsigned>(*p - '0');
+    magnitude = magnitude > (kLimit - digit) / 10 ? kLimit : magnitude * 10 + digit;
+  }
+  if (negative) return magnitude >= kLimit ? LONG_MIN : -static_cast<long>(magnitude);
+  return magnitude >= kLimit ? LONG_MAX : static_cast<long>(magnitude);
+}

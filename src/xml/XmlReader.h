@@ -1,0 +1,34 @@
+// Reads a whole XML file into memory and parses it into a tree that XmlNode handles
+// borrow. Attribute values keep their references as written: XmlNode::GetText decodes
+// them once, with numeric references naming bytes of the default text encoding.
+// Whitespace-only text is skipped; an element named xml is an ordinary element;
+// declarations, processing instructions and comments are nodes of their own. Not
+// copyable.
+#pragma once
+
+#include <pugixml.hpp>
+
+#include "files/PathString.h"
+
+class XmlNode;
+
+class XmlReader {
+ public:
+  XmlReader() = default;
+  ~XmlReader();
+  XmlReader(const XmlReader&) = delete;
+  XmlReader& operator=(const XmlReader&) = delete;
+
+  // False for a missing, unreadable or empty file and for text that is not well formed;
+  // the reader then stays empty.
+  bool Open(const PathString& path);
+  // The first top-level node of the document; false when there is none.
+  bool GetRoot(XmlNode& out) const;
+  // Releases the tree; handles taken from it become invalid.
+  void Close();
+
+ private:
+  pugi::xml_document tree_;
+  bool open_ = false;
+  PathString path_;
+};

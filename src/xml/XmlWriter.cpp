@@ -1,0 +1,85 @@
+#include "xml/XmlWriter.h"
+
+#include <cinttypes>
+#include <string>
+
+#include "files/ForkFile.h"
+
+XmlWriter::~XmlWriter() { Close(); }
+
+bool XmlWriter::Open(const PathString& path) {
+  Close();
+  path_ = path;
+  NewFileInfo info;
+  if (!CreateFile(path, &info, true)) return false;
+  stream_ = OpenStdFile(path, "wb");
+  if (stream_ == nullptr) return false;
+  WriteText("<xml version=\"1.0\">\n");
+  return true;
+}
+
+XmlWriter& XmlWriter::WriteText(const char* text) {
+  if (stream_ != nullptr && text != nullptr) fputs(text, stream_);
+  return *this;
+}
+
+XmlWriter& XmlWriter::WriteEscaped(const char* text) {
+  if (text == nullptr) return *this;
+  std::string out;
+  for (const char* p = text; *p != '\0'; ++p) {
+    unsigned char byte = static_cast<unsigned char>(*p);
+    switch (byte) {
+      case '\n':
+        out += "&#x0a;";
+        break;
+      case '\r':
+        out += "&#x0d;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      default:
+        if (byte >= 0x80) {
+          char reference[8];
+          snprintf(reference, sizeof reference, "&#x%02x;", byte);
+          out += reference;
+        } else {
+          out += static_cast<char>(byte);
+        }
+    }
+  }
+  return WriteText(out.c_str());
+}
+
+XmlWriter& XmlWriter::WriteUnsigned(UInt32 value) {
+  char digits[16];
+  snprintf(digits, sizeof digits, "%" PRIu32, value);
+  return WriteText(digits);
+}
+
+XmlWriter& XmlWriter::WriteSigned(SInt32 value) {
+  char digits[16];
+  snprintf(digits, sizeof digits, "%" PRId32, value);
+  return WriteText(digits);
+}
+
+XmlWriter& XmlWriter::WriteUnsigned16(UInt16 value) { return WriteUnsigned(value); }
+
+void XmlWriter::Close() {
+  if (stream_ == nullptr) return;
+  WriteText("\n</xml>\n");
+  fclose(stream_);
+  stream_ = nullptr;
+}

@@ -1,0 +1,88 @@
+// Test support: an installer bundle laid out by hand in a temporary folder, with the
+// real Installer executable copied into it, payloads made with zlib, and a way to run
+// it and look at what it wrote.
+#pragma once
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "../support/TestEnv.h"
+
+extern char** environ;
+
+namespace testbundle {
+
+// The zlib stream of bytes, as the package builder writes a payload.
+inline std::string Deflate(const std::string& bytes) {
+  uLongf size = compressBound(bytes.size());
+  std::string out(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+            reinterpret_cast<const Bytef*>(bytes.data()), bytes.size(), Z_DEFAULT_COMPRESSION);
+  out.resize(size);
+  return out;
+}
+
+class Bundle {
+ public:
+  explicit Bundle(const std::string& parent, const std::string& name = "X.app")
+      : app_(parent + "/" + name) {
+    std::filesystem::create_directories(app_ + "/Contents/MacOS");
+    std::filesystem::create_directories(resources());
+    std::filesystem::copy_file(TEST_BINARY_DIR "/src/app/Installer", executable());
+  }
+
+  std::string app() const { return app_; }
+  std::string resources() const { return app_ + "/Contents/Resources"; }
+  std::string executable() const { return app_ + "/Contents/MacOS/Installer"; }
+
+  void WriteDescription(const std::string& text) const {
+    testenv::WriteFile(resources() + "/installer.dat", text);
+  }
+  void WritePayload(const std::string& name, const std::string& bytes) const {
+    testenv::WriteFile(resources() + "/" + name, Deflate(bytes));
+  }
+  void WriteRawResource(const std::string& name, const std::string& bytes) const {
+    testenv::WriteFile(resources() + "/" + name, bytes);
+  }
+
+  // Runs the executable with the test's environment; its exit status, or -1.
+  int Run() const {
+    std::string path = executable();
+    char* argv[] = {path.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  std::string app_;
+};
+
+// A description with the given installer attributes and body, in the writer's shape.
+inline std::string Description(const std::string& installerAttributes, const std::string& body) {
+  return "<xml version=\"1.0\">\n<installer " + installerAttributes + " >\n" + body +
+         "</installer>\n\n</xml>\n";
+}
+
+// Every path below root with its size (folders as "/"), for "nothing changed" checks.
+inline std::string Snapshot(const std::string& root) {
+  std::set<std::string> entries;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    entries.insert(it->path().string() +
+                   (it->is_directory() ? "/" : ":" + std::to_string(it->file_size())));
+  }
+  std::string out;
+  for (const std::string& entry : entries) out += entry + "\n";
+  return out;
+}
+
+}  // namespace testbundle

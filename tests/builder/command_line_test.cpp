@@ -1,0 +1,252 @@
+// Reading mkinstaller's command line: items with their sources, settings in every
+// accepted form, and the plain one-line reasons for what is refused.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "builder/CommandLine.h"
+#include "builder/InfoPlist.h"
+#include "install/InstallItem.h"
+
+namespace {
+
+CommandLine Parse(std::vector<std::string> args) {
+  CommandLine command;
+  std::string error;
+  EXPECT_TRUE(ParseCommandLine(args, "/work/here", &command, &error)) << error;
+  return command;
+}
+
+std::string Refusal(std::vector<std::string> args) {
+  CommandLine command;
+  std::string error;
+  EXPECT_FALSE(ParseCommandLine(args, "/work/here", &command, &error));
+  return error;
+}
+
+TEST(CommandLine, ItemsCollectTheirSourcesInOrder) {
+  CommandLine command =
+      Parse({"-o", "Out.app", "first.txt", "--item", "screensaver", "--domain", "all_users",
+             "--replace", "never", "A.saver", "../b/", "--item=custom", "--as", "/Library/X", "x"});
+  ASSERT_EQ(command.mode, CommandLine::Mode::kBuild);
+  const BuildRequest& build = command.build;
+  EXPECT_EQ(build.output, "/work/here/Out.app");
+  ASSERT_EQ(build.items.size(), 3u);
+
+  EXPECT_EQ(build.items[0].location, InstallItem::kApplication);
+  EXPECT_EQ(build.items[0].domain, InstallItem::kCurrentUser);
+  EXPECT_EQ(build.items[0].replace, InstallItem::kAlways);
+  ASSERT_EQ(build.items[0].sources.size(), 1u);
+  EXPECT_EQ(build.items[0].sources[0].path, "/work/here/first.txt");
+
+  EXPECT_EQ(build.items[1].location, InstallItem::kScreenSaver);
+  EXPECT_EQ(build.items[1].domain, InstallItem::kAllUsers);
+  EXPECT_EQ(build.items[1].replace, InstallItem::kNever);
+  ASSERT_EQ(build.items[1].sources.size(), 2u);
+  EXPECT_EQ(build.items[1].sources[0].path, "/work/here/A.saver");
+  EXPECT_EQ(build.items[1].sources[1].path, "/work/b");
+  EXPECT_EQ(build.items[1].sources[1].shown, "../b/");
+
+  EXPECT_EQ(build.items[2].location, InstallItem::kCustom);
+  ASSERT_EQ(build.items[2].sources.size(), 1u);
+  EXPECT_EQ(build.items[2].sources[0].installName, "/Library/X");
+}
+
+TEST(CommandLine, PathsBeforeAnyItemEachGetADefaultItem) {
+  CommandLine command = Parse({"a", "b", "-o", "/abs/Out.app"});
+  ASSERT_EQ(command.build.items.size(), 2u);
+  EXPECT_EQ(command.build.items[1].sources[0].path, "/work/here/b");
+  EXPECT_EQ(command.build.output, "/abs/Out.app");
+}
+
+TEST(CommandLine, StepsByNamesOrNumber) {
+  struct Case {
+    const char* text;
+    SInt32 steps;
+  } cases[] = {
+      {"126", 126},
+      {"0x7e", 126},
+      {"0X20", 0x20},
+      {"all", 0x7E},
+      {"install", 0x20},
+      {"readme,license,install,finish", 0x66},
+      {"message1,message2", 0x18},
+      {"0", 0},
+  };
+  for (const Case& c : cases) {
+    CommandLine command = Parse({"--steps", c.text, "-o", "O.app", "x"});
+    EXPECT_TRUE(command.build.stepsGiven);
+    EXPECT_EQ(command.build.steps, c.steps) << c.text;
+  }
+}
+
+TEST(CommandLine, SettingsAndResources) {
+  CommandLine command = Parse({"--silent",
+                               "--closing-script",
+                               "--min-os-version",
+                               "10.2.8",
+                               "--readme",
+                               "r.txt",
+                               "--license=/l.txt",
+                               "--splash",
+                               "s.png",
+                               "--lproj",
+                               "French.lproj",
+                               "--lproj",
+                               "English.lproj",
+                               "--icon",
+                               "i.icns",
+                               "--installer",
+                               "/bin/Inst",
+                               "--name",
+                               "Ex",
+                               "--identifier",
+                               "org.example.ex",
+                               "--region",
+                               "French",
+                               "-j",
+                               "3",
+                               "-f",
+                               "-q",
+                               "-o",
+                               "O.app",
+                               "x"});
+  const BuildRequest& build = command.build;
+  EXPECT_EQ(build.silent, 1);
+  EXPECT_EQ(build.runEndScript, 1);
+  EXPECT_EQ(build.minOsVersion, 0x1028);
+  EXPECT_FALSE(build.stepsGiven);
+  EXPECT_EQ(build.readme, "/work/here/r.txt");
+  EXPECT_EQ(build.license, "/l.txt");
+  EXPECT_EQ(build.splash, "/work/here/s.png");
+  EXPECT_EQ(build.languageFolders,
+            (std::vector<PathString>{"/work/here/French.lproj", "/work/here/English.lproj"}));
+  EXPECT_EQ(build.icon, "/work/here/i.icns");
+  EXPECT_EQ(build.installer, "/bin/Inst");
+  EXPECT_EQ(build.bundleName, "Ex");
+  EXPECT_EQ(build.identifier, "org.example.ex");
+  EXPECT_EQ(build.region, "French");
+  EXPECT_EQ(build.jobs, 3);
+  EXPECT_TRUE(build.force);
+  EXPECT_TRUE(build.quiet);
+}
+
+TEST(CommandLine, MinimumSystemVersionForms) {
+  struct Case {
+    const char* text;
+    bool accepted;
+    SInt32 value;
+  } cases[] = {{"10.2", true, 0x1020},   {"10.2.8", true, 0x1028}, {"9.2.2", true, 0x0922},
+               {"0x1020", true, 0x1020}, {"4128", true, 4128},     {"-1", true, -1},
+               {"10.4.11", false, 0},    {"10.", false, 0},        {"10.2.8.1", false, 0},
+               {"100.1", false, 0}};
+  for (const Case& c : cases) {
+    CommandLine command;
+    std::string error;
+    bool parsed =
+        ParseCommandLine({"--min-os-version", c.text, "-o", "O.app", "x"}, "/w", &command, &error);
+    EXPECT_EQ(parsed, c.accepted) << c.text;
+    if (parsed) {
+      EXPECT_EQ(command.build.minOsVersion, c.value) << c.text;
+    }
+  }
+}
+
+TEST(CommandLine, NamesBecomeMacRomanBytes) {
+  CommandLine command = Parse({"-o", "Caf\xC3\xA9.app", "--item", "application", "--as",
+                               "R\xC3\xA9sum\xC3\xA9", "na\xC3\xAFve"});
+  EXPECT_EQ(command.build.output, "/work/here/Caf\x8E.app");
+  EXPECT_EQ(command.build.outputShown, "Caf\xC3\xA9.app");
+  EXPECT_EQ(command.build.items[0].sources[0].path, "/work/here/na\x95ve");
+  EXPECT_EQ(command.build.items[0].sources[0].installName, "R\x8Esum\x8E");
+}
+
+TEST(CommandLine, InspectingModes) {
+  CommandLine list = Parse({"--list", "B.app"});
+  EXPECT_EQ(list.mode, CommandLine::Mode::kList);
+  EXPECT_EQ(list.bundle, "/work/here/B.app");
+  EXPECT_EQ(Parse({"--verify=/x/B.app"}).mode, CommandLine::Mode::kVerify);
+  EXPECT_EQ(Parse({"--help", "--bogus"}).mode, CommandLine::Mode::kHelp);
+  EXPECT_EQ(Parse({"-h"}).mode, CommandLine::Mode::kHelp);
+  EXPECT_EQ(Parse({"--version"}).mode, CommandLine::Mode::kVersion);
+}
+
+TEST(CommandLine, RefusalsNameTheProblem) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* reason;
+  } cases[] = {
+      {{}, "nothing to do"},
+      {{"x"}, "no output bundle"},
+      {{"-o", "Out", "x"}, "ending in .app"},
+      {{"-o", ".app", "x"}, "ending in .app"},
+      {{"-o", "O.app"}, "nothing to install"},
+      {{"-o", "O.app", "--item", "screensaver"}, "has no PATH"},
+      {{"-o", "O.app", "--item", "Desktop", "x"}, "--item Desktop: unknown location"},
+      {{"-o", "O.app", "--item", "application", "--domain", "everyone", "x"},
+       "--domain everyone: unknown keyword"},
+      {{"-o", "O.app", "--replace", "never", "x"}, "must follow an --item"},
+      {{"-o", "O.app", "--item", "application", "--replace", "sometimes", "x"},
+       "--replace sometimes"},
+      {{"-o", "O.app", "--steps", "readme,intro", "x"}, "--steps readme,intro"},
+      {{"-o", "O.app", "--steps", "-1", "x"}, "--steps -1"},
+      {{"-o", "O.app", "--min-os-version", "ten", "x"}, "--min-os-version ten"},
+      {{"-o", "O.app", "--jobs", "0", "x"}, "--jobs needs a number"},
+      {{"-o", "O.app", "--frobnicate", "x"}, "unknown option --frobnicate"},
+      {{"-o", "O.app", "--silent=1", "x"}, "--silent takes no value"},
+      {{"-o", "O.app", "--readme"}, "--readme needs a value"},
+      {{"-o", "O.app", "\xE2\x82\xAC\xE2\x84\xA2\xE2\x80\xBD"},
+       "cannot be written in Mac OS Roman"},
+      {{"-o", "O.app", "bad\xFF"}, "cannot be written in Mac OS Roman"},
+      {{"-o", "O.app", "--item", "custom", "x"}, "install at absolute paths"},
+      {{"-o", "O.app", "--item", "custom", "--as", "rel/x", "x"}, "install at absolute paths"},
+      {{"-o", "O.app", "--as", "a/b", "x"}, "a plain name"},
+      {{"-o", "O.app", "x", "--as", "y"}, "not followed by a PATH"},
+      {{"-o", "O.app", "--identifier", "has space", "x"}, "--identifier has space"},
+      {{"--list", "A.app", "--verify", "B.app"}, "one of --list and --verify"},
+      {{"--list", "A.app", "x"}, "nothing to build"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    std::string error = Refusal(c.args);
+    EXPECT_NE(error.find(c.reason), std::string::npos) << "got: " << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  }
+}
+
+TEST(InfoPlist, WritesTheKeysAnInstallerBundleNeeds) {
+  BundleInfo info;
+  info.executable = "Installer";
+  info.identifier = "org.example.a";
+  info.name = "Fish & <Chips> \xC3\xA9";
+  info.developmentRegion = "English";
+  std::string xml = MakeInfoPlist(info);
+  std::string value;
+  struct Case {
+    const char* key;
+    std::string value;
+  } cases[] = {{"CFBundleExecutable", "Installer"},
+               {"CFBundleIdentifier", "org.example.a"},
+               {"CFBundleName", "Fish & <Chips> \xC3\xA9"},
+               {"CFBundleDevelopmentRegion", "English"},
+               {"CFBundlePackageType", "APPL"}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(ReadInfoPlistString(xml, c.key, &value)) << c.key;
+    EXPECT_EQ(value, c.value);
+  }
+  EXPECT_FALSE(ReadInfoPlistString(xml, "CFBundleIconFile", &value));
+  info.iconFile = "installer.icns";
+  ASSERT_TRUE(ReadInfoPlistString(MakeInfoPlist(info), "CFBundleIconFile", &value));
+  EXPECT_EQ(value, "installer.icns");
+  EXPECT_FALSE(ReadInfoPlistString("<plist><dict>", "CFBundleName", &value));
+}
+
+TEST(InfoPlist, IdentifiersFromNames) {
+  EXPECT_EQ(MakeBundleIdentifier("Example Installer"), "org.mkinstaller.Example-Installer");
+  EXPECT_EQ(MakeBundleIdentifier("  Caf\xC3\xA9!! 2 "), "org.mkinstaller.Caf-2");
+  EXPECT_EQ(MakeBundleIdentifier("\xC3\xA9"), "org.mkinstaller.installer");
+}
+
+}  // namespace

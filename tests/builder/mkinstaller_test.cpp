@@ -1,0 +1,320 @@
+// mkinstaller run as its users run it: a tree with both forks and Finder information
+// goes into a bundle and comes back identical through a silent installation by the
+// real Installer; bad input is refused plainly and leaves nothing behind; bundles are
+// listed and verified.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "BuilderTestSupport.h"
+
+namespace {
+
+using buildertest::Contains;
+using buildertest::FileInfo;
+using buildertest::FolderInfo;
+using buildertest::Lines;
+using buildertest::RunResult;
+using buildertest::Snapshot;
+using buildertest::WriteSidecar;
+using testenv::ReadFile;
+using testenv::WriteFile;
+namespace fs = std::filesystem;
+
+class Mkinstaller : public ::testing::Test {
+ protected:
+  testenv::IsolatedEnv env_;
+  std::string work_ = env_.dir() / "work";
+  std::string src_ = env_.dir() / "src";
+
+  void SetUp() override {
+    fs::create_directories(work_);
+    fs::create_directories(src_);
+  }
+
+  std::vector<std::pair<std::string, std::string>> Env() const {
+    return {{"HOME", env_.home()}, {"TMPDIR", env_.tmp()}, {"INSTALLER_ROOT", env_.root()}};
+  }
+
+  RunResult Make(std::vector<std::string> args) {
+    args.insert(args.begin(), MKINSTALLER_PATH);
+    return buildertest::Run(args, work_, Env());
+  }
+
+  RunResult Install(const std::string& bundle) {
+    return buildertest::Run({bundle + "/Contents/MacOS/Installer"}, work_, Env());
+  }
+
+  // A saver with a data-only file, a file with both forks, a resource-only file, an
+  // empty file, nested folders with Finder flags, and names outside ASCII.
+  std::string MakeSaver() {
+    std::string saver = src_ + "/Fish \xC3\xA9t\xC3\xA9.saver";
+    WriteFile(saver + "/Contents/Info.plist", "<plist/>\n");
+    WriteSidecar(saver + "/Contents/Info.plist", FileInfo("TEXT", "ttxt", 0));
+    WriteFile(saver + "/Contents/MacOS/Fish", std::string(70000, 'f') + "\x01\x02\x03");
+    WriteSidecar(saver + "/Contents/MacOS/Fish", FileInfo("BNDL", "FiSh", 0x2000),
+                 "resource fork of fish");
+    WriteFile(saver + "/Contents/Resources/Fish.rsrc", "");
+    WriteSidecar(saver + "/Contents/Resources/Fish.rsrc", FileInfo("rsrc", "RSED", 0x0400),
+                 std::string(5000, 'r'));
+    WriteFile(saver + "/Contents/Resources/empty", "");
+    WriteFile(saver + "/Contents/Resources/Cr\xC3\xA8me & <br>.txt", "cr\xC3\xA8me\r\n");
+    WriteSidecar(saver + "/Contents/Resources/Cr\xC3\xA8me & <br>.txt",
+                 FileInfo("TEXT", "R*ch", 0x0800));
+    fs::create_directories(saver + "/Contents/Empty Folder");
+    WriteSidecar(saver + "/Contents/Empty Folder", FolderInfo(0x4000));
+    WriteSidecar(saver, FolderInfo(0x2000));
+    WriteSidecar(saver + "/Contents", FolderInfo(0x0010));
+    return saver;
+  }
+};
+
+TEST_F(Mkinstaller, TreeComesBackIdenticalThroughASilentInstallation) {
+  std::string saver = MakeSaver();
+  WriteFile(src_ + "/Tool", "#!/bin/sh\necho tool\n");
+  WriteSidecar(src_ + "/Tool", FileInfo("APPL", "TooL", 0x0100), "tool resources");
+  fs::create_directories(env_.home() + "/Applications");
+  std::string bundle = work_ + "/Fish Installer.app";
+
+  RunResult made = Make({"-o", bundle, "--silent", "--jobs", "4", "--item", "screensaver", saver,
+                         "--item", "application", "--as", "Renamed Tool", src_ + "/Tool"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_TRUE(made.err.empty()) << made.err;
+  EXPECT_TRUE(Contains(made.out, "built ")) << made.out;
+  EXPECT_TRUE(Contains(made.out, "Fish.rsrc")) << "a line per packed file: " << made.out;
+
+  RunResult installed = Install(bundle);
+  EXPECT_EQ(installed.status, 1) << installed.err;
+
+  std::string installedSaver =
+      env_.home() + "/Library/Screen Savers/" + fs::path(saver).filename().string();
+  ASSERT_TRUE(fs::is_directory(installedSaver));
+  auto want = Snapshot(saver);
+  auto got = Snapshot(installedSaver);
+  ASSERT_EQ(got.size(), want.size());
+  for (const auto& [path, node] : want) {
+    ASSERT_TRUE(got.count(path)) << path;
+    if (path == "Contents/Resources/empty") {
+      // No fork to carry it: the installer gives a file without payloads '????'.
+      EXPECT_TRUE(got[path].data.empty());
+      EXPECT_TRUE(got[path].metadata.resourceFork.empty());
+      continue;
+    }
+    EXPECT_TRUE(got[path] == node) << path;
+  }
+  EXPECT_EQ(ReadFile(env_.home() + "/Applications/Renamed Tool"), "#!/bin/sh\necho tool\n");
+  auto toolInfo = buildertest::ReadSidecar(env_.home() + "/Applications/Renamed Tool");
+  EXPECT_EQ(toolInfo.finderInfo, FileInfo("APPL", "TooL", 0x0100));
+  EXPECT_EQ(toolInfo.resourceFork, "tool resources");
+  EXPECT_TRUE(fs::is_empty(env_.tmp())) << "no work folders are left";
+}
+
+TEST_F(Mkinstaller, BundleLayoutPlistAndDefaultStrings) {
+  WriteFile(src_ + "/a.txt", "a");
+  WriteFile(src_ + "/ReadMe", "read me");
+  WriteFile(src_ + "/LICENSE", "license");
+  WriteFile(src_ + "/icon.icns", "icns");
+  std::string pngSignature("\x89PNG\r\n\x1a\n", 8);
+  WriteFile(src_ + "/pic.png", pngSignature + "rest");
+  WriteFile(src_ + "/French.lproj/Localizable.strings", "\"2007\" = \"Continuer\";\n");
+  std::string bundle = work_ + "/Out.app";
+
+  RunResult made =
+      Make({"-o", bundle, "-q", "--readme", src_ + "/ReadMe", "--license", src_ + "/LICENSE",
+            "--splash", src_ + "/pic.png", "--icon", src_ + "/icon.icns", "--lproj",
+            src_ + "/French.lproj", "--identifier", "org.example.out", src_ + "/a.txt"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_TRUE(made.out.empty()) << made.out;
+  std::string resources = bundle + "/Contents/Resources/";
+  EXPECT_EQ(ReadFile(resources + "ReadMe.txt"), "read me");
+  EXPECT_EQ(ReadFile(resources + "License.txt"), "license");
+  EXPECT_EQ(ReadFile(resources + "splash.png"), pngSignature + "rest");
+  EXPECT_EQ(ReadFile(resources + "installer.icns"), "icns");
+  EXPECT_EQ(ReadFile(resources + "French.lproj/Localizable.strings"),
+            "\"2007\" = \"Continuer\";\n");
+  EXPECT_EQ(ReadFile(resources + "English.lproj/Localizable.strings"),
+            ReadFile(TEST_SOURCE_DIR "/resources/English.lproj/Localizable.strings"));
+  EXPECT_EQ(ReadFile(bundle + "/Contents/MacOS/Installer"), ReadFile(INSTALLER_PATH));
+  EXPECT_TRUE((fs::status(bundle + "/Contents/MacOS/Installer").permissions() &
+               fs::perms::owner_exec) != fs::perms::none);
+
+  std::string plist = ReadFile(bundle + "/Contents/Info.plist");
+  for (const char* part :
+       {"<key>CFBundleExecutable</key>", "<string>Installer</string>",
+        "<string>org.example.out</string>", "<key>CFBundleName</key>", "<string>Out</string>",
+        "<key>CFBundleDevelopmentRegion</key>", "<string>English</string>",
+        "<key>CFBundlePackageType</key>", "<string>APPL</string>", "<key>CFBundleIconFile</key>",
+        "<string>installer.icns</string>"}) {
+    EXPECT_TRUE(Contains(plist, part)) << part << "\n" << plist;
+  }
+  // Read-me and license pages are chosen because their texts are given.
+  EXPECT_TRUE(Contains(ReadFile(resources + "installer.dat"), "steps=\"102\"")) << "0x66";
+
+  // An English table of the author's replaces the default one.
+  WriteFile(src_ + "/English.lproj/Localizable.strings", "\"2007\" = \"Onward\";\n");
+  made = Make({"-o", bundle, "-f", "-q", "--lproj", src_ + "/English.lproj", src_ + "/a.txt"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(ReadFile(resources + "English.lproj/Localizable.strings"), "\"2007\" = \"Onward\";\n");
+  EXPECT_FALSE(fs::exists(resources + "ReadMe.txt")) << "--force replaced the whole bundle";
+  EXPECT_FALSE(Contains(ReadFile(bundle + "/Contents/Info.plist"), "CFBundleIconFile"));
+}
+
+TEST_F(Mkinstaller, BadInputIsRefusedPlainlyAndLeavesNothing) {
+  WriteFile(src_ + "/a.txt", "a");
+  fs::create_directories(src_ + "/Odd");
+  WriteFile(src_ + "/Other/x", "x");
+  WriteFile(src_ + "/Odd/\xE2\x82\xAC\xE2\x84\xA2\xE2\x80\xBD", "a name Mac OS Roman lacks");
+  fs::create_directories(work_ + "/Exists.app");
+  WriteFile(work_ + "/Exists.app/keep", "keep");
+  std::string locked = env_.dir() / "locked";
+  fs::create_directories(locked);
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+  bool asRoot = fs::exists(locked) && [&] {
+    std::string probe = locked + "/probe";
+    bool writable = static_cast<bool>(std::ofstream(probe));
+    fs::remove(probe);
+    return writable;
+  }();
+
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string reason;
+    std::string output;
+  } cases[] = {
+      {"missing source",
+       {"-o", work_ + "/A.app", src_ + "/nope"},
+       "nope: no such file",
+       work_ + "/A.app"},
+      {"unknown keyword",
+       {"-o", work_ + "/A.app", "--item", "application", "--replace", "maybe", src_ + "/a.txt"},
+       "--replace maybe",
+       work_ + "/A.app"},
+      {"output exists", {"-o", work_ + "/Exists.app", src_ + "/a.txt"}, "--force", ""},
+      {"no such folder", {"-o", work_ + "/no/A.app", src_ + "/a.txt"}, "no such folder", ""},
+      {"name outside Mac OS Roman in a folder",
+       {"-o", work_ + "/A.app", src_ + "/Odd"},
+       "Odd: holds a name that cannot be written in Mac OS Roman",
+       work_ + "/A.app"},
+      {"name outside Mac OS Roman given",
+       {"-o", work_ + "/A.app", src_ + "/Odd/\xE2\x82\xAC\xE2\x84\xA2\xE2\x80\xBD"},
+       "cannot be written in Mac OS Roman",
+       work_ + "/A.app"},
+      {"missing read-me",
+       {"-o", work_ + "/A.app", "--readme", src_ + "/no.txt", src_ + "/a.txt"},
+       "--readme",
+       work_ + "/A.app"},
+      {"splash not a picture",
+       {"-o", work_ + "/A.app", "--splash", src_ + "/a.txt", src_ + "/a.txt"},
+       "not a PNG picture",
+       work_ + "/A.app"},
+      {"missing installer",
+       {"-o", work_ + "/A.app", "--installer", src_ + "/none", src_ + "/a.txt"},
+       "no such Installer",
+       work_ + "/A.app"},
+      {"two sources of one name",
+       {"-o", work_ + "/A.app", "--item", "application", src_ + "/a.txt", "--as", "a.txt",
+        src_ + "/Other"},
+       "also named a.txt",
+       work_ + "/A.app"},
+  };
+  for (const Case& c : cases) {
+    RunResult result = Make(c.args);
+    EXPECT_EQ(result.status, 2) << c.what;
+    ASSERT_EQ(Lines(result.err).size(), 1u) << c.what << ": " << result.err;
+    EXPECT_TRUE(Contains(result.err, c.reason)) << c.what << ": " << result.err;
+    EXPECT_EQ(result.err.rfind("mkinstaller: ", 0), 0u) << result.err;
+    if (!c.output.empty()) {
+      EXPECT_FALSE(fs::exists(c.output)) << c.what;
+    }
+    EXPECT_TRUE(fs::is_empty(env_.tmp())) << c.what;
+  }
+  EXPECT_EQ(ReadFile(work_ + "/Exists.app/keep"), "keep");
+
+  if (!asRoot) {
+    RunResult result = Make({"-o", locked + "/A.app", src_ + "/a.txt"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_TRUE(Contains(result.err, "cannot write into")) << result.err;
+    EXPECT_FALSE(fs::exists(locked + "/A.app"));
+    EXPECT_TRUE(fs::is_empty(env_.tmp()));
+  }
+  fs::permissions(locked, fs::perms::owner_all);
+}
+
+TEST_F(Mkinstaller, ListAndVerify) {
+  std::string saver = MakeSaver();
+  std::string bundle = work_ + "/L.app";
+  RunResult made =
+      Make({"-o", bundle, "-q", "--steps", "install,finish", "--closing-script", "--min-os-version",
+            "10.3", "--item", "screensaver", "--domain", "all_users", "--replace", "never", saver});
+  ASSERT_EQ(made.status, 0) << made.err;
+
+  RunResult list = Make({"--list", bundle});
+  ASSERT_EQ(list.status, 0) << list.err;
+  for (const char* part :
+       {"steps 96 (install,finish)", "silent 0", "run_end_script 1", "min_os_version 4144",
+        "item 1: screensaver, all_users, replace never", "Fish \xC3\xA9t\xC3\xA9.saver/",
+        "fdflags 0x2000", "Fish  type 'BNDL' creator 'FiSh' fdflags 0x2000", "data fork: data",
+        "resource fork: data", "Cr\xC3\xA8me & <br>.txt"}) {
+    EXPECT_TRUE(Contains(list.out, part)) << part << "\n" << list.out;
+  }
+
+  RunResult verify = Make({"--verify", bundle});
+  EXPECT_EQ(verify.status, 0) << verify.err;
+  EXPECT_TRUE(Contains(verify.out, "OK, 5 payloads")) << verify.out;
+
+  // Damage one payload, cut another short and remove a third.
+  std::string resources = bundle + "/Contents/Resources/";
+  WriteFile(resources + "data1.dat", "not zlib at all");
+  std::string second = ReadFile(resources + "data2.dat");
+  WriteFile(resources + "data2.dat", second.substr(0, second.size() - 4));
+  fs::remove(resources + "data3.dat");
+  WriteFile(resources + "data4.dat", ReadFile(resources + "data4.dat") + "junk");
+  verify = Make({"--verify", bundle});
+  EXPECT_EQ(verify.status, 1);
+  for (const char* part :
+       {"data1.dat does not decode", "data2.dat does not decode", "data3.dat is missing",
+        "data4.dat has bytes after its end", "4 problems"}) {
+    EXPECT_TRUE(Contains(verify.err, part)) << part << "\n" << verify.err;
+  }
+
+  fs::remove(bundle + "/Contents/MacOS/Installer");
+  fs::remove(resources + "installer.dat");
+  verify = Make({"--verify", bundle});
+  EXPECT_EQ(verify.status, 1);
+  EXPECT_TRUE(Contains(verify.err, "Contents/MacOS/Installer is missing")) << verify.err;
+  EXPECT_TRUE(Contains(verify.err, "installer.dat is missing")) << verify.err;
+  EXPECT_EQ(Make({"--list", bundle}).status, 2);
+  EXPECT_EQ(Make({"--verify", work_ + "/none.app"}).status, 2);
+}
+
+TEST_F(Mkinstaller, ExampleBuildsAndVerifies) {
+  std::string example = env_.dir() / "example";
+  ASSERT_EQ(buildertest::Run({"python3", MAKE_EXAMPLE_PATH, example}, work_).status, 0);
+  std::string bundle = work_ + "/Example Installer.app";
+  RunResult made = Make({"-o", bundle, "-q", "--readme", example + "/ReadMe.txt", "--license",
+                         example + "/License.txt", "--splash", example + "/splash.png", "--steps",
+                         "all", "--item", "screensaver", example + "/Example.saver"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(Make({"--verify", bundle}).status, 0);
+  RunResult list = Make({"--list", bundle});
+  EXPECT_TRUE(Contains(list.out, "Example.rsrc  type 'rsrc' creator 'RSED'")) << list.out;
+  EXPECT_TRUE(Contains(list.out, "Settings.txt  type 'TEXT' creator 'ttxt' fdflags 0x0800"))
+      << list.out;
+}
+
+TEST_F(Mkinstaller, HelpAndUnknownOptions) {
+  RunResult help = Make({"--help"});
+  EXPECT_EQ(help.status, 0);
+  for (const char* part : {"--item LOCATION", "--list BUNDLE.app", "--verify BUNDLE.app", "--force",
+                           "--steps", "--jobs"}) {
+    EXPECT_TRUE(Contains(help.out, part)) << part;
+  }
+  RunResult unknown = Make({"--bogus"});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_TRUE(Contains(unknown.err, "unknown option --bogus"));
+}
+
+}  // namespace

@@ -1,0 +1,326 @@
+// The building operations of the package and item classes: gathering files and folders
+// from disk, payload names, writing a package, copying resources, laying out a bundle.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+
+#include "BuilderTestSupport.h"
+#include "install/InstallFile.h"
+#include "install/InstallFolder.h"
+#include "install/Payload.h"
+#include "package/InstallerPackage.h"
+
+namespace {
+
+using buildertest::FileInfo;
+using buildertest::FolderInfo;
+using buildertest::WriteSidecar;
+using testenv::ReadFile;
+using testenv::WriteFile;
+namespace fs = std::filesystem;
+
+const InstallFile& FileAt(const InstallItem& node, size_t index) {
+  return static_cast<const InstallFile&>(*node.Children().at(index));
+}
+
+std::string Decode(const std::string& payload) {
+  int length = 0;
+  std::unique_ptr<char[]> bytes(
+      Uncompress(payload.data(), static_cast<int>(payload.size()), &length));
+  return bytes ? std::string(bytes.get(), static_cast<size_t>(length)) : "<does not decode>";
+}
+
+std::string Random(size_t length, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(length, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  return bytes;
+}
+
+// A hook that can be made to fail, to see what a failed build leaves behind.
+class TestPackage : public InstallerPackage {
+ public:
+  bool failMacOS = false;
+  bool FillMacOSFolder(const PathString& macos, int) override {
+    WriteFile(macos + "/Installer", "#!");
+    return !failMacOS;
+  }
+  bool CopyResources(const PathString& resources, int kind) override {
+    return InstallerPackage::CopyResources(resources, kind) && WritePackage(resources);
+  }
+};
+
+class PackageBuilding : public ::testing::Test {
+ protected:
+  testenv::IsolatedEnv env_;
+  std::string src_ = env_.dir() / "src";
+  std::string out_ = env_.dir() / "out";
+  void SetUp() override {
+    fs::create_directories(src_);
+    fs::create_directories(out_);
+  }
+};
+
+TEST_F(PackageBuilding, PayloadNamesGoToNonEmptyForksDataFirst) {
+  WriteFile(src_ + "/ten", "0123456789");
+  WriteFile(src_ + "/both", "data");
+  WriteSidecar(src_ + "/both", FileInfo("TEXT", "ttxt", 0x0400), "resource bytes");
+  WriteFile(src_ + "/rsrc-only", "");
+  WriteSidecar(src_ + "/rsrc-only", FileInfo("rsrc", "RSED", 0), "r");
+  WriteFile(src_ + "/empty", "");
+
+  InstallerPackage package;
+  InstallItem* item = package.AddItem(InstallItem::kScreenSaver, InstallItem::kSystem);
+  for (const char* name : {"ten", "both", "rsrc-only", "empty"}) {
+    ASSERT_NE(package.AddFile(src_ + "/" + name, item), nullptr) << name;
+  }
+  struct Expect {
+    const char* name;
+    bool hasData;
+    const char* dname;
+    bool hasResource;
+    const char* rname;
+  } expected[] = {{"ten", true, "data1.dat", false, ""},
+                  {"both", true, "data2.dat", true, "data3.dat"},
+                  {"rsrc-only", false, "", true, "data4.dat"},
+                  {"empty", false, "", false, ""}};
+  ASSERT_EQ(item->Children().size(), 4u);
+  for (size_t i = 0; i < 4; ++i) {
+    const InstallFile& file = FileAt(*item, i);
+    EXPECT_EQ(file.name, expected[i].name);
+    EXPECT_EQ(file.hasData, expected[i].hasData) << file.name;
+    EXPECT_EQ(file.dname, expected[i].dname) << file.name;
+    EXPECT_EQ(file.hasResource, expected[i].hasResource) << file.name;
+    EXPECT_EQ(file.rname, expected[i].rname) << file.name;
+  }
+  EXPECT_EQ(FileAt(*item, 1).file_type, FourCC("TEXT"));
+  EXPECT_EQ(FileAt(*item, 1).creator_type, FourCC("ttxt"));
+  EXPECT_EQ(FileAt(*item, 1).fdflags, 0x0400);
+  EXPECT_EQ(item->location, InstallItem::kScreenSaver);
+  EXPECT_EQ(item->domain, InstallItem::kSystem);
+  EXPECT_EQ(item->replace, InstallItem::kAlways);
+}
+
+TEST_F(PackageBuilding, AddFolderWithoutParentMakesADefaultItem) {
+  fs::create_directories(src_ + "/Tree/Empty");
+  WriteSidecar(src_ + "/Tree", FolderInfo(0x2000));
+  WriteFile(src_ + "/Tree/b.txt", "b");
+  WriteFile(src_ + "/Tree/a.txt", "a");
+
+  InstallerPackage package;
+  InstallItem* item = package.AddFolder(src_ + "/Tree", nullptr);
+  ASSERT_NE(item, nullptr);
+  ASSERT_EQ(package.Items().size(), 1u);
+  EXPECT_EQ(item, package.Items()[0].get());
+  EXPECT_EQ(item->kind, InstallItem::kItem);
+  EXPECT_EQ(item->location, InstallItem::kApplication);
+  EXPECT_EQ(item->domain, InstallItem::kCurrentUser);
+  EXPECT_EQ(item->replace, InstallItem::kAlways);
+  ASSERT_EQ(item->Children().size(), 1u);
+  const auto& tree = static_cast<const InstallFolder&>(*item->Children()[0]);
+  EXPECT_EQ(tree.name, "Tree");
+  EXPECT_EQ(tree.fdflags, 0x2000);
+  ASSERT_EQ(tree.Children().size(), 3u);
+  // Name order, whatever order the disk lists them in.
+  EXPECT_EQ(static_cast<const InstallFolder&>(*tree.Children()[0]).name, "Empty");
+  EXPECT_EQ(tree.Children()[0]->kind, InstallItem::kFolder);
+  EXPECT_TRUE(tree.Children()[0]->Children().empty());
+  EXPECT_EQ(FileAt(tree, 1).name, "a.txt");
+  EXPECT_EQ(FileAt(tree, 1).dname, "data1.dat");
+  EXPECT_EQ(FileAt(tree, 2).name, "b.txt");
+  EXPECT_EQ(package.CountNodes(), 4);
+
+  // AddPath chooses by what is on disk; a file without parent also gets its own item.
+  EXPECT_EQ(package.AddPath(src_ + "/Tree/a.txt", nullptr)->kind, InstallItem::kItem);
+  EXPECT_EQ(package.Items().size(), 2u);
+}
+
+TEST_F(PackageBuilding, WhatCannotBeReadAddsNothing) {
+  fs::create_directories(src_ + "/Bad");
+  WriteFile(src_ + "/Bad/ok", "x");
+  WriteFile(src_ + "/Bad/\xE2\x82\xAC\xE2\x84\xA2\xE2\x80\xBD", "no Mac OS Roman name");
+
+  InstallerPackage package;
+  InstallItem* item = package.AddItem(InstallItem::kApplication, InstallItem::kCurrentUser);
+  EXPECT_EQ(package.AddFile(src_ + "/missing", item), nullptr);
+  EXPECT_EQ(package.AddFile(src_ + "/missing", nullptr), nullptr);
+  EXPECT_EQ(package.AddFolder(src_ + "/missing", item), nullptr);
+  EXPECT_EQ(package.AddFile(src_ + "/Bad", item), nullptr) << "a folder is not a file";
+  EXPECT_EQ(package.AddFolder(src_ + "/Bad", item), nullptr);
+  EXPECT_EQ(package.AddFolder(src_ + "/Bad", nullptr), nullptr);
+  EXPECT_TRUE(item->Children().empty());
+  EXPECT_EQ(package.Items().size(), 1u);
+}
+
+TEST_F(PackageBuilding, WritePackageLeavesTheDescriptionAndOnePayloadPerFork) {
+  std::string big = Random(300000, 1);
+  std::string zeros(100000, '\0');
+  WriteFile(src_ + "/random", big);
+  WriteFile(src_ + "/zeros", zeros);
+  WriteSidecar(src_ + "/zeros", FileInfo("APPL", "????", 0), "fork");
+  WriteFile(src_ + "/empty", "");
+
+  InstallerPackage package;
+  package.settings.steps = 126;
+  InstallItem* item = package.AddItem(InstallItem::kScreenSaver, InstallItem::kCurrentUser);
+  for (const char* name : {"random", "zeros", "empty"}) package.AddFile(src_ + "/" + name, item);
+  ASSERT_TRUE(package.WritePackage(out_));
+
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(out_)) {
+    std::string name = entry.path().filename().string();
+    if (name.rfind("._", 0) != 0) names.insert(name);
+  }
+  EXPECT_EQ(names, (std::set<std::string>{"installer.dat", "data1.dat", "data2.dat", "data3.dat"}));
+  // Streamed payloads are the very zlib streams the one-shot compressor makes.
+  struct Fork {
+    const char* payload;
+    std::string bytes;
+  } forks[] = {{"data1.dat", big}, {"data2.dat", zeros}, {"data3.dat", "fork"}};
+  for (const Fork& fork : forks) {
+    std::string payload = ReadFile(out_ + "/" + fork.payload);
+    EXPECT_EQ(Decode(payload), fork.bytes) << fork.payload;
+    int length = 0;
+    std::unique_ptr<char[]> oneShot(
+        Compress(fork.bytes.data(), static_cast<unsigned>(fork.bytes.size()), &length));
+    ASSERT_TRUE(oneShot);
+    EXPECT_EQ(payload, std::string(oneShot.get(), static_cast<size_t>(length))) << fork.payload;
+  }
+  std::string description = ReadFile(out_ + "/installer.dat");
+  EXPECT_NE(description.find("steps=\"126\""), std::string::npos);
+  EXPECT_NE(description.find("name=\"zeros\" file_type=\"1095782476\""), std::string::npos);
+  EXPECT_NE(description.find("dname=\"data2.dat\" rname=\"data3.dat\""), std::string::npos);
+  EXPECT_NE(description.find("<install_file name=\"empty\" file_type=\"0\" creator_type=\"0\" "
+                             "fdflags=\"0\" />"),
+            std::string::npos);
+}
+
+TEST_F(PackageBuilding, ASourceThatChangedAfterItWasAddedFailsThePackage) {
+  WriteFile(src_ + "/gone", "bytes");
+  WriteFile(src_ + "/grew", "");
+  struct Case {
+    const char* name;
+    void (*change)(const std::string& path);
+  } cases[] = {
+      {"gone", [](const std::string& path) { fs::remove(path); }},
+      {"grew", [](const std::string& path) { WriteFile(path, "now it has bytes"); }},
+  };
+  for (const Case& c : cases) {
+    InstallerPackage package;
+    ASSERT_NE(package.AddFile(src_ + "/" + c.name, nullptr), nullptr);
+    c.change(src_ + "/" + c.name);
+    EXPECT_FALSE(package.WritePackage(out_)) << c.name;
+  }
+}
+
+TEST_F(PackageBuilding, ParallelPackingMakesTheSameBytesAsOneThread) {
+  for (int i = 0; i < 40; ++i) {
+    std::string name = src_ + "/Tree/f" + std::to_string(i);
+    WriteFile(name, Random(static_cast<size_t>(i) * 5000, static_cast<unsigned>(i)) +
+                        std::string(static_cast<size_t>(i) * 3000, 'a'));
+    if (i % 3 == 0) WriteSidecar(name, FileInfo("TEXT", "ttxt", 0), Random(100 + i, 99u + i));
+  }
+  auto pack = [&](int jobs, const std::string& into) {
+    fs::create_directories(into);
+    TestPackage package;
+    package.AddFolder(src_ + "/Tree", nullptr);
+    int calls = 0;
+    BuildSettings settings;
+    settings.jobs = jobs;
+    settings.resourcesSource = src_;
+    settings.packContext = &calls;
+    settings.packProgress = [](const InstallFile&, bool packed, void* context) {
+      EXPECT_TRUE(packed);
+      ++*static_cast<int*>(context);
+    };
+    EXPECT_TRUE(package.Build(into + "/B.app", &settings, InstallerPackage::kBuildBundle));
+    EXPECT_EQ(calls, 40);
+  };
+  pack(1, out_ + "/one");
+  pack(8, out_ + "/eight");
+  pack(0, out_ + "/all");
+  auto one = buildertest::Snapshot(out_ + "/one/B.app");
+  // The bundle, Contents, MacOS, Resources, Installer, installer.dat and 53 payloads:
+  // 39 data forks (f0 is empty) and 14 resource forks.
+  EXPECT_EQ(one.size(), 59u);
+  EXPECT_EQ(one, buildertest::Snapshot(out_ + "/eight/B.app"));
+  EXPECT_EQ(one, buildertest::Snapshot(out_ + "/all/B.app"));
+}
+
+TEST_F(PackageBuilding, CopyResourcesTakesLanguageFoldersAndTheIcon) {
+  std::string res = env_.dir() / "res";
+  WriteFile(res + "/English.lproj/Localizable.strings", "\"2007\" = \"Go\";");
+  WriteFile(res + "/French.lproj/Localizable.strings", "\"2007\" = \"Continuer\";");
+  WriteFile(res + "/French.lproj/Sub/deep.txt", "deep");
+  WriteFile(res + "/Shout.LPROJ/x", "x");
+  WriteFile(res + "/notes.txt", "notes");
+  WriteFile(res + "/installer.icns", "icns");
+
+  InstallerPackage package;
+  EXPECT_FALSE(package.CopyResources(out_, InstallerPackage::kBuildBundle))
+      << "without build settings there is no source folder";
+  BuildSettings settings;
+  settings.resourcesSource = res;
+  EXPECT_FALSE(package.Build(env_.dir() / "never.app", &settings, InstallerPackage::kBuildArchive));
+  EXPECT_FALSE(package.Build(env_.dir() / "never.app", &settings, 7));
+  EXPECT_FALSE(fs::exists(env_.dir() / "never.app"));
+
+  ASSERT_TRUE(package.CopyResources(out_, InstallerPackage::kBuildBundle));
+  EXPECT_EQ(ReadFile(out_ + "/English.lproj/Localizable.strings"), "\"2007\" = \"Go\";");
+  EXPECT_EQ(ReadFile(out_ + "/French.lproj/Sub/deep.txt"), "deep");
+  EXPECT_EQ(ReadFile(out_ + "/installer.icns"), "icns");
+  EXPECT_FALSE(fs::exists(out_ + "/Shout.LPROJ"));
+  EXPECT_FALSE(fs::exists(out_ + "/notes.txt"));
+
+  // A missing icon is no failure.
+  fs::remove(res + "/installer.icns");
+  std::string again = env_.dir() / "again";
+  fs::create_directories(again);
+  EXPECT_TRUE(package.CopyResources(again, InstallerPackage::kBuildBundle));
+}
+
+TEST_F(PackageBuilding, BuildBundleLaysOutTheBundleAndKeepsWhatItMustKeep) {
+  WriteFile(src_ + "/file", "payload");
+  std::string res = env_.dir() / "res";
+  WriteFile(res + "/English.lproj/Localizable.strings", "\"1\" = \"one\";");
+  BuildSettings settings;
+  settings.resourcesSource = res;
+  std::string bundle = out_ + "/Made.app";
+
+  TestPackage package;
+  package.AddFile(src_ + "/file", nullptr);
+  ASSERT_TRUE(package.Build(bundle, &settings, InstallerPackage::kBuildBundle));
+  EXPECT_EQ(ReadFile(bundle + "/Contents/MacOS/Installer"), "#!");
+  EXPECT_EQ(Decode(ReadFile(bundle + "/Contents/Resources/data1.dat")), "payload");
+  EXPECT_TRUE(fs::exists(bundle + "/Contents/Resources/installer.dat"));
+  EXPECT_TRUE(fs::exists(bundle + "/Contents/Resources/English.lproj/Localizable.strings"));
+  EXPECT_TRUE(fs::is_empty(env_.tmp())) << "the work folder is gone";
+
+  // Without overwrite an existing bundle stays as it is.
+  WriteFile(bundle + "/Contents/marker", "old");
+  EXPECT_TRUE(package.BuildBundle(bundle, false));
+  EXPECT_EQ(ReadFile(bundle + "/Contents/marker"), "old");
+
+  // A build that fails leaves the old bundle and no work folder behind.
+  package.failMacOS = true;
+  EXPECT_FALSE(package.BuildBundle(bundle, true));
+  EXPECT_EQ(ReadFile(bundle + "/Contents/marker"), "old");
+  EXPECT_FALSE(package.Build(out_ + "/New.app", &settings, InstallerPackage::kBuildBundle));
+  EXPECT_FALSE(fs::exists(out_ + "/New.app"));
+  EXPECT_TRUE(fs::is_empty(env_.tmp()));
+
+  // With overwrite a complete new bundle replaces the old one.
+  package.failMacOS = false;
+  EXPECT_TRUE(package.BuildBundle(bundle, true));
+  EXPECT_FALSE(fs::exists(bundle + "/Contents/marker"));
+  EXPECT_TRUE(fs::exists(bundle + "/Contents/Resources/data1.dat"));
+
+  // The folder to hold the bundle must exist.
+  EXPECT_FALSE(package.BuildBundle(out_ + "/no/such/X.app", true));
+}
+
+}  // namespace

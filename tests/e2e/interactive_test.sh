@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# End-to-end test of the interactive installer on a real X display:
+#
+#   interactive_test.sh MKINSTALLER EXAMPLES SHOTS
+#
+# Builds the example installer from EXAMPLES with MKINSTALLER, starts it under Xvfb
+# (no window manager) and drives it with xdotool, as a user would:
+# 1. through every page, with Disagree once on the license; exit status 1, and the
+#    installed Example.saver is the source tree with its forks and Finder information;
+# 2. quit from the read-me page through the quit question; exit status 1 (the wizard
+#    ran) and nothing installed.
+# Pictures of every page are kept in SHOTS. HOME, TMPDIR and INSTALLER_ROOT point at
+# folders of the test. Exits 77 (skipped) when Xvfb or a driving tool is missing.
+set -uo pipefail
+
+mkinstaller=$1
+examples=$2
+shots=$3
+here=$(cd "$(dirname "$0")" && pwd)
+
+for tool in Xvfb xdotool xwd import convert python3; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIP: $tool is not installed (scripts/setup installs it)"
+    exit 77
+  fi
+done
+
+# shellcheck source=drive_lib.sh
+source "$here/drive_lib.sh"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/installer-e2e-XXXXXX")
+cleanup() {
+  drive_stop_xvfb
+  chmod -R u+w "$work" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+check() {
+  if "$@"; then return 0; fi
+  failures=$((failures + 1))
+  return 1
+}
+expect() {
+  local what=$1 want=$2 have=$3
+  if [ "$want" != "$have" ]; then
+    echo "FAIL: $what: $have instead of $want" >&2
+    failures=$((failures + 1))
+  fi
+}
+
+python3 "$examples/make-example" "$work/src" || exit 1
+bundle="$work/Example Installer.app"
+"$mkinstaller" -q -o "$bundle" --steps all \
+  --readme "$work/src/ReadMe.txt" --license "$work/src/License.txt" \
+  --splash "$work/src/splash.png" \
+  --item screensaver --domain current_user "$work/src/Example.saver" || exit 1
+
+drive_start_xvfb || exit 1
+echo "Xvfb on $DISPLAY"
+unset QT_QPA_PLATFORM LANGUAGE LC_ALL LC_MESSAGES
+export LANG=C.UTF-8
+
+# Runs the walk in an environment of its own; prints its output and leaves the
+# installer's exit status in $status.
+run_walk() {
+  local name=$1
+  shift
+  mkdir -p "$work/$name/home" "$work/$name/tmp" "$work/$name/root"
+  local log="$work/$name/walk.log"
+  mkdir -m 700 "$work/$name/tmp/runtime"
+  HOME="$work/$name/home" TMPDIR="$work/$name/tmp" INSTALLER_ROOT="$work/$name/root" \
+    XDG_RUNTIME_DIR="$work/$name/tmp/runtime" \
+    bash "$here/walk_through.sh" "$bundle" "$shots/$name" "$@" >"$log" 2>&1
+  local rc=$?
+  sed "s/^/  /" "$log"
+  status=$(sed -n 's/^status //p' "$log" | tail -1)
+  return $rc
+}
+
+rm -rf "$shots"
+echo "== through every page =="
+if check run_walk install; then
+  expect "exit status after the installation" 1 "$status"
+  installed="$work/install/home/Library/Screen Savers/Example.saver"
+  check python3 "$here/check_tree.py" "$work/src/Example.saver" "$installed"
+  for page in 01-splash 02-readme 03-license 04-license-sheet 05-message 06-message 08-finish; do
+    [ -s "$shots/install/$page.png" ] || { echo "FAIL: no picture $page" >&2; failures=$((failures + 1)); }
+  done
+fi
+
+echo "== quit from the read-me page =="
+if check run_walk quit quit; then
+  expect "exit status after quitting" 1 "$status"
+  left=$(find "$work/quit/home" "$work/quit/root" -name 'Example.saver' | wc -l)
+  expect "Example.saver copies after quitting" 0 "$left"
+fi
+
+echo "pictures: $shots"
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "all checks passed"

@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../support/TestEnv.h"
+#include "files/ForkFile.h"
+#include "install/InstallFile.h"
+#include "install/InstallFolder.h"
+#include "install/InstallItem.h"
+#include "install/InstallProgress.h"
+#include "xml/XmlChildren.h"
+#include "xml/XmlNode.h"
+#include "xml/XmlReader.h"
+#include "xml/XmlWriter.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ItemsTest : public ::testing::Test {
+ protected:
+  testenv::IsolatedEnv env_;
+  std::string path_ = env_.dir() / "items.xml";
+  XmlReader reader_;
+
+  void TearDown() override { SetInstallProgressCallback(nullptr, nullptr); }
+
+  // The first element inside the root of text, read into a new top-level item.
+  std::unique_ptr<InstallItem> ParseItem(const std::string& text) {
+    testenv::WriteFile(path_, "<xml>" + text + "</xml>");
+    auto item = std::make_unique<InstallItem>();
+    XmlNode root, element;
+    XmlChildren children;
+    EXPECT_TRUE(reader_.Open(path_));
+    EXPECT_TRUE(reader_.GetRoot(root));
+    root.GetChildren(children);
+    EXPECT_TRUE(children.GetChild(0, element));
+    item->Parse(element);
+    return item;
+  }
+
+  std::string Written(InstallItem& item) {
+    std::string out = env_.dir() / "written.xml";
+    {
+      XmlWriter writer;
+      EXPECT_TRUE(writer.Open(out));
+      item.WriteXml(writer);
+    }
+    std::string text = testenv::ReadFile(out);
+    // Without the wrapper lines.
+    return text.substr(20, text.size() - 20 - 8);
+  }
+};
+
+TEST_F(ItemsTest, ItemKeywordsAndTheirDefaults) {
+  struct Case {
+    const char* attributes;
+    int location, domain, replace;
+    const char* written;
+  };
+  const std::vector<Case> cases = {
+      {"", 1, 2, 1, "location=\"application\" domain=\"current_user\" replace=\"always\""},
+      {"location=\"custom\" domain=\"system\" replace=\"never\"", 0, 0, 0,
+       "location=\"custom\" domain=\"system\" replace=\"never\""},
+      {"location=\"desktop\" domain=\"all_users\" replace=\"if_newer\"", 2, 1, 2,
+       "location=\"desktop\" domain=\"all_users\" replace=\"if_newer\""},
+      {"location=\"screensaver\" domain=\"network\"", 3, 3, 1,
+       "location=\"screensaver\" domain=\"network\" replace=\"always\""},
+      {"location=\"startup\" domain=\"classic\"", 4, 4, 1,
+       "location=\"startup\" domain=\"classic\" replace=\"always\""},
+      {"location=\"shutdown\"", 5, 2, 1,
+       "location=\"shutdown\" domain=\"current_user\" replace=\"always\""},
+      {"location=\"Desktop\" domain=\"System\" replace=\"NEVER\" other=\"x\"", 1, 2, 1,
+       "location=\"application\" domain=\"current_user\" replace=\"always\""},
+      {"replace=\"never \" location=\" custom\"", 1, 2, 1,
+       "location=\"application\" domain=\"current_user\" replace=\"always\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.attributes);
+    auto item = ParseItem(std::string("<install_item ") + c.attributes + "/>");
+    EXPECT_EQ(item->location, c.location);
+    EXPECT_EQ(item->domain, c.domain);
+    EXPECT_EQ(item->replace, c.replace);
+    EXPECT_EQ(item->kind, InstallItem::kItem);
+    EXPECT_EQ(Written(*item), std::string("<install_item ") + c.written + ">\n</install_item>\n");
+  }
+  InstallItem outOfRange;
+  outOfRange.location = 9;
+  outOfRange.domain = -1;
+  outOfRange.replace = 3;
+  EXPECT_EQ(Written(outOfRange),
+            "<install_item location=\"\" domain=\"\" replace=\"\">\n</install_item>\n");
+}
+
+TEST_F(ItemsTest, FileAndFolderFields) {
+  auto item = ParseItem(
+      "<install_item>"
+      "<install_folder name=\"A &amp; B&#x8e;\" fdflags=\"65537\">"
+      "<install_file name=\"f\" file_type=\"4294967295\" creator_type=\"3292676932\" "
+      "fdflags=\"16384\" dname=\"\" rname=\"data2.dat\"><install_file name=\"inner\"/>"
+      "</install_file>"
+      "<install_file name=\"bare\"/>"
+      "<install_item/><other/>text"
+      "</install_folder>"
+      "<install_file name=\"t\" file_type=\"1095782476\" creator_type=\"-1\" fdflags=\"x\"/>"
+      "</install_item>");
+  ASSERT_EQ(item->children.size(), 2u);
+  auto* folder = dynamic_cast<InstallFolder*>(item->children[0].get());
+  ASSERT_NE(folder, nullptr);
+  EXPECT_EQ(folder->kind, InstallItem::kFolder);
+  EXPECT_EQ(folder->name, "A & B\x8e");
+  EXPECT_EQ(folder->fdflags, 1);           // the low 16 bits
+  ASSERT_EQ(folder->children.size(), 2u);  // install_item, other and text are ignored
+
+  auto* file = dynamic_cast<InstallFile*>(folder->children[0].get());
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->kind, InstallItem::kFile);
+  EXPECT_EQ(file->file_type, 0xFFFFFFFFu);
+  EXPECT_EQ(file->creator_type, 0xC4424344u);
+  EXPECT_EQ(file->fdflags, 16384);
+  EXPECT_TRUE(file->hasData);  // present, although empty
+  EXPECT_EQ(file->dname, "");
+  EXPECT_TRUE(file->hasResource);
+  EXPECT_EQ(file->rname, "data2.dat");
+  EXPECT_EQ(file->children.size(), 1u);  // read, counted, never installed or written
+
+  auto* bare = dynamic_cast<InstallFile*>(folder->children[1].get());
+  ASSERT_NE(bare, nullptr);
+  EXPECT_EQ(bare->file_type, 0u);
+  EXPECT_EQ(bare->creator_type, 0u);
+  EXPECT_EQ(bare->fdflags, 0);
+  EXPECT_FALSE(bare->hasData);
+  EXPECT_FALSE(bare->hasResource);
+
+  auto* app = dynamic_cast<InstallFile*>(item->children[1].get());
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(app->file_type, FourCC("APPL"));
+  EXPECT_EQ(app->creator_type, 0xFFFFFFFFu);
+  EXPECT_EQ(app->fdflags, 0);
+
+  EXPECT_EQ(item->CountDescendants(), 5);
+  EXPECT_EQ(Written(*item),
+            "<install_item location=\"application\" domain=\"current_user\" replace=\"always\">\n"
+            "<install_folder name=\"A &amp; B&#x8e;\" fdflags=\"1\" >\n"
+            "<install_file name=\"f\" file_type=\"4294967295\" creator_type=\"3292676932\" "
+            "fdflags=\"16384\" dname=\"\" rname=\"data2.dat\" />\n"
+            "<install_file name=\"bare\" file_type=\"0\" creator_type=\"0\" fdflags=\"0\" />\n"
+            "</install_folder>\n"
+            "<install_file name=\"t\" file_type=\"1095782476\" creator_type=\"4294967295\" "
+            "fdflags=\"0\" />\n"
+            "</install_item>\n");
+}
+
+TEST_F(ItemsTest, WrittenNamesReadBackAsTheSameBytes) {
+  InstallItem item;
+  auto folder = std::make_unique<InstallFolder>();
+  folder->name = "<&\"'>\r\x80\xff\x8e";
+  folder->fdflags = 65535;
+  auto file = std::make_unique<InstallFile>();
+  file->name = "line\nfeed";
+  file->file_type = 0x80000000u;
+  file->creator_type = FourCC("ttxt");
+  file->hasData = true;
+  file->dname = "data1.dat";
+  folder->AddChild(std::move(file));
+  item.AddChild(std::move(folder));
+
+  std::string text = Written(item);
+  auto back = ParseItem(text);
+  ASSERT_EQ(back->children.size(), 1u);
+  auto* folderBack = dynamic_cast<InstallFolder*>(back->children[0].get());
+  ASSERT_NE(folderBack, nullptr);
+  EXPECT_EQ(folderBack->name, "<&\"'>\r\x80\xff\x8e");
+  EXPECT_EQ(folderBack->fdflags, 65535);
+  auto* fileBack = dynamic_cast<InstallFile*>(folderBack->children[0].get());
+  ASSERT_NE(fileBack, nullptr);
+  EXPECT_EQ(fileBack->name, "linefeed");  // only line feeds are lost
+  EXPECT_EQ(fileBack->file_type, 0x80000000u);
+  EXPECT_EQ(fileBack->creator_type, FourCC("ttxt"));
+  EXPECT_EQ(fileBack->dname, "data1.dat");
+  EXPECT_FALSE(fileBack->hasResource);
+}
+
+TEST_F(ItemsTest, DeeplyNestedDescriptionDoesNotExhaustTheStack) {
+  std::string text = "<install_item>";
+  const int depth = 100000;
+  for (int i = 0; i < depth; ++i) text += "<install_folder name=\"d\">";
+  for (int i = 0; i < depth; ++i) text += "</install_folder>";
+  text += "</install_item>";
+  auto item = ParseItem(text);
+  EXPECT_GT(item->CountDescendants(), 1000);
+  EXPECT_LT(item->CountDescendants(), depth);
+}
+
+int progressCalls = 0;
+void CountProgress(void* context) {
+  ++progressCalls;
+  EXPECT_EQ(context, &progressCalls);
+}
+
+TEST_F(ItemsTest, InstallMakesOneProgressCallPerNodeThatWasTried) {
+  std::string base = env_.dir() / "custom";
+  fs::create_directories(base);
+  testenv::WriteFile(base + "/existing.txt", "kept");
+  auto item = ParseItem(
+      "<install_item location=\"custom\" replace=\"never\">"
+      "<install_file name=\"" +
+      base +
+      "/a.txt\"/>"
+      "<install_file name=\"" +
+      base +
+      "/existing.txt\"/>"
+      "<install_folder name=\"" +
+      base +
+      "/F\"><install_file name=\"b.txt\"/>"
+      "<install_file name=\"..\"/><install_folder name=\"\"/></install_folder>"
+      "</install_item>");
+  // The Applications folder of the user does not exist: that item fails, no call.
+  InstallItem missingFolder;
+  missingFolder.AddChild(std::make_unique<InstallFile>());
+
+  progressCalls = 0;
+  SetInstallProgressCallback(CountProgress, &progressCalls);
+  EXPECT_TRUE(item->Install("", InstallItem::kAlways));
+  EXPECT_EQ(progressCalls, 7);  // four files, two folders and the item
+  EXPECT_FALSE(missingFolder.Install("", InstallItem::kAlways));
+  EXPECT_EQ(progressCalls, 7);
+
+  EXPECT_TRUE(fs::is_regular_file(base + "/a.txt"));
+  EXPECT_EQ(testenv::ReadFile(base + "/existing.txt"), "kept");
+  EXPECT_TRUE(fs::is_regular_file(base + "/F/b.txt"));
+
+  // A file without payloads is empty and keeps the type and creator it was made with.
+  FileInfoChange info;
+  ForkFile file;
+  file.SetPath(base + "/a.txt");
+  ASSERT_TRUE(file.GetFileFinderInfo(&info));
+  EXPECT_EQ(info.fileType, FourCC("????"));
+  EXPECT_EQ(info.fileCreator, FourCC("????"));
+
+  SetInstallProgressCallback(nullptr, nullptr);
+  EXPECT_TRUE(item->Install("", InstallItem::kAlways));
+  EXPECT_EQ(progressCalls, 7);
+}
+
+TEST_F(ItemsTest, FolderFinderFlagsAndReplacingAFolder) {
+  std::string base = env_.dir() / "custom";
+  testenv::WriteFile(base + "/F/old.txt", "old");
+  for (const char* policy : {"never", "always"}) {
+    SCOPED_TRACE(policy);
+    auto item = ParseItem(std::string("<install_item location=\"custom\" replace=\"") + policy +
+                          "\"><install_folder name=\"" + base +
+                          "/F\" fdflags=\"1024\"><install_file name=\"new.txt\"/>"
+                          "</install_folder></install_item>");
+    EXPECT_TRUE(item->Install("", 0));
+    bool never = std::string(policy) == "never";
+    EXPECT_EQ(fs::exists(base + "/F/old.txt"), never);
+    EXPECT_TRUE(fs::exists(base + "/F/new.txt"));
+    FolderInfoChange info;
+    ForkFile folder;
+    folder.SetPath(base + "/F");
+    ASSERT_TRUE(folder.GetFolderFinderInfo(&info));
+    // An existing folder kept under never keeps its own flags.
+    EXPECT_EQ(info.finderFlags, never ? 0 : 1024);
+  }
+}
+
+}  // namespace

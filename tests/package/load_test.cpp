@@ -1,0 +1,153 @@
+// Loading and installing a package from the main bundle's installer.dat.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../support/TestEnv.h"
+#include "install/InstallProgress.h"
+#include "install/Payload.h"
+#include "package/InstallerPackage.h"
+#include "platform/bundle/MainBundle.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Deflate(const std::string& bytes) {
+  uLongf size = compressBound(bytes.size());
+  std::string out(size, '\0');
+  compress(reinterpret_cast<Bytef*>(out.data()), &size,
+           reinterpret_cast<const Bytef*>(bytes.data()), bytes.size());
+  out.resize(size);
+  return out;
+}
+
+class LoadTest : public ::testing::Test {
+ protected:
+  testenv::IsolatedEnv env_;
+  std::string bundle_ = env_.dir() / "P.app";
+  std::string resources_ = bundle_ + "/Contents/Resources";
+  std::string installed_ = env_.dir() / "installed";
+
+  void SetUp() override {
+    fs::create_directories(resources_);
+    fs::create_directories(installed_);
+    platform::bundle::SetMainBundlePath(bundle_);
+  }
+  void TearDown() override {
+    platform::bundle::SetMainBundlePath("");
+    SetInstallProgressCallback(nullptr, nullptr);
+  }
+
+  void WriteDescription(const std::string& installer, const std::string& body) {
+    testenv::WriteFile(resources_ + "/installer.dat", "<xml version=\"1.0\">\n<installer " +
+                                                          installer + " >\n" + body +
+                                                          "</installer>\n\n</xml>\n");
+  }
+  // A custom item installing one file called name into the scratch folder.
+  std::string CustomFile(const std::string& name, const std::string& extra = "") {
+    return "<install_item location=\"custom\">\n<install_file name=\"" + installed_ + "/" + name +
+           "\" " + extra + " />\n</install_item>\n";
+  }
+};
+
+TEST_F(LoadTest, LoadFindsTheFirstInstallerElement) {
+  InstallerPackage package;
+  EXPECT_FALSE(package.Load());  // no installer.dat yet
+
+  WriteDescription("steps=\"2\" silent=\"1\"", CustomFile("a") + CustomFile("b"));
+  ASSERT_TRUE(package.Load());
+  EXPECT_EQ(package.settings.steps, 2);
+  EXPECT_EQ(package.Items().size(), 2u);
+  // A second load replaces what the first read.
+  ASSERT_TRUE(package.Load());
+  EXPECT_EQ(package.Items().size(), 2u);
+
+  // Only the first installer element counts.
+  testenv::WriteFile(resources_ + "/installer.dat",
+                     "<xml><other/><installer silent=\"3\"/><installer silent=\"4\"/></xml>");
+  ASSERT_TRUE(package.Load());
+  EXPECT_EQ(package.settings.silent, 3);
+  EXPECT_TRUE(package.Items().empty());
+
+  for (const char* text : {"", "<installer silent=\"1\"/>", "<xml><x><installer/></x></xml>",
+                           "<?xml version=\"1.0\"?><xml><installer/></xml>", "<xml>"}) {
+    SCOPED_TRACE(text);
+    package.settings.silent = 5;
+    testenv::WriteFile(resources_ + "/installer.dat", text);
+    EXPECT_FALSE(package.Load());
+    EXPECT_EQ(package.settings.silent, 0);
+    EXPECT_EQ(package.settings.steps, 0);
+    EXPECT_TRUE(package.Items().empty());
+  }
+}
+
+TEST_F(LoadTest, WrittenDescriptionLoadsAsTheSamePackage) {
+  WriteDescription("steps=\"126\" min_os_version=\"-1\" silent=\"2\" run_end_script=\"1\"",
+                   "<install_item location=\"screensaver\" domain=\"classic\" replace=\"never\">\n"
+                   "<install_folder name=\"F&amp;&lt;&#x8e;\" fdflags=\"7\" >\n"
+                   "<install_file name=\"x\" file_type=\"2147483648\" creator_type=\"1\" "
+                   "fdflags=\"2\" dname=\"data1.dat\" rname=\"data2.dat\" />\n"
+                   "</install_folder>\n</install_item>\n");
+  std::string first = testenv::ReadFile(resources_ + "/installer.dat");
+  InstallerPackage package;
+  ASSERT_TRUE(package.Load());
+  ASSERT_TRUE(package.WriteDescription(resources_ + "/installer.dat"));
+  EXPECT_EQ(testenv::ReadFile(resources_ + "/installer.dat"), first);
+}
+
+struct Report {
+  std::vector<int> codes;
+  int nodeCalls = 0;
+  std::string rewriteWith;  // installer.dat is replaced by this when the start is reported
+  std::string path;
+};
+
+void RecordReport(int code, void* context) {
+  auto* report = static_cast<Report*>(context);
+  report->codes.push_back(code);
+  if (code == InstallerPackage::kProgressStart && !report->rewriteWith.empty()) {
+    testenv::WriteFile(report->path, report->rewriteWith);
+  }
+}
+
+void CountNode(void* context) { ++static_cast<Report*>(context)->nodeCalls; }
+
+TEST_F(LoadTest, InstallAllReadsTheDescriptionAgainAndReportsStartAndEnd) {
+  testenv::WriteFile(resources_ + "/data1.dat", Deflate("payload"));
+  WriteDescription("silent=\"1\"", CustomFile("old"));
+  InstallerPackage package;
+  ASSERT_TRUE(package.Load());
+
+  Report report;
+  report.path = resources_ + "/installer.dat";
+  report.rewriteWith = "<xml><installer>" + CustomFile("new", "dname=\"data1.dat\"") +
+                       CustomFile("other") + "</installer></xml>";
+  package.SetProgressCallback(RecordReport, &report);
+  SetInstallProgressCallback(CountNode, &report);
+  EXPECT_TRUE(package.InstallAll());
+  EXPECT_EQ(report.codes, (std::vector<int>{1, 3}));
+  EXPECT_EQ(report.nodeCalls, 4);  // two files, two items
+  EXPECT_FALSE(fs::exists(installed_ + "/old"));
+  EXPECT_EQ(testenv::ReadFile(installed_ + "/new"), "payload");
+  EXPECT_TRUE(fs::exists(installed_ + "/other"));
+  EXPECT_EQ(package.Items().size(), 2u);
+
+  // Without installer.dat both reports are still made, and the package ends empty.
+  fs::remove(resources_ + "/installer.dat");
+  report = Report();
+  EXPECT_TRUE(package.InstallAll());
+  EXPECT_EQ(report.codes, (std::vector<int>{1, 3}));
+  EXPECT_EQ(report.nodeCalls, 0);
+  EXPECT_TRUE(package.Items().empty());
+
+  // A null function stops the reports.
+  package.SetProgressCallback(nullptr, &report);
+  EXPECT_TRUE(package.InstallAll());
+  EXPECT_TRUE(report.codes.size() == 2u);
+}
+
+}  // namespace

@@ -1,0 +1,325 @@
+// The window system layer on its own: handles that outlive their objects, handler
+// chains and the standard handling, loops inside loops, disposal from inside a handler,
+// and starting without a display.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/gui/ControlManager.h"
+#include "platform/gui/EventManager.h"
+#include "platform/gui/TestDriver.h"
+#include "platform/gui/WindowManager.h"
+
+namespace gui = platform::gui;
+namespace text = platform::text;
+
+namespace {
+
+text::StringRef Str(const char16_t* s) { return text::MakeString(std::u16string(s)); }
+
+WindowRef NewWindow(WindowAttributes attributes = kWindowStandardHandlerAttribute |
+                                                  kWindowCloseBoxAttribute,
+                    WindowClass windowClass = kDocumentWindowClass) {
+  Rect bounds{50, 50, 250, 350};
+  WindowRef window = nullptr;
+  EXPECT_EQ(gui::CreateNewWindow(windowClass, attributes, &bounds, &window), noErr);
+  return window;
+}
+
+ControlRef NewButton(WindowRef window, const char16_t* title = u"Button", SInt16 top = 10) {
+  Rect bounds{top, 10, static_cast<SInt16>(top + 20), 110};
+  ControlRef button = nullptr;
+  EXPECT_EQ(gui::CreatePushButtonControl(window, &bounds, Str(title), &button), noErr);
+  return button;
+}
+
+// A handler that runs a function of the event and answers what it returns.
+struct Recorder {
+  std::string name;
+  std::vector<std::string>* log;
+  std::function<OSStatus(gui::Event&)> answer;
+
+  static OSStatus Handle(EventRef event, void* userData) {
+    auto* self = static_cast<Recorder*>(userData);
+    self->log->push_back(self->name);
+    return self->answer ? self->answer(*event) : eventNotHandledErr;
+  }
+};
+
+constexpr EventTypeSpec kHit{kEventClassControl, kEventControlHit};
+constexpr EventTypeSpec kClose{kEventClassWindow, kEventWindowClose};
+
+TEST(WindowSystemTest, CreationChecksItsArguments) {
+  Rect bounds{0, 0, 100, 100};
+  Rect empty{10, 10, 10, 50};
+  WindowRef window = nullptr;
+  EXPECT_EQ(gui::CreateNewWindow(kDocumentWindowClass, 0, &bounds, nullptr), paramErr);
+  EXPECT_EQ(gui::CreateNewWindow(kDocumentWindowClass, 0, &empty, &window), paramErr);
+  EXPECT_EQ(gui::CreateNewWindow(99, 0, &bounds, &window), paramErr);
+  EXPECT_EQ(window, nullptr);
+}
+
+TEST(WindowSystemTest, DisposedHandlesStayDeadAndAreNeverReused) {
+  WindowRef window = NewWindow();
+  ControlRef button = NewButton(window);
+  EventHandlerRef handler = nullptr;
+  std::vector<std::string> log;
+  Recorder recorder{"r", &log, nullptr};
+  ASSERT_EQ(
+      gui::InstallWindowEventHandler(window, &Recorder::Handle, 1, &kHit, &recorder, &handler),
+      noErr);
+  ASSERT_EQ(gui::DisposeWindow(window), noErr);
+
+  EXPECT_FALSE(gui::IsValidWindowRef(window));
+  EXPECT_FALSE(gui::IsValidControlHandle(button));
+  EXPECT_EQ(gui::DisposeWindow(window), errInvalidWindowRef);
+  EXPECT_EQ(gui::ShowWindow(window), errInvalidWindowRef);
+  EXPECT_EQ(gui::DisposeControl(button), errInvalidControlRef);
+  EXPECT_EQ(gui::SetControl32BitValue(button, 1), errInvalidControlRef);
+  EXPECT_EQ(gui::RemoveEventHandler(handler), errInvalidEventHandlerRef);
+  EXPECT_EQ(gui::CopyControlTitleAsCFString(button), nullptr);
+  EXPECT_TRUE(gui::GetWindowControls(window).empty());
+  EXPECT_FALSE(gui::ClickControl(button));
+
+  // New objects get new handles.
+  WindowRef next = NewWindow();
+  ControlRef nextButton = NewButton(next);
+  EXPECT_NE(next, window);
+  EXPECT_NE(nextButton, button);
+  gui::DisposeWindow(next);
+}
+
+TEST(WindowSystemTest, HandlersRunNewestFirstUntilOneTakesTheEvent) {
+  WindowRef window = NewWindow();
+  ControlRef button = NewButton(window);
+  ASSERT_EQ(gui::ShowWindow(window), noErr);
+  std::vector<std::string> log;
+  Recorder older{"older", &log, [](gui::Event&) { return noErr; }};
+  Recorder newer{"newer", &log, nullptr};
+  EventHandlerRef newerRef = nullptr;
+  ASSERT_EQ(gui::InstallWindowEventHandler(window, &Recorder::Handle, 1, &kHit, &older, nullptr),
+            noErr);
+  ASSERT_EQ(gui::InstallWindowEventHandler(window, &Recorder::Handle, 1, &kHit, &newer, &newerRef),
+            noErr);
+  ASSERT_TRUE(gui::ClickControl(button));
+  EXPECT_EQ(log, (std::vector<std::string>{"newer", "older"}));
+
+  log.clear();
+  ASSERT_EQ(gui::RemoveEventHandler(newerRef), noErr);
+  ASSERT_TRUE(gui::ClickControl(button));
+  EXPECT_EQ(log, (std::vector<std::string>{"older"}));
+  // Types not asked for never reach a handler.
+  log.clear();
+  gui::Event moved;
+  moved.eventClass = kEventClassMouse;
+  moved.eventKind = kEventMouseMoved;
+  EXPECT_EQ(gui::SendEventToWindow(window, &moved), eventNotHandledErr);
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(gui::InstallWindowEventHandler(window, &Recorder::Handle, 0, &kHit, &older, nullptr),
+            paramErr);
+  gui::DisposeWindow(window);
+}
+
+TEST(WindowSystemTest, CloseRequestsAndTheStandardHandling) {
+  struct Case {
+    const char* name;
+    WindowAttributes attributes;
+    bool handlerTakesIt;
+    bool closeSeen;
+    bool disposed;
+  };
+  const Case cases[] = {
+      {"standard", kWindowStandardHandlerAttribute | kWindowCloseBoxAttribute, false, true, true},
+      {"taken", kWindowStandardHandlerAttribute | kWindowCloseBoxAttribute, true, true, false},
+      {"noStandardHandler", kWindowCloseBoxAttribute, false, true, false},
+      {"noCloseBox", kWindowStandardHandlerAttribute, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowRef window = NewWindow(c.attributes);
+    ASSERT_EQ(gui::ShowWindow(window), noErr);
+    std::vector<std::string> log;
+    Recorder recorder{"close", &log, nullptr};
+    if (c.handlerTakesIt) recorder.answer = [](gui::Event&) { return noErr; };
+    gui::InstallWindowEventHandler(window, &Recorder::Handle, 1, &kClose, &recorder, nullptr);
+    ASSERT_TRUE(gui::SendCloseRequest(window));
+    EXPECT_EQ(!log.empty(), c.closeSeen);
+    EXPECT_EQ(!gui::IsValidWindowRef(window), c.disposed);
+    gui::DisposeWindow(window);
+  }
+}
+
+TEST(WindowSystemTest, DisposingTheWindowFromItsOwnButtonsClick) {
+  WindowRef window = NewWindow();
+  ControlRef button = NewButton(window);
+  ControlRef other = NewButton(window, u"Other", 40);
+  gui::ShowWindow(window);
+  std::vector<std::string> log;
+  Recorder recorder{"hit", &log, [&](gui::Event& event) {
+                      // The button being clicked goes away while it reports the click.
+                      gui::DisposeControl(event.control);
+                      gui::DisposeWindow(window);
+                      return noErr;
+                    }};
+  gui::InstallWindowEventHandler(window, &Recorder::Handle, 1, &kHit, &recorder, nullptr);
+  EXPECT_TRUE(gui::ClickControl(button));
+  EXPECT_EQ(log.size(), 1u);
+  EXPECT_FALSE(gui::IsValidWindowRef(window));
+  EXPECT_FALSE(gui::IsValidControlHandle(other));
+  gui::ProcessPendingEvents();
+}
+
+TEST(WindowSystemTest, EndingTheApplicationLoopWaitsForTheModalLoopInsideIt) {
+  WindowRef modal = NewWindow(kWindowStandardHandlerAttribute, kMovableModalWindowClass);
+  std::vector<std::string> steps;
+  gui::PostTask([&] {
+    gui::ShowWindow(modal);
+    gui::PostTask([&] {
+      gui::QuitApplicationEventLoop();
+      steps.push_back(gui::IsWindowInModalLoop(modal) ? "modal goes on" : "modal ended");
+      gui::PostTask([&] {
+        steps.push_back("still in modal");
+        gui::QuitAppModalLoopForWindow(modal);
+      });
+    });
+    gui::RunAppModalLoopForWindow(modal);
+    steps.push_back("modal returned");
+  });
+  gui::RunApplicationEventLoop();
+  steps.push_back("application returned");
+  EXPECT_EQ(steps, (std::vector<std::string>{"modal goes on", "still in modal", "modal returned",
+                                             "application returned"}));
+  EXPECT_FALSE(gui::IsApplicationEventLoopRunning());
+  EXPECT_EQ(gui::QuitAppModalLoopForWindow(modal), errWindowNotInModalLoop);
+  gui::DisposeWindow(modal);
+}
+
+TEST(WindowSystemTest, DisposingAWindowEndsItsModalLoop) {
+  WindowRef window = NewWindow();
+  gui::ShowWindow(window);
+  gui::PostTask([window] { gui::DisposeWindow(window); });
+  EXPECT_EQ(gui::RunAppModalLoopForWindow(window), noErr);
+  EXPECT_FALSE(gui::IsValidWindowRef(window));
+  EXPECT_EQ(gui::RunAppModalLoopForWindow(window), errInvalidWindowRef);
+}
+
+TEST(WindowSystemTest, DisposingEveryWindowDoesNotEndTheApplicationLoop) {
+  WindowRef window = NewWindow();
+  gui::ShowWindow(window);
+  bool running = false;
+  gui::PostTask([&] {
+    gui::SendCloseRequest(window);
+    gui::PostTask([&] {
+      running = gui::IsApplicationEventLoopRunning();
+      gui::QuitApplicationEventLoop();
+    });
+  });
+  gui::RunApplicationEventLoop();
+  EXPECT_TRUE(running);
+  EXPECT_FALSE(gui::IsValidWindowRef(window));
+}
+
+TEST(WindowSystemTest, PumpOneEventHandlesWhatIsPendingWithoutWaiting) {
+  int ran = 0;
+  gui::PostTask([&] { ++ran; });
+  gui::PumpOneEvent();
+  EXPECT_EQ(ran, 1);
+  gui::PumpOneEvent();
+  EXPECT_EQ(ran, 1);
+}
+
+TEST(WindowSystemTest, SheetsGoWithTheirParent) {
+  WindowRef parent = NewWindow();
+  WindowRef sheet = NewWindow(kWindowStandardHandlerAttribute, kSheetWindowClass);
+  ControlRef button = NewButton(sheet);
+  EXPECT_EQ(gui::ShowSheetWindow(parent, sheet), paramErr);  // not a sheet
+  EXPECT_EQ(gui::ShowSheetWindow(sheet, nullptr), errInvalidWindowRef);
+  ASSERT_EQ(gui::ShowSheetWindow(sheet, parent), noErr);
+  EXPECT_EQ(gui::GetSheetWindowParent(sheet), parent);
+  EXPECT_TRUE(gui::IsWindowVisible(sheet));
+  Rect bounds;
+  ASSERT_EQ(gui::GetWindowBounds(sheet, &bounds), noErr);
+  EXPECT_EQ(bounds.right - bounds.left, 300);  // reparenting keeps the size
+  EXPECT_EQ(gui::HideSheetWindow(sheet), noErr);
+  EXPECT_FALSE(gui::IsWindowVisible(sheet));
+  gui::DisposeWindow(parent);
+  EXPECT_FALSE(gui::IsValidWindowRef(sheet));
+  EXPECT_FALSE(gui::IsValidControlHandle(button));
+}
+
+TEST(WindowSystemTest, ControlsByIdAndDefaultButtons) {
+  WindowRef window = NewWindow();
+  ControlRef first = NewButton(window);
+  ControlRef second = NewButton(window, u"Second", 40);
+  Rect bounds{70, 10, 90, 110};
+  ControlRef label = nullptr;
+  ASSERT_EQ(gui::CreateStaticTextControl(window, &bounds, Str(u"Label"), nullptr, &label), noErr);
+  ControlID id{FourCC("same"), 3};
+  gui::SetControlID(first, &id);
+  gui::SetControlID(second, &id);
+  ControlRef found = nullptr;
+  ASSERT_EQ(gui::GetControlByID(window, &id, &found), noErr);
+  EXPECT_EQ(found, first);
+  ControlID missing{FourCC("same"), 4};
+  EXPECT_EQ(gui::GetControlByID(window, &missing, &found), errUnknownControl);
+
+  EXPECT_EQ(gui::SetWindowDefaultButton(window, label), errInvalidControlRef);
+  WindowRef other = NewWindow();
+  EXPECT_EQ(gui::SetWindowDefaultButton(other, first), errInvalidControlRef);
+  ASSERT_EQ(gui::SetWindowDefaultButton(window, first), noErr);
+  EXPECT_EQ(gui::GetWindowDefaultButton(window), first);
+  gui::DisposeControl(first);
+  EXPECT_EQ(gui::GetWindowDefaultButton(window), nullptr);
+  gui::DisposeWindow(window);
+  gui::DisposeWindow(other);
+}
+
+TEST(WindowSystemTest, ValuesStayInsideTheirRange) {
+  WindowRef window = NewWindow();
+  Rect bounds{10, 10, 30, 210};
+  ControlRef bar = nullptr;
+  ASSERT_EQ(gui::CreateProgressBarControl(window, &bounds, 150, 0, 100, false, &bar), noErr);
+  EXPECT_EQ(gui::GetControl32BitValue(bar), 100);
+  gui::SetControl32BitMinimum(bar, 300);  // pushes the maximum up
+  EXPECT_EQ(gui::GetControl32BitMaximum(bar), 300);
+  EXPECT_EQ(gui::GetControl32BitValue(bar), 300);
+  gui::SetControl32BitMaximum(bar, -10);  // pulls the minimum down
+  EXPECT_EQ(gui::GetControl32BitMinimum(bar), -10);
+  EXPECT_EQ(gui::GetControl32BitValue(bar), -10);
+  gui::DisposeWindow(window);
+}
+
+TEST(WindowSystemTest, TitlesAndTextsAreShownAsGiven) {
+  WindowRef window = NewWindow();
+  ControlRef button = NewButton(window, u"Save & Quit");
+  EXPECT_EQ(gui::CopyControlTitleAsCFString(button)->Units(), u"Save & Quit");
+  EXPECT_EQ(gui::SetControlTitleWithCFString(button, nullptr), paramErr);
+  EXPECT_EQ(gui::SetStaticTextText(button, Str(u"x")), paramErr);
+  ASSERT_EQ(gui::SetWindowTitleWithCFString(window, Str(u"Setup")), noErr);
+  EXPECT_EQ(gui::CopyWindowTitleAsCFString(window)->Units(), u"Setup");
+  EXPECT_EQ(gui::SetThemeWindowBackground(window, 77, false), paramErr);
+  gui::DisposeWindow(window);
+}
+
+// Runs in a fresh process of its own, before anything has started the window system.
+void CreateWindowWithoutDisplay() {
+  unsetenv("QT_QPA_PLATFORM");
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  Rect bounds{0, 0, 100, 100};
+  WindowRef window = nullptr;
+  OSStatus status = gui::CreateNewWindow(kDocumentWindowClass, 0, &bounds, &window);
+  gui::PumpOneEvent();
+  gui::RunApplicationEventLoop();
+  std::exit(status == errWindowSystemUnavailable && window == nullptr ? 3 : 4);
+}
+
+TEST(WindowSystemDeathTest, WithoutADisplayNoWindowIsMadeAndNothingEnds) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(CreateWindowWithoutDisplay(), ::testing::ExitedWithCode(3), "");
+}
+
+}  // namespace

@@ -1,0 +1,209 @@
+#include "ui/Alerts.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "UiTestBundle.h"
+#include "platform/gui/WindowManager.h"
+
+namespace {
+
+using platform::gui::AlertButton;
+using platform::gui::AlertKind;
+using platform::gui::OpenAlertInfo;
+using uitest::AnswerNextAlert;
+
+class AlertsTest : public ::testing::Test {
+ protected:
+  // A visible document window to put sheets on.
+  WindowRef MakeWindow() {
+    Rect bounds{100, 100, 300, 400};
+    WindowRef window = nullptr;
+    EXPECT_EQ(platform::gui::CreateNewWindow(kDocumentWindowClass,
+                                             kWindowStandardHandlerAttribute, &bounds, &window),
+              noErr);
+    platform::gui::ShowWindow(window);
+    windows_.push_back(window);
+    return window;
+  }
+  void TearDown() override {
+    for (WindowRef w : windows_) platform::gui::DisposeWindow(w);
+  }
+
+  uitest::TestBundle bundle_;
+  std::vector<WindowRef> windows_;
+};
+
+TEST_F(AlertsTest, QuitQuestionIsANoteSheetWithTwoButtons) {
+  struct Case {
+    AlertButton press;
+    OSType answer;
+  };
+  for (const Case& c : {Case{AlertButton::kDefault, kAlertAnswerOk},
+                        Case{AlertButton::kCancel, kAlertAnswerNo}}) {
+    WindowRef window = MakeWindow();
+    OpenAlertInfo seen;
+    auto answer = AnswerNextAlert(c.press, &seen);
+    EXPECT_EQ(AskByNumber(window, kAlertFlagNote | kAlertFlagTwoButtons, 1004, 1005), c.answer);
+    EXPECT_EQ(seen.kind, AlertKind::kNote);
+    EXPECT_EQ(seen.title, "Quit the installer?");
+    EXPECT_EQ(seen.message, "Nothing has been installed yet.");
+    EXPECT_EQ(seen.buttons, (std::vector<std::string>{"Quit", "Stay"}));
+    EXPECT_TRUE(seen.windowModal);
+    EXPECT_EQ(seen.parent, window);
+    // Nothing of the alert is left once it has answered.
+    EXPECT_FALSE(platform::gui::GetOpenAlert(nullptr));
+  }
+}
+
+TEST_F(AlertsTest, OldSystemErrorIsAnApplicationModalStopAlert) {
+  OpenAlertInfo seen;
+  auto answer = AnswerNextAlert(AlertButton::kDefault, &seen);
+  EXPECT_EQ(ShowErrorByNumber(nullptr, 1006, 1007, 10.2), kAlertAnswerOk);
+  EXPECT_EQ(seen.kind, AlertKind::kStop);
+  EXPECT_EQ(seen.title, "Too old");
+  EXPECT_EQ(seen.message, "Needs version 10.2 or later.");
+  EXPECT_EQ(seen.buttons.size(), 1u);
+  EXPECT_FALSE(seen.windowModal);
+  EXPECT_EQ(seen.parent, nullptr);
+}
+
+TEST_F(AlertsTest, KindAndButtonsFollowTheFlags) {
+  struct Case {
+    UInt32 flags;
+    bool sheet;
+    AlertKind kind;
+    size_t buttons;
+  };
+  const Case cases[] = {
+      {0x101, false, AlertKind::kStop, 1},    {0x201, false, AlertKind::kCaution, 1},
+      {0x401, false, AlertKind::kNote, 1},    {0x001, false, AlertKind::kPlain, 1},
+      {0x301, false, AlertKind::kStop, 1},    {0x601, false, AlertKind::kCaution, 1},
+      {0x408, false, AlertKind::kNote, 2},
+      // Without a window one OK button wins over the two-button set; on a sheet not.
+      {0x409, false, AlertKind::kNote, 1},    {0x409, true, AlertKind::kNote, 2},
+  };
+  for (const Case& c : cases) {
+    WindowRef window = c.sheet ? MakeWindow() : nullptr;
+    OpenAlertInfo seen;
+    auto answer = AnswerNextAlert(AlertButton::kDefault, &seen);
+    EXPECT_EQ(ShowAlert(window, c.flags, "t", "m"), kAlertAnswerOk) << std::hex << c.flags;
+    EXPECT_EQ(seen.kind, c.kind) << std::hex << c.flags;
+    EXPECT_EQ(seen.buttons.size(), c.buttons) << std::hex << c.flags;
+    EXPECT_EQ(seen.windowModal, c.sheet) << std::hex << c.flags;
+  }
+}
+
+TEST_F(AlertsTest, OneButtonSheetAnswersRefusedForAnythingButOk) {
+  WindowRef window = MakeWindow();
+  auto answer = AnswerNextAlert(AlertButton::kDefault);
+  EXPECT_EQ(ShowAlertSheet(window, 0x101, "t", "m"), kAlertAnswerOk);
+  // A sheet without a cancel button has nothing else to press.
+  OpenAlertInfo seen;
+  answer = AnswerNextAlert(AlertButton::kDefault, &seen);
+  EXPECT_EQ(ShowAlertSheet(window, 0x100, "t", "m"), kAlertAnswerOk);
+  EXPECT_EQ(seen.buttons.size(), 1u);
+}
+
+TEST_F(AlertsTest, SheetWithoutAnyWindowRunsApplicationModal) {
+  OpenAlertInfo seen;
+  auto answer = AnswerNextAlert(AlertButton::kCancel, &seen);
+  EXPECT_EQ(ShowAlertSheet(nullptr, 0x408, "t", "m"), kAlertAnswerNo);
+  EXPECT_FALSE(seen.windowModal);
+  EXPECT_EQ(seen.buttons.size(), 2u);
+}
+
+TEST_F(AlertsTest, SheetWithoutAWindowGoesOnTheFocusedOne) {
+  WindowRef window = MakeWindow();
+  OpenAlertInfo seen;
+  auto answer = AnswerNextAlert(AlertButton::kDefault, &seen);
+  EXPECT_EQ(ShowAlertSheet(nullptr, 0x408, "t", "m"), kAlertAnswerOk);
+  EXPECT_TRUE(seen.windowModal);
+  EXPECT_EQ(seen.parent, window);
+}
+
+TEST_F(AlertsTest, MessagesAreFormattedOnceAndChecked) {
+  struct Case {
+    const char* name;
+    std::string table1007;  // message format in the strings table
+    std::string expected;
+  };
+  const std::string longText(300, 'x');
+  const Case cases[] = {
+      {"float conversion", "Needs %g.", "Needs 10.2."},
+      {"percent sign", "100%% sure: %.1f", "100% sure: 10.2"},
+      {"cut to 255", longText, std::string(255, 'x')},
+      {"formats to nothing", "", ""},
+      // Translations that do not fit the double passed are shown as they stand.
+      {"string conversion", "Needs %s.", "Needs %s."},
+      {"more conversions", "%g or %g", "%g or %g"},
+      {"writing conversion", "%n%g", "%n%g"},
+  };
+  for (const Case& c : cases) {
+    auto strings = uitest::DefaultStrings();
+    strings[1007] = c.table1007;
+    bundle_.WriteStrings(strings);
+    OpenAlertInfo seen;
+    auto answer = AnswerNextAlert(AlertButton::kDefault, &seen);
+    ShowErrorByNumber(nullptr, 1006, 1007, 10.2);
+    EXPECT_EQ(seen.message, c.expected) << c.name;
+  }
+}
+
+TEST_F(AlertsTest, FinishedTextsAreNotExpandedAgain) {
+  OpenAlertInfo seen;
+  // The argument's own conversions reach the user as typed, through every entry point.
+  auto answer = AnswerNextAlert(AlertButton::kDefault, &seen);
+  ShowError(nullptr, "t", "%s", "50%d %s");
+  EXPECT_EQ(seen.message, "50%d %s");
+
+  auto strings = uitest::DefaultStrings();
+  strings[1007] = "[%s]";
+  strings[1005] = "<%s>";
+  bundle_.WriteStrings(strings);
+  answer = AnswerNextAlert(AlertButton::kDefault, &seen);
+  ShowErrorByNumber(nullptr, 1006, 1007, "%d%%");
+  EXPECT_EQ(seen.message, "[%d%%]");
+  answer = AnswerNextAlert(AlertButton::kDefault, &seen);
+  AskByNumber(nullptr, 0x401, 1004, 1005, "%s%n");
+  EXPECT_EQ(seen.message, "<%s%n>");
+  answer = AnswerNextAlert(AlertButton::kDefault, &seen);
+  ShowAlert(nullptr, 0x101, "t", "%d%% of %s", 5, "100%");
+  EXPECT_EQ(seen.message, "5% of 100%");
+}
+
+TEST_F(AlertsTest, ShowErrorCutsTo255) {
+  const std::string longText(400, 'y');
+  OpenAlertInfo seen;
+  auto answer = AnswerNextAlert(AlertButton::kDefault, &seen);
+  ShowError(nullptr, "t", "%s", longText.c_str());
+  EXPECT_EQ(seen.message, std::string(255, 'y'));
+  // ShowAlert keeps twice the format plus 256.
+  answer = AnswerNextAlert(AlertButton::kDefault, &seen);
+  ShowAlert(nullptr, 0x101, "t", "%s", longText.c_str());
+  EXPECT_EQ(seen.message, std::string(2 * 2 + 255, 'y'));
+}
+
+TEST_F(AlertsTest, MissingKeysShowDigitsAndButtonsGetThePlatformTitles) {
+  auto strings = uitest::DefaultStrings();
+  strings.erase(1004);
+  strings.erase(1005);
+  strings.erase(2011);
+  strings.erase(2012);
+  bundle_.WriteStrings(strings);
+  WindowRef window = MakeWindow();
+  OpenAlertInfo seen;
+  auto answer = AnswerNextAlert(AlertButton::kCancel, &seen);
+  EXPECT_EQ(AskByNumber(window, 0x408, 1004, 1005), kAlertAnswerNo);
+  EXPECT_EQ(seen.title, "1004");
+  EXPECT_EQ(seen.message, "1005");
+  ASSERT_EQ(seen.buttons.size(), 2u);
+  // Both buttons have a title the user can read, so the question can be answered.
+  EXPECT_FALSE(seen.buttons[0].empty());
+  EXPECT_FALSE(seen.buttons[1].empty());
+  EXPECT_NE(seen.buttons[0], seen.buttons[1]);
+}
+
+}  // namespace

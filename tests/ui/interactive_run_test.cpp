@@ -1,0 +1,116 @@
+// The interactive way of a run: splash window, then wizard, with the exit statuses the
+// entry point returns for each way out.
+#include "app/Interactive.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "../app/InstallerBundle.h"
+#include "WizardFixture.h"
+#include "platform/gui/TestDriver.h"
+
+namespace {
+
+namespace gui = platform::gui;
+using platform::gui::AlertButton;
+using uitest::ClickWhenShown;
+
+constexpr OSType kContinue = FourCC("ok  ");
+constexpr OSType kQuit = FourCC("not!");
+
+class InteractiveRunTest : public uitest::WizardTest {
+ protected:
+  // Continue on the splash window once it shows.
+  std::unique_ptr<uitest::Waiting> splash_ = ClickWhenShown(340, 332, kContinue);
+};
+
+TEST_F(InteractiveRunTest, QuitOnTheSplashWindowInstallsNothing) {
+  splash_.reset();
+  LoadPackage(0x7E);
+  WindowRef wizardSeen = nullptr;
+  auto wizard = uitest::Waiting([&] {
+    wizardSeen = uitest::FrontWindowOfSize(560, 344);
+    return wizardSeen != nullptr;
+  });
+  auto quit = ClickWhenShown(340, 332, kQuit);
+  bool succeeded = true;
+  EXPECT_EQ(RunInteractive(package_, succeeded), 0);
+  EXPECT_TRUE(quit->done());
+  EXPECT_FALSE(succeeded);
+  EXPECT_EQ(wizardSeen, nullptr);
+  EXPECT_FALSE(SaverInstalled());
+}
+
+TEST_F(InteractiveRunTest, InstallationThroughTheWizardGivesOne) {
+  LoadPackage(0x60);
+  auto close = ClickWhenShown(560, 344, kContinue);
+  bool succeeded = false;
+  EXPECT_EQ(RunInteractive(package_, succeeded), 1);
+  EXPECT_TRUE(splash_->done());
+  EXPECT_TRUE(close->done());
+  EXPECT_TRUE(succeeded);
+  EXPECT_TRUE(SaverInstalled());
+}
+
+TEST_F(InteractiveRunTest, WizardWithoutInstallationGivesOneAndNoSuccess) {
+  LoadPackage(0x02);
+  auto next = ClickWhenShown(560, 344, kContinue);
+  bool succeeded = true;
+  EXPECT_EQ(RunInteractive(package_, succeeded), 1);
+  EXPECT_TRUE(next->done());
+  EXPECT_FALSE(succeeded);
+  EXPECT_FALSE(SaverInstalled());
+}
+
+TEST_F(InteractiveRunTest, QuittingTheWizardStillGivesOne) {
+  LoadPackage(0x7E);
+  auto answer = uitest::AnswerNextAlert(AlertButton::kDefault);
+  auto close = std::make_unique<uitest::Waiting>([] {
+    WindowRef wizard = uitest::FrontWindowOfSize(560, 344);
+    return wizard != nullptr && gui::IsWindowVisible(wizard) && gui::SendCloseRequest(wizard);
+  });
+  bool succeeded = true;
+  EXPECT_EQ(RunInteractive(package_, succeeded), 1);
+  EXPECT_TRUE(close->done());
+  EXPECT_TRUE(answer->done());
+  EXPECT_FALSE(succeeded);
+  EXPECT_FALSE(SaverInstalled());
+}
+
+TEST_F(InteractiveRunTest, OldSystemShowsTheAlertAndGivesZero) {
+  testenv::ScopedEnv version("INSTALLER_SYSTEM_VERSION", "0x1015");
+  LoadPackage(0x60);
+  platform::gui::OpenAlertInfo seen;
+  auto answer = uitest::AnswerNextAlert(AlertButton::kDefault, &seen);
+  bool succeeded = true;
+  EXPECT_EQ(RunInteractive(package_, succeeded), 0);
+  EXPECT_TRUE(answer->done());
+  EXPECT_EQ(seen.title, "Too old");
+  EXPECT_FALSE(succeeded);
+  EXPECT_FALSE(SaverInstalled());
+}
+
+TEST_F(InteractiveRunTest, InstallationAsTheLastPageEndsWithoutALoop) {
+  LoadPackage(0x20);
+  bool succeeded = false;
+  EXPECT_EQ(RunInteractive(package_, succeeded), 1);
+  EXPECT_TRUE(succeeded);
+  EXPECT_TRUE(SaverInstalled());
+}
+
+// The real executable, with no display to open windows on: the wizard cannot open, so
+// the run ends with status 0 and installs nothing.
+TEST(InteractiveExecutable, WithoutADisplayTheWizardFailsToOpen) {
+  testenv::ScopedEnv noDisplay("DISPLAY", std::nullopt);
+  testenv::ScopedEnv noWayland("WAYLAND_DISPLAY", std::nullopt);
+  testenv::ScopedEnv noPlatform("QT_QPA_PLATFORM", std::nullopt);
+  testenv::IsolatedEnv env;
+  testenv::TempDir bundles;
+  testbundle::Bundle bundle(bundles.str());
+  bundle.WriteDescription(testbundle::Description("steps=\"96\"", uitest::SaverItem()));
+  EXPECT_EQ(bundle.Run(), 0);
+  EXPECT_FALSE(std::filesystem::exists(env.home() + "/Library/Screen Savers/Thing.saver"));
+}
+
+}  // namespace

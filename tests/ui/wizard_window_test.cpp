@@ -1,0 +1,491 @@
+#include "ui/WizardWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "WizardFixture.h"
+#include "install/InstallProgress.h"
+#include "platform/gui/EventManager.h"
+#include "platform/gui/TestDriver.h"
+
+namespace {
+
+namespace gui = platform::gui;
+using platform::gui::AlertButton;
+using uitest::AnswerNextAlert;
+using uitest::TestWizard;
+using uitest::Waiting;
+using uitest::WizardTest;
+
+constexpr OSType kAgree = FourCC("bLok");
+constexpr OSType kDisagree = FourCC("bLno");
+
+// Runs the application event loop, doing action first inside it; false when the loop
+// did not end by itself within many rounds.
+bool RunLoopWith(std::function<void()> action) {
+  gui::PostTask(std::move(action));
+  int rounds = 0;
+  // A watchdog: a wizard that never ends its loop fails instead of hanging.
+  Waiting watchdog([&rounds]() {
+    if (++rounds < 200000) return false;
+    gui::QuitApplicationEventLoop();
+    return true;
+  });
+  gui::RunApplicationEventLoop();
+  return !watchdog.done();
+}
+
+TEST_F(WizardTest, PageListFollowsTheStepBits) {
+  struct Case {
+    int steps;
+    std::vector<int> pages;
+  };
+  const Case cases[] = {
+      {0x7E, {1, 2, 3, 4, 5, 6}}, {0x7F, {1, 2, 3, 4, 5, 6}}, {0x60, {5, 6}},
+      {0x00, {6}},                {0x01, {6}},                {0x81, {6}},
+      {0x06, {1, 2}},             {0x48, {3, 6}},             {0x12, {1, 4}},
+  };
+  for (const Case& c : cases) {
+    LoadPackage(c.steps);
+    TestWizard wizard(&package_);
+    ASSERT_TRUE(wizard.Open()) << c.steps;
+    EXPECT_EQ(wizard.Pages(), c.pages) << c.steps;
+  }
+}
+
+TEST_F(WizardTest, WindowIsAModelessDocumentWindowWithTheControls) {
+  LoadPackage(0x7E);
+  TestWizard wizard(&package_);
+  ASSERT_TRUE(wizard.Open());
+  WindowRef w = wizard.GetWindowRef();
+  EXPECT_FALSE(gui::IsWindowVisible(w));
+  EXPECT_EQ(gui::GetWindowClass(w), kDocumentWindowClass);
+  EXPECT_EQ(gui::GetWindowAttributes(w), 0x2000009u);
+  Rect bounds;
+  ASSERT_EQ(gui::GetWindowBounds(w, &bounds), noErr);
+  EXPECT_EQ(bounds.right - bounds.left, 560);
+  EXPECT_EQ(bounds.bottom - bounds.top, 344);
+  EXPECT_EQ(gui::GetThemeWindowBackground(w), kThemeBrushModelessDialogBackgroundActive);
+
+  struct Expected {
+    const char* code;
+    Rect bounds;  // top, left, bottom, right
+    SInt16 font;
+  };
+  const Expected controls[] = {
+      {"sHed", {20, 20, 36, 540}, kControlFontBigSystemFont},
+      {"sPrg", {132, 65, 148, 480}, kControlFontBigSystemFont},
+      {"bPrg", {155, 64, 174, 484}, kControlFontSmallSystemFont},
+      {"ok  ", {304, 460, 324, 540}, kControlFontBigSystemFont},
+      {"bBak", {304, 368, 324, 448}, kControlFontBigSystemFont},
+      {"sInf", {44, 20, 284, 540}, kControlFontSmallSystemFont},
+  };
+  for (const Expected& e : controls) {
+    ControlRef control = uitest::FindControl(w, FourCC(*reinterpret_cast<const char(*)[5]>(e.code)));
+    ASSERT_NE(control, nullptr) << e.code;
+    Rect r;
+    gui::GetControlBounds(control, &r);
+    EXPECT_EQ(r.top, e.bounds.top) << e.code;
+    EXPECT_EQ(r.left, e.bounds.left) << e.code;
+    EXPECT_EQ(r.bottom, e.bounds.bottom) << e.code;
+    EXPECT_EQ(r.right, e.bounds.right) << e.code;
+    ControlFontStyleRec style;
+    gui::GetControlFontStyle(control, &style);
+    EXPECT_EQ(style.font, e.font) << e.code;
+  }
+  EXPECT_EQ(Text(wizard.continueButton()), "Continue");
+  EXPECT_EQ(Text(wizard.backButton()), "Go Back");
+}
+
+TEST_F(WizardTest, FullListWalksThroughEveryPage) {
+  LoadPackage(0x7E);
+  TestWizard wizard(&package_);
+  ASSERT_TRUE(wizard.Open());
+  wizard.Show(true);
+
+  struct Page {
+    std::string heading;
+    bool back;
+    bool textView;
+    bool progressText;
+    bool progressBar;
+  };
+  auto expect_page = [&](const Page& p) {
+    EXPECT_EQ(Text(wizard.heading()), p.heading);
+    EXPECT_EQ(Active(wizard.backButton()), p.back) << p.heading;
+    EXPECT_TRUE(Active(wizard.continueButton())) << p.heading;
+    EXPECT_EQ(Visible(wizard.textView()), p.textView) << p.heading;
+    EXPECT_EQ(Visible(wizard.progressText()), p.progressText) << p.heading;
+    EXPECT_EQ(Visible(wizard.progressBar()), p.progressBar) << p.heading;
+  };
+
+  expect_page({"Read Me", false, true, false, false});
+  EXPECT_EQ(wizard.ShownText(), u"Read me first.\n");
+  Continue(wizard);
+  expect_page({"License", true, true, false, false});
+  EXPECT_EQ(wizard.ShownText(), u"The license.\n");
+  Continue(wizard, kAgree);
+  expect_page({"Ready", true, false, false, false});
+  Continue(wizard);
+  expect_page({"Click Continue", true, false, false, false});
+  EXPECT_FALSE(SaverInstalled());
+
+  // The installation runs inside this click and moves on to the finish page.
+  Continue(wizard);
+  EXPECT_TRUE(wizard.visibleWhenInstalling);
+  EXPECT_FALSE(wizard.backActiveWhenInstalling);
+  EXPECT_FALSE(wizard.continueActiveWhenInstalling);
+  EXPECT_TRUE(wizard.installSucceeded);
+  EXPECT_TRUE(SaverInstalled());
+  EXPECT_EQ(wizard.CurrentPosition(), 5);
+  expect_page({"Done", false, false, true, true});
+  EXPECT_EQ(Text(wizard.continueButton()), "Close");
+  EXPECT_EQ(Text(wizard.progressText()), "Installed.");
+  EXPECT_EQ(wizard.finishShown, 1);
+
+  // The last Continue ends the application event loop.
+  EXPECT_TRUE(RunLoopWith([&] { gui::ClickControl(wizard.continueButton().GetControlRef()); }));
+  EXPECT_TRUE(wizard.Finished());
+}
+
+TEST_F(WizardTest, InstallationStepsTheBarAndHandlesEvents) {
+  LoadPackage(0x70);
+  TestWizard wizard(&package_);
+  bool taskRan = false;
+  std::vector<bool> taskRanAt;
+  wizard.onBeforeInstall = [&] { gui::PostTask([&] { taskRan = true; }); };
+  wizard.onProgress = [&](int) {
+    taskRanAt.push_back(taskRan);
+    // Both buttons stay inactive while the installation runs.
+    EXPECT_FALSE(Active(wizard.backButton()));
+    EXPECT_FALSE(Active(wizard.continueButton()));
+  };
+  ASSERT_TRUE(wizard.Open());
+  wizard.Show(true);
+  Continue(wizard);
+  // Three nodes and one item: four calls; the bar counts to its maximum of three and
+  // takes the item's extra step without going past it.
+  EXPECT_EQ(wizard.barMaximum, 3);
+  EXPECT_EQ(wizard.barValues, (std::vector<SInt32>{1, 2, 3, 3}));
+  EXPECT_EQ(wizard.progressBar().GetValue(), 3);
+  // A pending event is handled from inside the first progress call.
+  ASSERT_FALSE(taskRanAt.empty());
+  EXPECT_TRUE(taskRanAt.front());
+}
+
+TEST_F(WizardTest, EmptyPackageGetsARangeOfOneCompleted) {
+  LoadPackage(0x60, "<install_item location=\"screensaver\" />\n");
+  TestWizard wizard(&package_);
+  ASSERT_TRUE(wizard.Open());
+  EXPECT_EQ(wizard.barMaximum, 1);
+  EXPECT_EQ(wizard.progressBar().GetMaximum(), 1);
+  EXPECT_EQ(wizard.progressBar().GetValue(), 1);
+  EXPECT_TRUE(wizard.installSucceeded);
+}
+
+TEST_F(WizardTest, InstallAndFinishOnlyInstallsInsideOpen) {
+  LoadPackage(0x60);
+  TestWizard wizard(&package_);
+  ASSERT_TRUE(wizard.Open());
+  // The window is first seen on the finish page.
+  EXPECT_FALSE(wizard.visibleWhenInstalling);
+  EXPECT_TRUE(SaverInstalled());
+  EXPECT_TRUE(wizard.installSucceeded);
+  EXPECT_EQ(wizard.CurrentPosition(), 1);
+  EXPECT_EQ(Text(wizard.heading()), "Done");
+  EXPECT_FALSE(wizard.Finished());
+}
+
+TEST_F(WizardTest, InstallationAsLastPageEndsTheWizard) {
+  // Nothing is left to show after the installation: the wizard is finished, even when
+  // that happens while it opens, before any event loop runs.
+  LoadPackage(0x20);
+  TestWizard wizard(&package_);
+  ASSERT_TRUE(wizard.Open());
+  EXPECT_TRUE(SaverInstalled());
+  EXPECT_TRUE(wizard.Finished());
+  EXPECT_FALSE(Active(wizard.continueButton()));
+  // Pressing the close box now ends at once, asking nothing.
+  EXPECT_TRUE(wizard.Close());
+}
+
+TEST_F(WizardTest, FinishAloneEndsWithoutInstalling) {
+  for (int steps : {0, 1}) {
+    LoadPackage(steps);
+    TestWizard wizard(&package_);
+    ASSERT_TRUE(wizard.Open());
+    wizard.Show(true);
+    EXPECT_EQ(Text(wizard.continueButton()), "Close");
+    EXPECT_FALSE(Active(wizard.backButton()));
+    EXPECT_TRUE(RunLoopWith([&] { gui::ClickControl(wizard.continueButton().GetControlRef()); }));
+    EXPECT_FALSE(wizard.installSucceeded);
+    EXPECT_FALSE(SaverInstalled());
+  }
+}
+
+TEST_F(WizardTest, ListWithoutInstallNeverOffersGoBack) {
+  LoadPackage(0x06);
+  TestWizard wizard(&package_);
+  ASSERT_TRUE(wizard.Open());
+  wizard.Show(true);
+  EXPECT_FALSE(Active(wizard.backButton()));
+  Continue(wizard);
+  EXPECT_FALSE(Active(wizard.backButton()));
+  // Agreeing on the last page ends the loop; nothing was installed.
+  EXPECT_TRUE(RunLoopWith([&] { Continue(wizard, kAgree); }));
+  EXPECT_FALSE(wizard.installSucceeded);
+  EXPECT_FALSE(SaverInstalled());
+}
+
+TEST_F(WizardTest, LicenseMustBeAgreedToEveryTime) {
+  LoadPackage(0x7E);
+  TestWizard wizard(&package_);
+  ASSERT_TRUE(wizard.Open());
+  wizard.Show(true);
+  Continue(wizard);
+  ASSERT_EQ(wizard.CurrentPosition(), 1);
+
+  // Disagree: the license page stays as it was, the sheet is gone.
+  WindowRef sheet = nullptr;
+  {
+    auto answer = uitest::ClickWhenShown(506, 165, kDisagree, &sheet);
+    gui::ClickControl(wizard.continueButton().GetControlRef());
+    ASSERT_TRUE(answer->done());
+  }
+  EXPECT_FALSE(gui::IsValidWindowRef(sheet));
+  EXPECT_EQ(wizard.CurrentPosition(), 1);
+  EXPECT_EQ(Text(wizard.heading()), "License");
+  EXPECT_TRUE(Active(wizard.backButton()));
+  EXPECT_TRUE(Active(wizard.continueButton()));
+
+  // A fresh sheet asks again; Agree moves on.
+  Continue(wizard, kAgree);
+  EXPECT_EQ(wizard.CurrentPosition(), 2);
+
+  // Back on the license page the file is read again, and going on asks again.
+  bundle_.WriteResource("License.txt", "A new license.");
+  gui::ClickControl(wizard.backButton().GetControlRef());
+  EXPECT_EQ(wizard.CurrentPosition(), 1);
+  EXPECT_EQ(wizard.ShownText(), u"A new license.");
+  Continue(wizard, kDisagree);
+  EXPECT_EQ(wizard.CurrentPosition(), 1);
+  Continue(wizard, kAgree);
+  EXPECT_EQ(wizard.CurrentPosition(), 2);
+}
+
+TEST_F(WizardTest, TextFilesAreShownAsTheyAre) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool present;
+    std::u16string shown;
+  };
+  const Case cases[] = {
+      {"empty file", "", true, u""},
+      {"one line without a line break", "just one line", true, u"just one line"},
+      {"line breaks kept", "a\nb\n\nc", true, u"a\nb\n\nc"},
+      {"a NUL byte ends the text", std::string("before\0after", 12), true, u"before"},
+      {"Mac OS Roman bytes", "caf\x8E \xDB", true, u"caf\u00E9 \u20AC"},
+      {"missing file", "", false, u""},
+  };
+  for (const Case& c : cases) {
+    if (c.present) {
+      bundle_.WriteResource("License.txt", c.bytes);
+    } else {
+      bundle_.RemoveResource("License.txt");
+    }
+    LoadPackage(0x04);
+    TestWizard wizard(&package_);
+    ASSERT_TRUE(wizard.Open());
+    EXPECT_EQ(wizard.ShownText(), c.shown) << c.name;
+  }
+}
+
+TEST_F(WizardTest, ReadMeTextIsReadOnEveryVisit) {
+  LoadPackage(0x7E);
+  TestWizard wizard(&package_);
+  ASSERT_TRUE(wizard.Open());
+  wizard.Show(true);
+  EXPECT_EQ(wizard.ShownText(), u"Read me first.\n");
+  Continue(wizard);
+  bundle_.WriteResource("ReadMe.txt", "Changed.");
+  ASSERT_TRUE(Active(wizard.backButton()));
+  gui::ClickControl(wizard.backButton().GetControlRef());
+  EXPECT_EQ(wizard.ShownText(), u"Changed.");
+}
+
+TEST_F(WizardTest, FinishAfterReadMeKeepsTheText) {
+  LoadPackage(0x42);
+  TestWizard wizard(&package_);
+  ASSERT_TRUE(wizard.Open());
+  wizard.Show(true);
+  Continue(wizard);
+  EXPECT_EQ(Text(wizard.heading()), "Done");
+  EXPECT_TRUE(Visible(wizard.textView()));
+  EXPECT_EQ(wizard.ShownText(), u"Read me first.\n");
+  EXPECT_FALSE(Visible(wizard.progressBar()));
+}
+
+TEST_F(WizardTest, QuitAsksOnOrdinaryPages) {
+  LoadPackage(0x7E);
+  TestWizard wizard(&package_);
+  ASSERT_TRUE(wizard.Open());
+  wizard.Show(true);
+  platform::gui::OpenAlertInfo seen;
+  bool stayed = false;
+  EXPECT_TRUE(RunLoopWith([&] {
+    // Cancel keeps the wizard on its page, inside its loop.
+    auto answer = AnswerNextAlert(AlertButton::kCancel, &seen);
+    gui::PressQuitShortcut(wizard.GetWindowRef());
+    stayed = answer->done() && gui::IsApplicationEventLoopRunning();
+    answer = AnswerNextAlert(AlertButton::kDefault);
+    gui::PressQuitShortcut(wizard.GetWindowRef());
+  }));
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(seen.kind, platform::gui::AlertKind::kNote);
+  EXPECT_EQ(seen.title, "Quit the installer?");
+  EXPECT_EQ(seen.buttons, (std::vector<std::string>{"Quit", "Stay"}));
+  EXPECT_TRUE(seen.windowModal);
+  EXPECT_EQ(seen.parent, wizard.GetWindowRef());
+  EXPECT_EQ(wizard.CurrentPosition(), 0);
+  EXPECT_FALSE(SaverInstalled());
+}
+
+TEST_F(WizardTest, QuitOnTheFinishPageEndsWithoutAQuestion) {
+  LoadPackage(0x40);
+  TestWizard wizard(&package_);
+  ASSERT_TRUE(wizard.Open());
+  wizard.Show(true);
+  EXPECT_TRUE(RunLoopWith([&] { gui::PressQuitShortcut(wizard.GetWindowRef()); }));
+  EXPECT_FALSE(platform::gui::GetOpenAlert(nullptr));
+}
+
+TEST_F(WizardTest, QuitIsRefusedWhileInstalling) {
+  LoadPackage(0x70);
+  TestWizard wizard(&package_);
+  bool loopStillRunning = false;
+  wizard.onProgress = [&](int call) {
+    if (call != 1) return;
+    gui::PressQuitShortcut(wizard.GetWindowRef());
+    gui::SendQuitRequest();
+    loopStillRunning = gui::IsApplicationEventLoopRunning();
+  };
+  ASSERT_TRUE(wizard.Open());
+  wizard.Show(true);
+  bool endedEarly = true;
+  EXPECT_TRUE(RunLoopWith([&] {
+    Continue(wizard);
+    // The installation went on to the end and the finish page; the loop still runs.
+    endedEarly = !gui::IsApplicationEventLoopRunning();
+    gui::ClickControl(wizard.continueButton().GetControlRef());
+  }));
+  EXPECT_TRUE(loopStillRunning);
+  EXPECT_FALSE(endedEarly);
+  EXPECT_EQ(wizard.progressCalls, 4);
+  EXPECT_TRUE(SaverInstalled());
+}
+
+TEST_F(WizardTest, CloseBoxAsksAndKeepsTheWindow) {
+  LoadPackage(0x7E);
+  TestWizard wizard(&package_);
+  ASSERT_TRUE(wizard.Open());
+  wizard.Show(true);
+  bool stayed = false;
+  EXPECT_TRUE(RunLoopWith([&] {
+    auto answer = AnswerNextAlert(AlertButton::kCancel);
+    gui::SendCloseRequest(wizard.GetWindowRef());
+    stayed = answer->done() && gui::IsApplicationEventLoopRunning() &&
+             gui::IsWindowVisible(wizard.GetWindowRef());
+    answer = AnswerNextAlert(AlertButton::kDefault);
+    gui::SendCloseRequest(wizard.GetWindowRef());
+  }));
+  EXPECT_TRUE(stayed);
+  // The window stays until its owner destroys it.
+  EXPECT_TRUE(gui::IsValidWindowRef(wizard.GetWindowRef()));
+}
+
+TEST_F(WizardTest, CloseBoxOnTheFinishPageEndsAtOnce) {
+  LoadPackage(0x60);
+  TestWizard wizard(&package_);
+  ASSERT_TRUE(wizard.Open());
+  wizard.Show(true);
+  EXPECT_TRUE(RunLoopWith([&] { gui::SendCloseRequest(wizard.GetWindowRef()); }));
+  EXPECT_FALSE(platform::gui::GetOpenAlert(nullptr));
+  EXPECT_TRUE(gui::IsValidWindowRef(wizard.GetWindowRef()));
+}
+
+TEST_F(WizardTest, ConfirmedCloseDuringInstallationEndsAfterIt) {
+  LoadPackage(0x70);
+  TestWizard wizard(&package_);
+  platform::gui::OpenAlertInfo seen;
+  wizard.onProgress = [&](int call) {
+    if (call != 1) return;
+    auto answer = AnswerNextAlert(AlertButton::kDefault, &seen);
+    gui::SendCloseRequest(wizard.GetWindowRef());
+  };
+  ASSERT_TRUE(wizard.Open());
+  wizard.Show(true);
+  EXPECT_TRUE(RunLoopWith([&] { Continue(wizard); }));
+  EXPECT_EQ(seen.title, "Quit the installer?");
+  // Every node was installed and the finish page was reached before the loop ended.
+  EXPECT_EQ(wizard.progressCalls, 4);
+  EXPECT_TRUE(SaverInstalled());
+  EXPECT_EQ(Text(wizard.heading()), "Done");
+}
+
+TEST_F(WizardTest, SilentPackageDoesNotOpen) {
+  LoadPackage(0x60, uitest::SaverItem(), "silent=\"1\"");
+  TestWizard wizard(&package_);
+  EXPECT_FALSE(wizard.Open());
+  EXPECT_FALSE(SaverInstalled());
+}
+
+TEST_F(WizardTest, OldSystemsAreRefusedWithAnAlert) {
+  struct Case {
+    const char* version;
+    bool opens;
+  };
+  for (const Case& c : {Case{"0x1015", false}, Case{"0x101F", false}, Case{"0x1020", true},
+                        Case{"0x1040", true}}) {
+    testenv::ScopedEnv version("INSTALLER_SYSTEM_VERSION", c.version);
+    LoadPackage(0x60);
+    TestWizard wizard(&package_);
+    platform::gui::OpenAlertInfo seen;
+    auto answer = AnswerNextAlert(AlertButton::kDefault, &seen);
+    EXPECT_EQ(wizard.Open(), c.opens) << c.version;
+    EXPECT_EQ(SaverInstalled(), c.opens) << c.version;
+    if (!c.opens) {
+      EXPECT_TRUE(answer->done());
+      EXPECT_EQ(seen.kind, platform::gui::AlertKind::kStop);
+      EXPECT_EQ(seen.title, "Too old");
+      EXPECT_EQ(seen.message, "Needs version 10.2 or later.");
+      EXPECT_FALSE(seen.windowModal);
+      EXPECT_FALSE(gui::IsWindowVisible(wizard.GetWindowRef()));
+    } else {
+      EXPECT_FALSE(answer->done());
+    }
+  }
+}
+
+TEST_F(WizardTest, PlainWizardHasNoRequirement) {
+  testenv::ScopedEnv version("INSTALLER_SYSTEM_VERSION", "0x1015");
+  LoadPackage(0x40);
+  WizardWindow wizard(&package_);
+  EXPECT_TRUE(wizard.Open());
+}
+
+TEST_F(WizardTest, DestroyedWizardReceivesNoMoreProgress) {
+  LoadPackage(0x02);
+  {
+    TestWizard wizard(&package_);
+    ASSERT_TRUE(wizard.Open());
+  }
+  // Installing after the window is gone must not reach it.
+  EXPECT_TRUE(package_.InstallAll());
+  ReportInstallProgress();
+  EXPECT_TRUE(SaverInstalled());
+}
+
+}  // namespace
