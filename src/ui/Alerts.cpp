@@ -16,9 +16,7 @@ using platform::gui::AlertContent;
 using platform::gui::AlertKind;
 
 // Room the caller's own messages get: twice the format plus some, as a C buffer would.
-size_t FormatBufferSize(const char* format) {
-  return 2 * (format ? std::strlen(format) : 0) + 256;
-}
+size_t FormatBufferSize(const char* format) { return 2 * (format ? std::strlen(format) : 0) + 256; }
 
 // The error forms keep their messages to what a 256-byte buffer holds.
 constexpr size_t kErrorBufferSize = 256;

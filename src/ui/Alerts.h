@@ -25,8 +25,8 @@ constexpr UInt32 kAlertFlagOkButton = 0x001;
 constexpr UInt32 kAlertFlagTwoButtons = 0x008;
 
 // Answers.
-constexpr OSType kAlertAnswerOk = FourCC("ok  ");      // the default button
-constexpr OSType kAlertAnswerNo = FourCC("No!!");      // two buttons: the cancel button
+constexpr OSType kAlertAnswerOk = FourCC("ok  ");       // the default button
+constexpr OSType kAlertAnswerNo = FourCC("No!!");       // two buttons: the cancel button
 constexpr OSType kAlertAnswerRefused = FourCC("not!");  // not shown, or no button
 
 // String numbers of the two-button set: the default button, then the cancel button.

@@ -14,8 +14,8 @@ class MessageArgument {
   template <std::signed_integral T>
   MessageArgument(T value) : kind_(Kind::kSigned), signed_(value) {}
   template <std::unsigned_integral T>
-    requires(!std::same_as<T, bool>)
-  MessageArgument(T value) : kind_(Kind::kUnsigned), unsigned_(value) {}
+  requires(!std::same_as<T, bool>) MessageArgument(T value)
+      : kind_(Kind::kUnsigned), unsigned_(value) {}
   template <std::floating_point T>
   MessageArgument(T value) : kind_(Kind::kDouble), double_(static_cast<double>(value)) {}
   // A null text counts as an empty one.

@@ -94,7 +94,8 @@ WizardWindow::~WizardWindow() {
 bool WizardWindow::Open() {
   const Rect bounds = Bounds(0, 0, kWidth, kHeight);
   WindowRef window = nullptr;
-  if (gui::CreateNewWindow(kDocumentWindowClass, kAttributes, &bounds, &window) != noErr) return false;
+  if (gui::CreateNewWindow(kDocumentWindowClass, kAttributes, &bounds, &window) != noErr)
+    return false;
   SetWindowRef(window);
   if (!InstallHandler()) return false;
   if (!Build()) return false;

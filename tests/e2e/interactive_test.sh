@@ -16,7 +16,6 @@ set -uo pipefail
 mkinstaller=$1
 examples=$2
 shots=$3
-here=$(cd "$(dirname "$0")" && pwd)
 
 for tool in Xvfb xdotool xwd import convert python3; do
   if ! command -v "$tool" >/dev/null; then
@@ -25,6 +24,7 @@ for tool in Xvfb xdotool xwd import convert python3; do
   fi
 done
 
+here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=drive_lib.sh
 source "$here/drive_lib.sh"
 

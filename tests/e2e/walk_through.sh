@@ -141,13 +141,18 @@ else
     sleep 0.05
   done
   final=$previous
+  # Of the frames that show the installation, the middle one.
+  installing=()
   for ((i = 1; i <= n; i++)); do
     look=$(cat "$frames/$i.look" 2>/dev/null)
     if [ -n "$look" ] && [ "$look" != "$second" ] && [ "$look" != "$final" ]; then
-      convert "xwd:$frames/$i.xwd" "$shots/07-installing.png" && echo "installation page"
-      break
+      installing+=("$i")
     fi
   done
+  if [ "${#installing[@]}" -gt 0 ]; then
+    middle=${installing[$((${#installing[@]} / 2))]}
+    convert "xwd:$frames/$middle.xwd" "$shots/07-installing.png" && echo "installation page"
+  fi
   rm -rf "$frames"
   [ "$final" != "$second" ] || fail "Continue did not install"
   drive_shot "$wizard" "$shots/08-finish.png"

@@ -3,13 +3,13 @@
 // own; and answering the alerts and sheets that open inside a call.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "../support/TestEnv.h"
 #include "platform/bundle/MainBundle.h"

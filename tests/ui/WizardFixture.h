@@ -82,8 +82,7 @@ class WizardTest : public ::testing::Test {
   }
 
   // Writes installer.dat and loads the package from it.
-  void LoadPackage(int steps, const std::string& body = SaverItem(),
-                   const std::string& more = "") {
+  void LoadPackage(int steps, const std::string& body = SaverItem(), const std::string& more = "") {
     bundle_.WriteResource("installer.dat",
                           Description("steps=\"" + std::to_string(steps) + "\" " + more, body));
     ASSERT_TRUE(package_.Load());

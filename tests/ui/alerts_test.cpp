@@ -21,8 +21,8 @@ class AlertsTest : public ::testing::Test {
   WindowRef MakeWindow() {
     Rect bounds{100, 100, 300, 400};
     WindowRef window = nullptr;
-    EXPECT_EQ(platform::gui::CreateNewWindow(kDocumentWindowClass,
-                                             kWindowStandardHandlerAttribute, &bounds, &window),
+    EXPECT_EQ(platform::gui::CreateNewWindow(kDocumentWindowClass, kWindowStandardHandlerAttribute,
+                                             &bounds, &window),
               noErr);
     platform::gui::ShowWindow(window);
     windows_.push_back(window);
@@ -41,8 +41,8 @@ TEST_F(AlertsTest, QuitQuestionIsANoteSheetWithTwoButtons) {
     AlertButton press;
     OSType answer;
   };
-  for (const Case& c : {Case{AlertButton::kDefault, kAlertAnswerOk},
-                        Case{AlertButton::kCancel, kAlertAnswerNo}}) {
+  for (const Case& c :
+       {Case{AlertButton::kDefault, kAlertAnswerOk}, Case{AlertButton::kCancel, kAlertAnswerNo}}) {
     WindowRef window = MakeWindow();
     OpenAlertInfo seen;
     auto answer = AnswerNextAlert(c.press, &seen);
@@ -78,12 +78,16 @@ TEST_F(AlertsTest, KindAndButtonsFollowTheFlags) {
     size_t buttons;
   };
   const Case cases[] = {
-      {0x101, false, AlertKind::kStop, 1},    {0x201, false, AlertKind::kCaution, 1},
-      {0x401, false, AlertKind::kNote, 1},    {0x001, false, AlertKind::kPlain, 1},
-      {0x301, false, AlertKind::kStop, 1},    {0x601, false, AlertKind::kCaution, 1},
+      {0x101, false, AlertKind::kStop, 1},
+      {0x201, false, AlertKind::kCaution, 1},
+      {0x401, false, AlertKind::kNote, 1},
+      {0x001, false, AlertKind::kPlain, 1},
+      {0x301, false, AlertKind::kStop, 1},
+      {0x601, false, AlertKind::kCaution, 1},
       {0x408, false, AlertKind::kNote, 2},
       // Without a window one OK button wins over the two-button set; on a sheet not.
-      {0x409, false, AlertKind::kNote, 1},    {0x409, true, AlertKind::kNote, 2},
+      {0x409, false, AlertKind::kNote, 1},
+      {0x409, true, AlertKind::kNote, 2},
   };
   for (const Case& c : cases) {
     WindowRef window = c.sheet ? MakeWindow() : nullptr;

@@ -1,13 +1,12 @@
 // The interactive way of a run: splash window, then wizard, with the exit statuses the
 // entry point returns for each way out.
-#include "app/Interactive.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 
 #include "../app/InstallerBundle.h"
 #include "WizardFixture.h"
+#include "app/Interactive.h"
 #include "platform/gui/TestDriver.h"
 
 namespace {

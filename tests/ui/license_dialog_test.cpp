@@ -1,5 +1,3 @@
-#include "ui/LicenseDialog.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +5,7 @@
 #include "UiTestBundle.h"
 #include "platform/gui/ControlManager.h"
 #include "platform/gui/WindowManager.h"
+#include "ui/LicenseDialog.h"
 
 namespace {
 
@@ -19,8 +18,8 @@ class LicenseDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Rect bounds{0, 0, 344, 560};
-    ASSERT_EQ(gui::CreateNewWindow(kDocumentWindowClass, kWindowStandardHandlerAttribute,
-                                   &bounds, &parent_),
+    ASSERT_EQ(gui::CreateNewWindow(kDocumentWindowClass, kWindowStandardHandlerAttribute, &bounds,
+                                   &parent_),
               noErr);
     gui::ShowWindow(parent_);
   }

@@ -1,9 +1,9 @@
-#include "ui/MessageFormat.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "ui/MessageFormat.h"
 
 namespace {
 

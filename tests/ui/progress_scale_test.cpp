@@ -1,8 +1,8 @@
-#include "ui/ProgressScale.h"
-
 #include <gtest/gtest.h>
 
 #include <climits>
+
+#include "ui/ProgressScale.h"
 
 namespace {
 

@@ -1,5 +1,3 @@
-#include "ui/WizardWindow.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +7,7 @@
 #include "install/InstallProgress.h"
 #include "platform/gui/EventManager.h"
 #include "platform/gui/TestDriver.h"
+#include "ui/WizardWindow.h"
 
 namespace {
 
@@ -43,9 +42,15 @@ TEST_F(WizardTest, PageListFollowsTheStepBits) {
     std::vector<int> pages;
   };
   const Case cases[] = {
-      {0x7E, {1, 2, 3, 4, 5, 6}}, {0x7F, {1, 2, 3, 4, 5, 6}}, {0x60, {5, 6}},
-      {0x00, {6}},                {0x01, {6}},                {0x81, {6}},
-      {0x06, {1, 2}},             {0x48, {3, 6}},             {0x12, {1, 4}},
+      {0x7E, {1, 2, 3, 4, 5, 6}},
+      {0x7F, {1, 2, 3, 4, 5, 6}},
+      {0x60, {5, 6}},
+      {0x00, {6}},
+      {0x01, {6}},
+      {0x81, {6}},
+      {0x06, {1, 2}},
+      {0x48, {3, 6}},
+      {0x12, {1, 4}},
   };
   for (const Case& c : cases) {
     LoadPackage(c.steps);
@@ -70,20 +75,20 @@ TEST_F(WizardTest, WindowIsAModelessDocumentWindowWithTheControls) {
   EXPECT_EQ(gui::GetThemeWindowBackground(w), kThemeBrushModelessDialogBackgroundActive);
 
   struct Expected {
-    const char* code;
+    OSType code;
     Rect bounds;  // top, left, bottom, right
     SInt16 font;
   };
   const Expected controls[] = {
-      {"sHed", {20, 20, 36, 540}, kControlFontBigSystemFont},
-      {"sPrg", {132, 65, 148, 480}, kControlFontBigSystemFont},
-      {"bPrg", {155, 64, 174, 484}, kControlFontSmallSystemFont},
-      {"ok  ", {304, 460, 324, 540}, kControlFontBigSystemFont},
-      {"bBak", {304, 368, 324, 448}, kControlFontBigSystemFont},
-      {"sInf", {44, 20, 284, 540}, kControlFontSmallSystemFont},
+      {FourCC("sHed"), {20, 20, 36, 540}, kControlFontBigSystemFont},
+      {FourCC("sPrg"), {132, 65, 148, 480}, kControlFontBigSystemFont},
+      {FourCC("bPrg"), {155, 64, 174, 484}, kControlFontSmallSystemFont},
+      {FourCC("ok  "), {304, 460, 324, 540}, kControlFontBigSystemFont},
+      {FourCC("bBak"), {304, 368, 324, 448}, kControlFontBigSystemFont},
+      {FourCC("sInf"), {44, 20, 284, 540}, kControlFontSmallSystemFont},
   };
   for (const Expected& e : controls) {
-    ControlRef control = uitest::FindControl(w, FourCC(*reinterpret_cast<const char(*)[5]>(e.code)));
+    ControlRef control = uitest::FindControl(w, e.code);
     ASSERT_NE(control, nullptr) << e.code;
     Rect r;
     gui::GetControlBounds(control, &r);
@@ -447,8 +452,8 @@ TEST_F(WizardTest, OldSystemsAreRefusedWithAnAlert) {
     const char* version;
     bool opens;
   };
-  for (const Case& c : {Case{"0x1015", false}, Case{"0x101F", false}, Case{"0x1020", true},
-                        Case{"0x1040", true}}) {
+  for (const Case& c :
+       {Case{"0x1015", false}, Case{"0x101F", false}, Case{"0x1020", true}, Case{"0x1040", true}}) {
     testenv::ScopedEnv version("INSTALLER_SYSTEM_VERSION", c.version);
     LoadPackage(0x60);
     TestWizard wizard(&package_);

@@ -56,8 +56,8 @@ AlertButton Run(QMessageBox& box, const AlertContent& content, WindowRef parent)
   box.setTextFormat(Qt::PlainText);
 
   QString def = ToQString(content.defaultTitle);
-  QAbstractButton* ok = def.isEmpty() ? box.addButton(QMessageBox::Ok)
-                                      : box.addButton(def, QMessageBox::AcceptRole);
+  QAbstractButton* ok =
+      def.isEmpty() ? box.addButton(QMessageBox::Ok) : box.addButton(def, QMessageBox::AcceptRole);
   QAbstractButton* cancel = nullptr;
   if (content.hasCancelButton) {
     QString title = ToQString(content.cancelTitle);

@@ -43,8 +43,8 @@ bool RunSheetAlert(WindowRef parent, const AlertContent& content, AlertButton* b
 // What the topmost open alert shows, for tests and for driving the program from outside.
 struct OpenAlertInfo {
   AlertKind kind = AlertKind::kPlain;
-  std::string title;    // UTF-8
-  std::string message;  // UTF-8
+  std::string title;                 // UTF-8
+  std::string message;               // UTF-8
   std::vector<std::string> buttons;  // UTF-8, the default button first
   bool windowModal = false;
   WindowRef parent = nullptr;  // the window a sheet is attached to
