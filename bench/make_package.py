@@ -6,6 +6,10 @@ Finder information and resource forks), packed as a .tar.gz at the same zlib lev
 that extracting it is the same work as installing the bundle.
 
 Usage: make_package.py OUT INSTALLER [--files N] [--megabytes M] [--big-fork-gb G]
+                       [--no-archive]
+
+The window module (InstallerUI.so) beside INSTALLER, when there is one, goes into the
+bundle with it.
 """
 import argparse
 import os
@@ -123,6 +127,7 @@ def main():
     parser.add_argument("--files", type=int, default=2000)
     parser.add_argument("--megabytes", type=int, default=200)
     parser.add_argument("--big-fork-gb", type=float, default=0)
+    parser.add_argument("--no-archive", action="store_true")
     args = parser.parse_args()
 
     app = os.path.join(args.out, "Bench.app")
@@ -132,6 +137,9 @@ def main():
     for folder in (resources, macos, os.path.join(tree, "Bench")):
         os.makedirs(folder, exist_ok=True)
     shutil.copy(args.installer, os.path.join(macos, "Installer"))
+    module = os.path.join(os.path.dirname(args.installer), "InstallerUI.so")
+    if os.path.exists(module):
+        shutil.copy(module, macos)
 
     content = Content(7)
     rng = random.Random(11)
@@ -179,6 +187,8 @@ def main():
         out.write("\n".join(package.lines) + "\n")
         out.write("</install_item>\n</installer>\n\n</xml>\n")
 
+    if args.no_archive:
+        return
     archive = os.path.join(args.out, "bench.tar.gz")
     with open(archive, "wb") as out:
         tar = subprocess.Popen(["tar", "-C", tree, "-cf", "-", "Bench"], stdout=subprocess.PIPE)

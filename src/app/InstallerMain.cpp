@@ -1,7 +1,7 @@
 #include "app/InstallerMain.h"
 
 #include "app/ClosingScript.h"
-#include "app/Interactive.h"
+#include "app/InteractiveModule.h"
 #include "package/InstallerPackage.h"
 
 int InstallerMain() {
@@ -12,7 +12,7 @@ int InstallerMain() {
   if (package.settings.silent != 0) {
     installSucceeded = package.InstallAll();
   } else {
-    int status = RunInteractive(package, installSucceeded);
+    int status = RunInteractiveModule(package, installSucceeded);
     if (status == 0) return 0;
   }
   if (installSucceeded && package.settings.run_end_script == 1) RunClosingScript();

@@ -17,8 +17,11 @@
 
 namespace {
 
-// Folders nested deeper than this are taken for a loop of links.
+// Folders nested deeper than this are taken for a loop of links. A folder reached
+// through a link counts as several levels, so that a loop is seen before the host stops
+// resolving a path of that many links (40 on Linux) and the message says what it is.
 constexpr int kMaxDepth = 128;
+constexpr int kLinkDepth = 4;
 
 struct FileCloser {
   void operator()(FILE* file) const { fclose(file); }
@@ -236,7 +239,8 @@ bool BundleBuilder::CheckSource(const PathString& path, const std::string& shown
   }
   for (const Listed& entry : entries) {
     PathString name = GetLastComponent(entry.path, false);
-    if (!CheckSource(entry.path, shown + "/" + ToUtf8(name), depth + 1)) return false;
+    int levels = IsAliasPath(entry.path) ? kLinkDepth : 1;
+    if (!CheckSource(entry.path, shown + "/" + ToUtf8(name), depth + levels)) return false;
   }
   return true;
 }

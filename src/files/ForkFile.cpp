@@ -4,10 +4,12 @@
 #include <vector>
 
 #include "files/DeleteTree.h"
+#include "platform/bundle/MainBundle.h"
 #include "platform/fs/Catalog.h"
 #include "platform/fs/CatalogIterator.h"
 #include "platform/fs/Fork.h"
 #include "platform/fs/HostPath.h"
+#include "platform/fs/NewFile.h"
 
 namespace fs = platform::fs;
 
@@ -181,6 +183,22 @@ class Copier {
   std::vector<char> buffer_;
 };
 
+fs::Fork::Kind KindOf(bool resource) {
+  return resource ? fs::Fork::Kind::kResource : fs::Fork::Kind::kData;
+}
+
+// The Finder information a new file starts with.
+fs::FinderInfo InitialFinderInfo(const NewFileInfo* info) {
+  NewFileInfo defaults;
+  const NewFileInfo& settings = info != nullptr ? *info : defaults;
+  fs::FinderInfo finder{};
+  Put32(finder.data(), settings.type);
+  Put32(finder.data() + 4, settings.creator);
+  // Invisibility is part of the Finder information the file is made with.
+  SetFlag(&finder, kIsInvisible, settings.invisible);
+  return finder;
+}
+
 }  // namespace
 
 bool CreateFile(const PathString& path, const NewFileInfo* info, bool replaceExisting) {
@@ -196,15 +214,8 @@ bool CreateFile(const PathString& path, const NewFileInfo* info, bool replaceExi
     if (folder || !replaceExisting) return false;
     if (!DeleteFile(path, false)) return false;
   }
-  NewFileInfo defaults;
-  const NewFileInfo& settings = info != nullptr ? *info : defaults;
-  fs::FinderInfo finder{};
-  Put32(finder.data(), settings.type);
-  Put32(finder.data() + 4, settings.creator);
-  // Invisibility is part of the Finder information the file is made with.
-  SetFlag(&finder, kIsInvisible, settings.invisible);
-  if (fs::CreateFile(host, finder) != noErr) return false;
-  if (settings.locked) fs::SetLocked(host, true);
+  if (fs::CreateFile(host, InitialFinderInfo(info)) != noErr) return false;
+  if (info != nullptr && info->locked) fs::SetLocked(host, true);
   return true;
 }
 
@@ -224,11 +235,74 @@ ForkFile::ForkFile() = default;
 
 ForkFile::~ForkFile() {
   if (fork_) fork_->Close();
+  if (newFile_) Finish();
 }
 
 bool ForkFile::SetPath(const PathString& path) {
+  if (newFile_) Finish();
   url_ = PathToURL(path);
   return true;
+}
+
+bool ForkFile::CreateNewFile(const PathString& path, const NewFileInfo* info) {
+  if (fork_) Close();
+  if (newFile_) Finish();
+  std::string host;
+  if (!PathToHostPath(path, &host)) {
+    url_.reset();
+    lastStatus_ = paramErr;
+    return false;
+  }
+  auto url = std::make_shared<FileURL>();
+  url->hostPath = host;
+  url_ = std::move(url);
+  lastStatus_ = fs::NewFile::Create(host, InitialFinderInfo(info), &newFile_);
+  if (lastStatus_ != noErr) return false;
+  newForkOpen_ = false;
+  lockWhenFinished_ = info != nullptr && info->locked;
+  return true;
+}
+
+bool ForkFile::Finish() {
+  if (!newFile_) return false;
+  lastStatus_ = newFile_->Finish();
+  newFile_.reset();
+  newForkOpen_ = false;
+  if (lockWhenFinished_ && url_) fs::SetLocked(url_->hostPath, true);
+  lockWhenFinished_ = false;
+  return lastStatus_ == noErr;
+}
+
+bool ForkFile::OpenBundleResource(const char* name) {
+  if (name == nullptr) return false;
+  std::string hostName;
+  if (!fs::ToHostPath(name, &hostName)) return false;
+  bool plain = hostName.find('/') == std::string::npos && hostName != "." && hostName != "..";
+  std::string folder = plain ? platform::bundle::ResourcesPath() : std::string();
+  if (!folder.empty()) {
+    if (fork_) Close();
+    if (newFile_) Finish();
+    std::string host = fs::HostJoin(folder, hostName);
+    std::unique_ptr<fs::Fork> fork;
+    OSErr status = fs::Fork::Open(host, fs::Fork::Kind::kData, fs::Fork::Access::kRead, &fork);
+    if (status == noErr) {
+      auto url = std::make_shared<FileURL>();
+      url->hostPath = std::move(host);
+      url_ = std::move(url);
+      fork_ = std::move(fork);
+      lastStatus_ = noErr;
+      return true;
+    }
+    // Something that is there but does not open is what the full look-up would find.
+    if (status != fnfErr) {
+      lastStatus_ = status;
+      return false;
+    }
+  }
+  PathString path;
+  if (!GetBundleResourcePath(path, name)) return false;
+  SetPath(path);
+  return OpenDataFork(kForkRead);
 }
 
 bool ForkFile::OpenDataFork(int access) { return OpenFork(false, access); }
@@ -247,6 +321,18 @@ bool ForkFile::OpenFork(bool resource, int access) {
   } else {
     return false;
   }
+  if (newFile_) {
+    // The file being made is written only, one fork after the other.
+    if (permission == fs::Fork::Access::kRead) {
+      lastStatus_ = permErr;
+      return false;
+    }
+    newForkOpen_ = true;
+    newForkIsResource_ = resource;
+    newForkPosition_ = 0;
+    lastStatus_ = noErr;
+    return true;
+  }
   if (fork_) Close();
   std::unique_ptr<fs::Fork> fork;
   OSErr status =
@@ -261,11 +347,17 @@ bool ForkFile::OpenFork(bool resource, int access) {
 }
 
 long ForkFile::Write(const void* data, long count) {
-  if (!fork_ || (data == nullptr && count > 0)) {
+  if ((!fork_ && !newForkOpen_) || (data == nullptr && count > 0)) {
     lastStatus_ = paramErr;
     return 0;
   }
   if (count <= 0) return 0;
+  if (newForkOpen_) {
+    int64_t written =
+        newFile_->Write(KindOf(newForkIsResource_), newForkPosition_, data, count, &lastStatus_);
+    newForkPosition_ += static_cast<uint64_t>(written);
+    return static_cast<long>(written);
+  }
   return static_cast<long>(fork_->Write(data, count, &lastStatus_));
 }
 
@@ -278,18 +370,32 @@ long ForkFile::Read(void* data, long count) {
   return static_cast<long>(fork_->Read(data, count, &lastStatus_));
 }
 
-long ForkFile::GetForkSize() { return fork_ ? static_cast<long>(fork_->Size()) : -1; }
+long ForkFile::GetForkSize() {
+  if (newForkOpen_) return static_cast<long>(newFile_->Size(KindOf(newForkIsResource_)));
+  return fork_ ? static_cast<long>(fork_->Size()) : -1;
+}
 
 bool ForkFile::SetForkSize(long size) {
-  if (!fork_ || size < 0) {
+  if ((!fork_ && !newForkOpen_) || size < 0) {
     lastStatus_ = paramErr;
     return false;
+  }
+  if (newForkOpen_) {
+    lastStatus_ = newFile_->SetSize(KindOf(newForkIsResource_), size);
+    if (lastStatus_ == noErr) newForkPosition_ = static_cast<uint64_t>(size);
+    return lastStatus_ == noErr;
   }
   lastStatus_ = fork_->SetSize(size);
   return lastStatus_ == noErr;
 }
 
 bool ForkFile::Close() {
+  if (newFile_) {
+    if (!newForkOpen_) return false;
+    newForkOpen_ = false;
+    lastStatus_ = noErr;
+    return true;
+  }
   if (!fork_) return false;
   lastStatus_ = fork_->Close();
   fork_.reset();
@@ -298,6 +404,13 @@ bool ForkFile::Close() {
 
 bool ForkFile::ChangeFinderInfo(const std::function<void(UInt8* info)>& apply) {
   if (!url_) return false;
+  if (newFile_) {
+    fs::FinderInfo info = newFile_->GetFinderInfo();
+    apply(info.data());
+    newFile_->SetFinderInfo(info);
+    lastStatus_ = noErr;
+    return true;
+  }
   if (fork_ && fork_->HoldsFinderInfo()) {
     fs::FinderInfo info = fork_->GetFinderInfo();
     apply(info.data());
@@ -313,7 +426,9 @@ bool ForkFile::ChangeFinderInfo(const std::function<void(UInt8* info)>& apply) {
 bool ForkFile::ReadFinderInfo(UInt8* info) {
   if (!url_) return false;
   fs::FinderInfo bytes;
-  if (fork_ && fork_->HoldsFinderInfo()) {
+  if (newFile_) {
+    bytes = newFile_->GetFinderInfo();
+  } else if (fork_ && fork_->KnowsFinderInfo()) {
     bytes = fork_->GetFinderInfo();
   } else {
     lastStatus_ = fs::ReadFinderInfo(url_->hostPath, &bytes);
@@ -397,4 +512,19 @@ bool CopyObject(const PathString& source, const PathString& destinationFolder) {
   OSErr status = copier.Copy(from, info, target, &created);
   if (status != noErr && created) DeleteAnything(target);
   return status == noErr;
+}
+
+bool MoveObject(const PathString& source, const PathString& destinationFolder) {
+  std::string from;
+  std::string into;
+  if (!PathToHostPath(source, &from) || !PathToHostPath(destinationFolder, &into)) return false;
+  std::string_view name = fs::HostBaseName(from);
+  if (name == "." || name == ".." || name == "/") return false;
+  fs::CatalogInfo info;
+  fs::CatalogInfo folder;
+  if (fs::GetCatalogInfo(from, &info) != noErr || fs::GetTargetInfo(into, &folder) != noErr ||
+      folder.kind != fs::ObjectKind::kFolder || info.volumeID != folder.volumeID) {
+    return false;
+  }
+  return fs::RenameObject(from, fs::HostJoin(into, name)) == noErr;
 }

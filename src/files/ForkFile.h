@@ -3,13 +3,15 @@
 // information by field mask, and the deep copy of a file or folder.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 #include "files/PathString.h"
 
 namespace platform::fs {
 class Fork;
-}
+class NewFile;
+}  // namespace platform::fs
 
 struct NewFileInfo {
   OSType creator = FourCC("????");
@@ -62,6 +64,23 @@ class ForkFile {
   ForkFile& operator=(const ForkFile&) = delete;
 
   bool SetPath(const PathString& path);  // always true
+
+  // Makes a new empty file at path with the settings of info (or type and creator
+  // '????'), as CreateFile(path, info, false) does, and keeps it: the object then names
+  // it as after SetPath, its forks open without the file being looked up again, and its
+  // Finder information and resource fork reach its sidecar together, once, at Finish.
+  // This is how an installation writes each file. False when the file cannot be made;
+  // LastStatus() then says why (dupFNErr when anything already has the name).
+  bool CreateNewFile(const PathString& path, const NewFileInfo* info);
+  // Completes the file CreateNewFile made: closes its forks and writes its sidecar. The
+  // destructor does the same for a file that is still being made. False when there is
+  // no such file or what was kept for it could not be written.
+  bool Finish();
+  // Names the bundle resource called name, found as GetBundleResourcePath finds it,
+  // and opens its data fork for reading. A resource directly in the resources folder,
+  // where payloads are, is opened by its place without a look-up of its own. False
+  // when there is no such resource or it cannot be opened.
+  bool OpenBundleResource(const char* name);
   bool OpenDataFork(int access);
   bool OpenResourceFork(int access);
   // Writes count bytes at the fork's current position; returns how many were written.
@@ -91,6 +110,17 @@ class ForkFile {
   OSErr lastStatus_ = noErr;
   std::unique_ptr<platform::fs::Fork> fork_;  // the open fork, if any
   CFURLRef url_;
+
+  // A file made by CreateNewFile, until it is finished, and which of its forks is open.
+  std::unique_ptr<platform::fs::NewFile> newFile_;
+  bool newForkOpen_ = false;
+  bool newForkIsResource_ = false;
+  uint64_t newForkPosition_ = 0;
+  bool lockWhenFinished_ = false;
 };
 
 bool CopyObject(const PathString& source, const PathString& destinationFolder);
+// Moves the file or folder at source, with everything it holds, into destinationFolder
+// under the same name, when both are on one volume. False, with nothing changed, when
+// they are not, when the name is taken there, or when source cannot be moved.
+bool MoveObject(const PathString& source, const PathString& destinationFolder);

@@ -215,6 +215,13 @@ bool IsFolderPath(const PathString& p) {
          info.kind == fs::ObjectKind::kFolder;
 }
 
+bool IsAliasPath(const PathString& p) {
+  std::string host;
+  fs::CatalogInfo info;
+  return PathToHostPath(p, &host) && fs::GetCatalogInfo(host, &info) == noErr &&
+         info.kind == fs::ObjectKind::kLink;
+}
+
 bool PathToFSRef(const PathString& p, FSRef* ref) {
   std::string host;
   fs::CatalogInfo info;

@@ -62,6 +62,8 @@ PathString PathFromHostPath(const std::string& host, bool isFolder);
 CFURLRef PathToURL(const PathString& p);
 bool PathExists(const PathString& p);
 bool IsFolderPath(const PathString& p);
+// Whether the object at p is itself a symbolic link (an alias file), wherever it leads.
+bool IsAliasPath(const PathString& p);
 bool PathToFSRef(const PathString& p, FSRef* ref);
 bool GetParentFSRef(const PathString& p, FSRef* ref);
 void PathFromFSRef(PathString& out, const FSRef& ref);

@@ -23,48 +23,46 @@ bool InstallFile::Install(const PathString& destination, int policy) {
   }
   PathString target;
   JoinPath(target, name.c_str(), destination);
-  if (PathExists(target)) {
+  // The file is made empty with type and creator '????' and kept open while its forks
+  // are written; making it first also tells, with one look-up, whether the name is taken.
+  ForkFile file;
+  bool created = file.CreateNewFile(target, nullptr);
+  if (!created && file.LastStatus() == dupFNErr) {
     if (policy == kNever) {
       ReportInstallProgress();
       return true;
     }
     DeleteFile(target, false);
+    created = file.CreateNewFile(target, nullptr);
   }
-  if (CreateFile(target, nullptr, false)) {
+  if (created) {
     FileInfoChange info;
     info.mask = kFileInfoMask;
     info.fileType = file_type;
     info.fileCreator = creator_type;
     info.finderFlags = fdflags;
 
-    // The Finder information is written once, while the first fork that opens is open.
+    // The Finder information is set once, while the first fork that opens is open; it
+    // reaches the sidecar together with the resource fork when the file is finished.
     bool infoSet = false;
     if (hasData) {
       PayloadStream payload;
-      if (payload.Open(dname.c_str())) {
-        ForkFile fork;
-        fork.SetPath(target);
-        if (fork.OpenDataFork(kForkWrite)) {
-          payload.DecodeInto(fork);
-          fork.SetFileFinderInfo(info);
-          fork.Close();
-          infoSet = true;
-        }
+      if (payload.Open(dname.c_str()) && file.OpenDataFork(kForkWrite)) {
+        payload.DecodeInto(file);
+        file.SetFileFinderInfo(info);
+        file.Close();
+        infoSet = true;
       }
     }
     if (hasResource) {
       PayloadStream payload;
-      if (payload.Open(rname.c_str())) {
-        if (!infoSet && !PathExists(target)) CreateFile(target, nullptr, false);
-        ForkFile fork;
-        fork.SetPath(target);
-        if (fork.OpenResourceFork(kForkWrite)) {
-          payload.DecodeInto(fork);
-          if (!infoSet) fork.SetFileFinderInfo(info);
-          fork.Close();
-        }
+      if (payload.Open(rname.c_str()) && file.OpenResourceFork(kForkWrite)) {
+        payload.DecodeInto(file);
+        if (!infoSet) file.SetFileFinderInfo(info);
+        file.Close();
       }
     }
+    file.Finish();
   }
   ReportInstallProgress();
   return true;

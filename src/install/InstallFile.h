@@ -28,4 +28,7 @@ class InstallFile : public InstallItem {
   PathString rname;
   bool hasData = false;
   bool hasResource = false;
+  // Bytes of both forks when the file was read from disk, so that a build can start
+  // on the largest files first.
+  long packingSize = 0;
 };

@@ -23,7 +23,9 @@ bool InstallFolder::Install(const PathString& destination, int policy) {
   JoinPath(target, name.c_str(), destination);
   if (PathExists(target)) {
     if (policy == kNever) {
-      InstallChildren(target, policy);
+      // Kept as it is, and entered only when it is a folder itself: through a link the
+      // children would land wherever it leads, outside the destination.
+      if (!IsAliasPath(target)) InstallChildren(target, policy);
       ReportInstallProgress();
       return true;
     }

@@ -3,6 +3,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -19,9 +20,16 @@ namespace {
 constexpr long kReadChunk = 1024 * 1024;
 constexpr size_t kWriteChunk = 256 * 1024;
 
-struct FileCloser {
-  void operator()(FILE* file) const { fclose(file); }
+// The blocks of one packing thread, kept from one fork to the next.
+struct PackBuffers {
+  std::unique_ptr<Bytef[]> input{new (std::nothrow) Bytef[kReadChunk]};
+  std::unique_ptr<Bytef[]> output{new (std::nothrow) Bytef[kWriteChunk]};
 };
+
+PackBuffers& Buffers() {
+  thread_local PackBuffers buffers;
+  return buffers;
+}
 
 // A zlib deflate state that is always ended.
 class Deflater {
@@ -45,46 +53,46 @@ bool OpenFork(ForkFile& fork, bool resource) {
   return resource ? fork.OpenResourceFork(kForkRead) : fork.OpenDataFork(kForkRead);
 }
 
-// The length of one fork of the file at path; -1 when the fork cannot be opened.
-long ForkLength(const PathString& path, bool resource) {
-  ForkFile fork;
-  fork.SetPath(path);
-  if (!OpenFork(fork, resource)) return -1;
-  long size = fork.GetForkSize();
-  fork.Close();
-  return size;
-}
-
-// Compresses the open fork from its current position to its end into the file at
-// path, as one zlib stream at the default level: the same bytes that Compress gives
-// for the whole fork, made in bounded memory.
+// Compresses the open fork from its current position to its end into a new payload
+// file at path, as one zlib stream at the default level: the same bytes that Compress
+// gives for the whole fork, made in bounded memory.
 bool WriteForkPayload(ForkFile& fork, const PathString& path) {
-  std::unique_ptr<Bytef[]> input(new (std::nothrow) Bytef[kReadChunk]);
-  std::unique_ptr<Bytef[]> output(new (std::nothrow) Bytef[kWriteChunk]);
+  PackBuffers& buffers = Buffers();
+  Bytef* input = buffers.input.get();
+  Bytef* output = buffers.output.get();
   Deflater deflater;
   if (!input || !output || !deflater.ok()) return false;
-  std::unique_ptr<FILE, FileCloser> file(OpenStdFile(path, "wb"));
-  if (!file) return false;
+  // A payload file carries no Finder information: no sidecar is made for it.
+  NewFileInfo plain;
+  plain.type = 0;
+  plain.creator = 0;
+  ForkFile payload;
+  bool created = payload.CreateNewFile(path, &plain);
+  if (!created && payload.LastStatus() == dupFNErr && DeleteFile(path, false)) {
+    created = payload.CreateNewFile(path, &plain);
+  }
+  if (!created || !payload.OpenDataFork(kForkWrite)) return false;
 
   z_stream& stream = deflater.stream();
   int flush = Z_NO_FLUSH;
   int status = Z_OK;
   while (status != Z_STREAM_END) {
     if (stream.avail_in == 0 && flush == Z_NO_FLUSH) {
-      long got = fork.Read(input.get(), kReadChunk);
-      if (got < 0) return false;
+      long got = fork.Read(input, kReadChunk);
+      if (got < 0 || fork.LastStatus() != noErr) return false;
       if (got == 0) flush = Z_FINISH;
-      stream.next_in = input.get();
+      stream.next_in = input;
       stream.avail_in = static_cast<uInt>(got);
     }
-    stream.next_out = output.get();
+    stream.next_out = output;
     stream.avail_out = static_cast<uInt>(kWriteChunk);
     status = deflate(&stream, flush);
     if (status == Z_STREAM_ERROR) return false;
-    size_t produced = kWriteChunk - stream.avail_out;
-    if (produced > 0 && fwrite(output.get(), 1, produced, file.get()) != produced) return false;
+    long produced = static_cast<long>(kWriteChunk - stream.avail_out);
+    if (produced > 0 && payload.Write(output, produced) != produced) return false;
   }
-  return fclose(file.release()) == 0;
+  payload.Close();
+  return payload.Finish();
 }
 
 // Writes the payload of one fork of source into resourcesFolder. A fork without a
@@ -122,20 +130,29 @@ bool InstallItem::PackArchive(void* /*archive*/) { return false; }
 bool InstallFile::PackArchive(void* /*archive*/) { return false; }
 
 bool InstallFile::ReadFromDisk(const PathString& path) {
-  if (path.empty() || !PathExists(path) || IsFolderPath(path)) return false;
+  if (path.empty()) return false;
+  // One opening of each fork: the data fork's tells a readable file from a folder or
+  // nothing (an unreadable data fork is an error), and the resource fork's brings the
+  // Finder information with it (one that cannot be opened is taken as empty, which is
+  // what a file without one looks like).
+  ForkFile file;
+  file.SetPath(path);
+  if (!file.OpenDataFork(kForkRead)) return false;
+  long dataLength = file.GetForkSize();
+  file.Close();
+  if (dataLength < 0) return false;
+  long resourceLength = 0;
+  FileInfoChange finder;
+  if (file.OpenResourceFork(kForkRead)) {
+    resourceLength = std::max(0L, file.GetForkSize());
+    bool read = file.GetFileFinderInfo(&finder);
+    file.Close();
+    if (!read) return false;
+  } else if (!file.GetFileFinderInfo(&finder)) {
+    return false;
+  }
   PathString stored = GetLastComponent(path, false);
   if (stored.empty()) return false;
-
-  ForkFile info;
-  info.SetPath(path);
-  FileInfoChange finder;
-  if (!info.GetFileFinderInfo(&finder)) return false;
-
-  // An unreadable data fork is an error; a resource fork that cannot be opened is
-  // taken as empty, which is what a file without one looks like.
-  long dataLength = ForkLength(path, false);
-  if (dataLength < 0) return false;
-  long resourceLength = ForkLength(path, true);
 
   sourcePath = path;
   name = stored;
@@ -144,6 +161,7 @@ bool InstallFile::ReadFromDisk(const PathString& path) {
   fdflags = finder.finderFlags;
   hasData = dataLength > 0;
   hasResource = resourceLength > 0;
+  packingSize = dataLength + resourceLength;
   dname.clear();
   rname.clear();
   if (hasData) dname = NextPayloadName();

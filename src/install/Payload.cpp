@@ -10,14 +10,38 @@
 #include <vector>
 
 #include "files/ForkFile.h"
+#include "install/PayloadDecoder.h"
 
 namespace {
 
 int payloadCounter = 0;
 
-// Chunk sizes of the streaming decoder: memory stays bounded whatever a fork's size.
+// Block sizes of the streaming decoder: memory stays bounded whatever a fork's size,
+// and the fork is written in large blocks.
 constexpr size_t kInputChunk = 256 * 1024;
 constexpr size_t kOutputChunk = 1024 * 1024;
+
+// The decoders and blocks of one thread, kept from one fork to the next: setting them
+// up costs more than decoding a small fork.
+struct DecodeBuffers {
+  std::unique_ptr<uint8_t[]> input{new (std::nothrow) uint8_t[kInputChunk]};
+  std::unique_ptr<uint8_t[]> output{new (std::nothrow) uint8_t[kOutputChunk]};
+  std::unique_ptr<PayloadDecoder> zlib;
+  std::unique_ptr<PayloadDecoder> isal;
+};
+
+DecodeBuffers& Buffers() {
+  thread_local DecodeBuffers buffers;
+  return buffers;
+}
+
+PayloadDecoder* Decoder(PayloadDecoder::Kind kind) {
+  DecodeBuffers& buffers = Buffers();
+  std::unique_ptr<PayloadDecoder>& decoder =
+      kind == PayloadDecoder::Kind::kIsal ? buffers.isal : buffers.zlib;
+  if (!decoder) decoder = PayloadDecoder::Make(kind);
+  return decoder.get();
+}
 
 struct FileCloser {
   void operator()(FILE* file) const { fclose(file); }
@@ -143,52 +167,65 @@ bool WritePayload(const PathString& folder, const char* name, const void* data, 
   return written && closed;
 }
 
+PayloadStream::PayloadStream() = default;
+
 PayloadStream::~PayloadStream() { Close(); }
 
 bool PayloadStream::Open(const char* name) {
   Close();
   if (name == nullptr) return false;
-  PathString path;
-  if (!GetBundleResourcePath(path, name)) return false;
-  file_ = OpenStdFile(path, "rb");
-  return file_ != nullptr;
+  name_ = name;
+  return Reopen();
+}
+
+bool PayloadStream::Reopen() {
+  source_ = std::make_unique<ForkFile>();
+  if (source_->OpenBundleResource(name_.c_str())) return true;
+  source_.reset();
+  return false;
 }
 
 void PayloadStream::Close() {
-  if (file_ != nullptr) fclose(file_);
-  file_ = nullptr;
+  if (source_) source_->Close();
+  source_.reset();
+}
+
+bool PayloadStream::DecodeWith(PayloadDecoder& decoder, ForkFile& fork) {
+  DecodeBuffers& buffers = Buffers();
+  if (!buffers.input || !buffers.output) return false;
+  decoder.Restart();
+  const uint8_t* input = nullptr;
+  size_t inputSize = 0;
+  bool atEnd = false;
+  for (;;) {
+    if (inputSize == 0 && !atEnd) {
+      long got = source_->Read(buffers.input.get(), static_cast<long>(kInputChunk));
+      if (got < 0 || source_->LastStatus() != noErr) return false;
+      atEnd = got == 0;
+      input = buffers.input.get();
+      inputSize = static_cast<size_t>(got);
+    }
+    size_t produced = 0;
+    PayloadDecoder::Result result =
+        decoder.Decode(&input, &inputSize, buffers.output.get(), kOutputChunk, &produced);
+    long count = static_cast<long>(produced);
+    if (count > 0 && fork.Write(buffers.output.get(), count) != count) return false;
+    if (result == PayloadDecoder::Result::kEnd) return true;
+    if (result == PayloadDecoder::Result::kError) return false;
+    // The payload ended before its stream did.
+    if (atEnd && inputSize == 0 && produced == 0) return false;
+  }
 }
 
 bool PayloadStream::DecodeInto(ForkFile& fork) {
-  if (file_ == nullptr) return false;
-  bool complete = false;
-  {
-    Inflater inflater;
-    std::unique_ptr<Bytef[]> input(new (std::nothrow) Bytef[kInputChunk]);
-    std::unique_ptr<Bytef[]> output(new (std::nothrow) Bytef[kOutputChunk]);
-    if (inflater.ok() && input && output) {
-      z_stream& stream = inflater.stream();
-      bool failed = false;
-      int status = Z_OK;
-      while (!failed && status != Z_STREAM_END) {
-        if (stream.avail_in == 0) {
-          size_t got = fread(input.get(), 1, kInputChunk, file_);
-          if (got == 0) break;  // the stream ends before its end: truncated
-          stream.next_in = input.get();
-          stream.avail_in = static_cast<uInt>(got);
-        }
-        stream.next_out = output.get();
-        stream.avail_out = static_cast<uInt>(kOutputChunk);
-        status = inflate(&stream, Z_NO_FLUSH);
-        if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
-          failed = true;
-          break;
-        }
-        long produced = static_cast<long>(kOutputChunk - stream.avail_out);
-        if (produced > 0 && fork.Write(output.get(), produced) != produced) failed = true;
-      }
-      complete = !failed && status == Z_STREAM_END;
-    }
+  if (!source_) return false;
+  PayloadDecoder* first = Decoder(PayloadDecoder::Preferred());
+  bool complete = first != nullptr && DecodeWith(*first, fork);
+  if (!complete && (first == nullptr || first->kind() != PayloadDecoder::Kind::kZlib)) {
+    // zlib is the reference: a stream the fast decoder refuses gets a second reading.
+    PayloadDecoder* reference = Decoder(PayloadDecoder::Kind::kZlib);
+    complete =
+        reference != nullptr && fork.SetForkSize(0) && Reopen() && DecodeWith(*reference, fork);
   }
   if (!complete) fork.SetForkSize(0);
   return complete;

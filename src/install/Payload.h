@@ -5,11 +5,13 @@
 // Buffers handed out here are allocated with new[]; the caller frees them with delete[].
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "files/PathString.h"
 
 class ForkFile;
+class PayloadDecoder;
 
 // Adds 1 to the counter and gives "data<N>.dat" for the new value.
 std::string NextPayloadName();
@@ -31,23 +33,29 @@ bool ReadPayload(const char* name, char** data, long* length);
 // when the file cannot be written or the data cannot be compressed.
 bool WritePayload(const PathString& folder, const char* name, const void* data, long length);
 
-// An open payload of the running bundle, decoded into a fork in bounded chunks so
-// that no fork is ever held in memory whole. Not copyable.
+// An open payload of the running bundle, decoded into a fork in bounded blocks so
+// that no fork is ever held in memory whole. The preferred decoder reads it first
+// (PayloadDecoder.h); a stream it refuses is read again by zlib, the reference, from
+// the start. Not copyable.
 class PayloadStream {
  public:
-  PayloadStream() = default;
+  PayloadStream();
   ~PayloadStream();
   PayloadStream(const PayloadStream&) = delete;
   PayloadStream& operator=(const PayloadStream&) = delete;
 
   // Finds and opens the payload called name; false when it is missing or unreadable.
   bool Open(const char* name);
-  // Decodes the whole stream into the open fork, from its current position, through
-  // buffers of bounded size. True when the stream was complete and valid and every
-  // byte was written. Otherwise false, and the fork is left empty.
+  // Decodes the whole stream into the open fork, from its current position. True when
+  // the stream was complete and valid (its Adler-32 included) and every byte was
+  // written. Otherwise false, and the fork is left empty.
   bool DecodeInto(ForkFile& fork);
   void Close();
 
  private:
-  FILE* file_ = nullptr;
+  bool Reopen();
+  bool DecodeWith(PayloadDecoder& decoder, ForkFile& fork);
+
+  std::string name_;
+  std::unique_ptr<ForkFile> source_;
 };

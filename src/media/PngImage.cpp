@@ -4,6 +4,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -13,6 +14,11 @@ constexpr size_t kSignatureBytes = 8;
 // Ancillary chunks (text, profiles) larger than this are not kept in memory.
 constexpr png_alloc_size_t kMaxChunkBytes = 8 * 1024 * 1024;
 constexpr double kScreenGamma = 2.2;
+// No block libpng itself needs for a picture within the limits comes near this: its
+// rows are a few image rows wide and the chunks it keeps are held to kMaxChunkBytes. A
+// chunk header that claims more (this libpng allocates some chunks whole, at the size
+// they claim, before it reads them) is refused before any memory is taken for it.
+constexpr png_alloc_size_t kMaxLibpngBlock = 32 * 1024 * 1024;
 
 struct MemoryReader {
   const UInt8* next = nullptr;
@@ -22,6 +28,11 @@ struct MemoryReader {
 // Decoding failures are quiet: the caller shows no picture and nothing is written out.
 void QuietError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void QuietWarning(png_structp, png_const_charp) {}
+
+png_voidp LimitedAllocate(png_structp, png_alloc_size_t size) {
+  return size <= kMaxLibpngBlock ? std::malloc(size) : nullptr;
+}
+void LimitedFree(png_structp, png_voidp block) { std::free(block); }
 
 }  // namespace
 
@@ -56,7 +67,8 @@ void PngImage::ReadFromMemory(png_struct_def* png, unsigned char* out, size_t le
 }
 
 bool PngImage::RunDecoder(Decoding& d) {
-  d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, QuietError, QuietWarning);
+  d.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, QuietError, QuietWarning,
+                                   nullptr, LimitedAllocate, LimitedFree);
   if (d.png == nullptr) return false;
   if (setjmp(png_jmpbuf(d.png))) return false;
 

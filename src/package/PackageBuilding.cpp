@@ -24,6 +24,16 @@ struct FolderEntry {
   bool isFolder = false;
 };
 
+// The last component of a path the folder scan gave: the entry's name as the catalog
+// holds it, without asking the catalog again.
+PathString EntryName(const PathString& entry) {
+  size_t end = entry.size();
+  while (end > 0 && entry[end - 1] == '/') --end;
+  size_t slash = entry.rfind('/', end == 0 ? 0 : end - 1);
+  return slash == PathString::npos ? entry.substr(0, end)
+                                   : entry.substr(slash + 1, end - slash - 1);
+}
+
 // The entries of folder, sorted by name so that a package does not depend on the order
 // in which a file system happens to list them. The process-wide scan is closed before
 // this returns, so callers may recurse. False when an entry has no name the program can
@@ -35,7 +45,7 @@ bool ListFolder(const PathString& folder, std::vector<FolderEntry>* entries) {
   if (BeginFolderScan(folder, entry, &isFolder)) {
     do {
       if (entry.empty()) named = false;
-      entries->push_back({entry, GetLastComponent(entry, false), isFolder});
+      entries->push_back({entry, EntryName(entry), isFolder});
     } while (NextFolderEntry(entry, &isFolder));
     EndFolderScan();
   }
@@ -126,6 +136,10 @@ bool InstallerPackage::WritePackage(const PathString& resourcesFolder) {
 
   std::vector<InstallFile*> files;
   for (const auto& item : items_) CollectFiles(*item, &files);
+  // The largest files first, so that no thread is left with a large one at the end.
+  std::stable_sort(files.begin(), files.end(), [](const InstallFile* a, const InstallFile* b) {
+    return a->packingSize > b->packingSize;
+  });
 
   int jobs = buildSettings_ != nullptr ? buildSettings_->jobs : 1;
   if (jobs <= 0) jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -182,9 +196,10 @@ bool InstallerPackage::BuildBundle(const PathString& bundlePath, bool overwrite)
   bool built = CreateFolder(work) && JoinPath(contents, "Contents", work) &&
                CreateFolder(contents) && MakeBundleFolders(contents, kBuildBundle);
 
-  // The old bundle goes only once the new one is complete.
+  // The old bundle goes only once the new one is complete. The new one is moved into
+  // place when the temporary folder is on the same volume, and copied otherwise.
   if (built && exists) built = DeleteFolder(bundlePath, true);
-  if (built) {
+  if (built && !MoveObject(work, parent)) {
     built = CopyObject(work, parent);
     if (!built) {
       PathString partial;

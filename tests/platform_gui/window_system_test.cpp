@@ -1,6 +1,7 @@
 // The window system layer on its own: handles that outlive their objects, handler
 // chains and the standard handling, loops inside loops, disposal from inside a handler,
-// and starting without a display.
+// where sheets and alert sheets appear, the sizes of the system fonts, and starting
+// without a display.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/gui/Alert.h"
 #include "platform/gui/ControlManager.h"
 #include "platform/gui/EventManager.h"
 #include "platform/gui/TestDriver.h"
+#include "platform/gui/TextPane.h"
 #include "platform/gui/WindowManager.h"
 
 namespace gui = platform::gui;
@@ -248,6 +251,132 @@ TEST(WindowSystemTest, SheetsGoWithTheirParent) {
   gui::DisposeWindow(parent);
   EXPECT_FALSE(gui::IsValidWindowRef(sheet));
   EXPECT_FALSE(gui::IsValidControlHandle(button));
+}
+
+Rect Bounds(WindowRef window) {
+  Rect bounds{};
+  EXPECT_EQ(gui::GetWindowBounds(window, &bounds), noErr);
+  return bounds;
+}
+
+// A sheet comes out of the top of its parent's content, centred across it (to half a
+// pixel when the widths differ by an odd number).
+void ExpectHangsFrom(const Rect& sheet, const Rect& parent, const std::string& what) {
+  EXPECT_EQ(sheet.top, parent.top) << what;
+  int offCentre = (sheet.left + sheet.right) - (parent.left + parent.right);
+  EXPECT_LE(std::abs(offCentre), 1) << what << ": sheet " << sheet.left << ".." << sheet.right
+                                    << ", parent " << parent.left << ".." << parent.right;
+}
+
+TEST(WindowSystemTest, SheetsHangFromTheTopOfTheirParentCentredAndFollowIt) {
+  struct Case {
+    const char* name;
+    Rect parent;
+    SInt16 sheetWidth, sheetHeight;
+  };
+  const Case cases[] = {
+      {"narrower than its parent", {212, 232, 556, 792}, 506, 165},
+      {"odd difference in width", {40, 60, 240, 361}, 200, 80},
+      {"wider than its parent", {300, 400, 400, 600}, 320, 60},
+  };
+  for (const Case& c : cases) {
+    WindowRef parent = NewWindow();
+    ASSERT_EQ(gui::SetWindowBounds(parent, &c.parent), noErr) << c.name;
+    ASSERT_EQ(gui::ShowWindow(parent), noErr);
+    // Created where the program asks for it, far from where it will be shown.
+    Rect created{100, 100, static_cast<SInt16>(100 + c.sheetHeight),
+                 static_cast<SInt16>(100 + c.sheetWidth)};
+    WindowRef sheet = nullptr;
+    ASSERT_EQ(
+        gui::CreateNewWindow(kSheetWindowClass, kWindowStandardHandlerAttribute, &created, &sheet),
+        noErr);
+    ASSERT_EQ(gui::ShowSheetWindow(sheet, parent), noErr);
+    gui::ProcessPendingEvents();
+    Rect shown = Bounds(sheet);
+    EXPECT_EQ(shown.right - shown.left, c.sheetWidth) << c.name;
+    EXPECT_EQ(shown.bottom - shown.top, c.sheetHeight) << c.name;
+    ExpectHangsFrom(shown, Bounds(parent), c.name);
+
+    ASSERT_EQ(gui::MoveWindow(parent, 150, 90), noErr);
+    gui::ProcessPendingEvents();
+    ExpectHangsFrom(Bounds(sheet), Bounds(parent), std::string(c.name) + ", parent moved");
+
+    Rect wider{90, 150, 290, 750};
+    ASSERT_EQ(gui::SetWindowBounds(parent, &wider), noErr);
+    gui::ProcessPendingEvents();
+    ExpectHangsFrom(Bounds(sheet), wider, std::string(c.name) + ", parent resized");
+    gui::DisposeWindow(parent);
+  }
+}
+
+TEST(WindowSystemTest, AlertSheetsHangFromTheirParentAndReadTitleThenMessage) {
+  WindowRef parent = NewWindow();
+  Rect bounds{150, 200, 494, 760};
+  ASSERT_EQ(gui::SetWindowBounds(parent, &bounds), noErr);
+  ASSERT_EQ(gui::ShowWindow(parent), noErr);
+  gui::AlertContent content;
+  content.kind = gui::AlertKind::kNote;
+  content.title = Str(u"Quit the installer?");
+  content.message = Str(u"Nothing has been installed yet.");
+  content.hasCancelButton = true;
+
+  gui::OpenAlertInfo shown, moved;
+  Rect parentMoved{};
+  gui::PostTask([&] {
+    ASSERT_TRUE(gui::GetOpenAlert(&shown));
+    gui::MoveWindow(parent, 40, 30);
+    gui::ProcessPendingEvents();
+    parentMoved = Bounds(parent);
+    gui::GetOpenAlert(&moved);
+    gui::PressOpenAlertButton(gui::AlertButton::kCancel);
+  });
+  gui::AlertButton hit = gui::AlertButton::kNone;
+  ASSERT_TRUE(gui::RunSheetAlert(parent, content, &hit));
+  EXPECT_EQ(hit, gui::AlertButton::kCancel);
+  EXPECT_TRUE(shown.windowModal);
+  EXPECT_EQ(shown.title, "Quit the installer?");
+  EXPECT_EQ(shown.message, "Nothing has been installed yet.");
+  // No title bar shows the title: the alert's own text begins with it.
+  EXPECT_EQ(shown.shownText, "Quit the installer?\nNothing has been installed yet.");
+  EXPECT_GT(shown.bounds.right - shown.bounds.left, 0);
+  ExpectHangsFrom(shown.bounds, bounds, "alert sheet");
+  ExpectHangsFrom(moved.bounds, parentMoved, "alert sheet, parent moved");
+
+  // Without a title there is only the message to read.
+  content.title = nullptr;
+  gui::PostTask([&] {
+    gui::GetOpenAlert(&shown);
+    gui::PressOpenAlertButton(gui::AlertButton::kDefault);
+  });
+  ASSERT_TRUE(gui::RunSheetAlert(parent, content, &hit));
+  EXPECT_EQ(shown.shownText, "Nothing has been installed yet.");
+  gui::DisposeWindow(parent);
+}
+
+TEST(WindowSystemTest, TheBigSystemFontIsAboveTheTextSizeAndTheSmallOneBelow) {
+  WindowRef window = NewWindow();
+  auto pane = gui::TextPane::Create(window, Rect{40, 10, 140, 290});
+  ASSERT_NE(pane, nullptr);
+  const int text = pane->FontPixelSize();
+  ASSERT_GT(text, 0);
+  Rect bounds{10, 10, 30, 290};
+  ControlRef label = nullptr;
+  ASSERT_EQ(gui::CreateStaticTextControl(window, &bounds, Str(u"Label"), nullptr, &label), noErr);
+  auto pixelsOf = [&](SInt16 font) {
+    ControlFontStyleRec style{kControlUseFontMask, font, 0, 0};
+    EXPECT_EQ(gui::SetControlFontStyle(label, &style), noErr);
+    return gui::GetControlFontPixelSize(label);
+  };
+  const int big = pixelsOf(kControlFontBigSystemFont);
+  const int small = pixelsOf(kControlFontSmallSystemFont);
+  EXPECT_GT(big, text);
+  EXPECT_LT(small, text);
+  EXPECT_GE(big - small, 2);
+  EXPECT_EQ(pixelsOf(kControlFontSmallBoldSystemFont), small);
+  EXPECT_EQ(pixelsOf(0), big);  // the system font proper
+  EXPECT_EQ(gui::GetControlFontPixelSize(nullptr), 0);
+  gui::DisposeWindow(window);
+  EXPECT_EQ(pane->FontPixelSize(), 0);
 }
 
 TEST(WindowSystemTest, ControlsByIdAndDefaultButtons) {

@@ -1,10 +1,25 @@
 #include "platform/fs/Descriptor.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 namespace platform::fs {
+namespace {
+
+// Every write of the layer (descriptors, streams, truncations) would otherwise end the
+// process at the limit instead of failing, so this is settled once, before main.
+const bool fileSizeSignalIgnored = [] {
+  struct sigaction current = {};
+  if (sigaction(SIGXFSZ, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) return false;
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  return sigaction(SIGXFSZ, &ignore, nullptr) == 0;
+}();
+
+}  // namespace
 
 int ReadAt(int fd, uint64_t offset, void* data, size_t count, size_t* done) {
   *done = 0;

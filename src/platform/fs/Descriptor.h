@@ -1,6 +1,10 @@
 // Whole-buffer reads and writes on open file descriptors of the catalog, retried
 // across interruptions and short transfers. Each returns the host error number (0 on
 // success) and stores how many bytes moved.
+//
+// A write past the process's file-size limit (RLIMIT_FSIZE) fails with EFBIG like any
+// other write error, as on the system this layer stands in for: a program linked with
+// this layer ignores SIGXFSZ, unless it was started with a handler for it.
 #pragma once
 
 #include <cstddef>

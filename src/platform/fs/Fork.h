@@ -46,6 +46,9 @@ class Fork {
   // it and writes both once, at Close; changes of the Finder information meanwhile go
   // through the fork instead of the catalog.
   bool HoldsFinderInfo() const;
+  // A resource fork reads the file's Finder information with its sidecar when it is
+  // opened, so that one opening answers for both.
+  bool KnowsFinderInfo() const { return open_ && kind_ == Kind::kResource; }
   const FinderInfo& GetFinderInfo() const { return sidecar_.GetFinderInfo(); }
   void SetFinderInfo(const FinderInfo& info) { sidecar_.SetFinderInfo(info); }
 

@@ -1,7 +1,10 @@
 #include "platform/gui/Alert.h"
 
 #include <QAbstractButton>
+#include <QEvent>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QString>
@@ -12,9 +15,49 @@
 namespace platform::gui {
 namespace {
 
+// A message box that, given a parent, is that window's sheet: it hangs from the top of
+// the parent's content, centred across it, follows the parent when it moves and has no
+// title bar of its own.
+class AlertBox : public QMessageBox {
+ public:
+  explicit AlertBox(QWidget* sheetParent) : QMessageBox(sheetParent) {
+    if (sheetParent == nullptr) return;
+#ifdef Q_OS_MACOS
+    setWindowFlags(Qt::Sheet);
+#else
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+#endif
+    sheetParent->installEventFilter(this);
+  }
+
+ protected:
+  // The box takes its final size as it is shown.
+  void showEvent(QShowEvent* event) override {
+    QMessageBox::showEvent(event);
+    if (parentWidget() != nullptr) PlaceSheet(this, parentWidget());
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == parentWidget() && isVisible() &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+      PlaceSheet(this, parentWidget());
+    }
+    return QMessageBox::eventFilter(watched, event);
+  }
+
+  void paintEvent(QPaintEvent* event) override {
+    QMessageBox::paintEvent(event);
+    if (parentWidget() == nullptr) return;
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Dark));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+  }
+};
+
 // An alert while it is open, so that it can be described and answered from outside.
 struct OpenAlert {
   QPointer<QMessageBox> box;
+  QString message;
   QPointer<QAbstractButton> defaultButton;
   QPointer<QAbstractButton> cancelButton;
   AlertKind kind = AlertKind::kPlain;
@@ -51,9 +94,28 @@ QMessageBox::Icon IconOf(AlertKind kind) {
 // so windows underneath keep drawing and their handlers keep running.
 AlertButton Run(QMessageBox& box, const AlertContent& content, WindowRef parent) {
   box.setIcon(IconOf(content.kind));
-  box.setWindowTitle(ToQString(content.title));
-  box.setText(ToQString(content.message));
   box.setTextFormat(Qt::PlainText);
+  // The title leads the alert's own text, in bold, with the message under it: a sheet
+  // has no title bar to show it, and a window manager may give none either.
+  QString title = ToQString(content.title);
+  QString message = ToQString(content.message);
+  box.setWindowTitle(title);
+  if (title.isEmpty()) {
+    box.setText(message);
+  } else {
+    box.setText(title);
+    box.setInformativeText(message);
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+      QFont bold = SystemFont(kControlFontBigSystemFont);
+      bold.setBold(true);
+      label->setFont(bold);
+    }
+    // The box is as wide as its first line asks; a short title would squeeze the message
+    // into a narrow column.
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+      label->setMinimumWidth(label->fontMetrics().averageCharWidth() * 45);
+    }
+  }
 
   QString def = ToQString(content.defaultTitle);
   QAbstractButton* ok =
@@ -67,7 +129,7 @@ AlertButton Run(QMessageBox& box, const AlertContent& content, WindowRef parent)
   if (auto* push = qobject_cast<QPushButton*>(ok)) box.setDefaultButton(push);
   box.setEscapeButton(cancel ? cancel : ok);
 
-  OpenAlerts().push_back({&box, ok, cancel, content.kind, parent});
+  OpenAlerts().push_back({&box, message, ok, cancel, content.kind, parent});
   box.exec();
   OpenAlerts().pop_back();
 
@@ -81,7 +143,7 @@ AlertButton Run(QMessageBox& box, const AlertContent& content, WindowRef parent)
 
 bool RunAlert(const AlertContent& content, AlertButton* button) {
   if (!StartWindowSystem()) return false;
-  QMessageBox box;
+  AlertBox box(nullptr);
   box.setWindowModality(Qt::ApplicationModal);
   AlertButton hit = Run(box, content, nullptr);
   if (button) *button = hit;
@@ -92,7 +154,7 @@ bool RunSheetAlert(WindowRef parent, const AlertContent& content, AlertButton* b
   if (parent == nullptr) parent = GetUserFocusWindow();
   QWidget* parentWidget = WidgetOfWindow(parent);
   if (parentWidget == nullptr) return false;
-  QMessageBox box(parentWidget);
+  AlertBox box(parentWidget);
   box.setWindowModality(Qt::WindowModal);
   AlertButton hit = Run(box, content, parent);
   if (button) *button = hit;
@@ -106,12 +168,20 @@ bool GetOpenAlert(OpenAlertInfo* info) {
   if (info == nullptr) return true;
   info->kind = top.kind;
   info->title = top.box->windowTitle().toStdString();
-  info->message = top.box->text().toStdString();
+  info->message = top.message.toStdString();
+  info->shownText = top.box->text().toStdString();
+  if (!top.box->informativeText().isEmpty()) {
+    info->shownText += "\n" + top.box->informativeText().toStdString();
+  }
   info->buttons.clear();
   if (top.defaultButton) info->buttons.push_back(top.defaultButton->text().toStdString());
   if (top.cancelButton) info->buttons.push_back(top.cancelButton->text().toStdString());
   info->windowModal = top.box->windowModality() == Qt::WindowModal;
   info->parent = top.parent;
+  QRect frame = top.box->frameGeometry();
+  info->bounds =
+      Rect{static_cast<SInt16>(frame.top()), static_cast<SInt16>(frame.left()),
+           static_cast<SInt16>(frame.bottom() + 1), static_cast<SInt16>(frame.right() + 1)};
   return true;
 }
 

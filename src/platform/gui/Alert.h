@@ -1,7 +1,9 @@
 // Standard alerts: a message box with a title, a message, the icon of its kind and one
-// or two buttons, shown and answered within one call. Without a parent window the alert
-// is application-modal; on a parent it is window-modal, the sheet form. The call waits
-// (dispatching every other event meanwhile) until a button is pressed.
+// or two buttons, shown and answered within one call. The title is the alert's bold
+// first line, the message the text under it. Without a parent window the alert is
+// application-modal; on a parent it is window-modal, the sheet form, hanging from the
+// top of the parent's content, centred across it. The call waits (dispatching every
+// other event meanwhile) until a button is pressed.
 #pragma once
 
 #include <string>
@@ -45,9 +47,11 @@ struct OpenAlertInfo {
   AlertKind kind = AlertKind::kPlain;
   std::string title;                 // UTF-8
   std::string message;               // UTF-8
+  std::string shownText;             // UTF-8: what the alert reads, line by line
   std::vector<std::string> buttons;  // UTF-8, the default button first
   bool windowModal = false;
   WindowRef parent = nullptr;  // the window a sheet is attached to
+  Rect bounds{};               // the alert's frame on the screen
 };
 
 // False when no alert is open.

@@ -1,5 +1,6 @@
 #include "platform/gui/ControlManager.h"
 
+#include <QFontInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -275,6 +276,11 @@ OSStatus GetControlFontStyle(ControlRef control, ControlFontStyleRec* outStyle) 
 double GetControlFontPointSize(ControlRef control) {
   Control* live = Control::FromHandle(control);
   return live != nullptr ? live->Widget()->font().pointSizeF() : 0;
+}
+
+int GetControlFontPixelSize(ControlRef control) {
+  Control* live = Control::FromHandle(control);
+  return live != nullptr ? QFontInfo(live->Widget()->font()).pixelSize() : 0;
 }
 
 OSStatus SetControlTitleWithCFString(ControlRef control, const text::StringRef& title) {

@@ -70,12 +70,16 @@ OSStatus ShowControl(ControlRef control);
 OSStatus HideControl(ControlRef control);
 bool IsControlVisible(ControlRef control);
 
-// Fonts: replaces the whole style. kControlFontBigSystemFont is the window system's
-// standard font, kControlFontSmallSystemFont a smaller form of it.
+// Fonts: replaces the whole style. The window system's standard font is the size of the
+// text in text views; kControlFontBigSystemFont is a size above it (13 to 12),
+// kControlFontSmallSystemFont a size below (11 to 12).
 OSStatus SetControlFontStyle(ControlRef control, const ControlFontStyleRec* style);
 OSStatus GetControlFontStyle(ControlRef control, ControlFontStyleRec* outStyle);
 // The point size the control's text is drawn in; 0 for an invalid control.
 double GetControlFontPointSize(ControlRef control);
+// The pixel size of that font as the window system resolves it on the screen; 0 for an
+// invalid control.
+int GetControlFontPixelSize(ControlRef control);
 
 // Content. The title of a push button; the text of a static text (SetControlTitle on a
 // static text sets its text). paramErr for a null title or a control without text.

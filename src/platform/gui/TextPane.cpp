@@ -1,5 +1,6 @@
 #include "platform/gui/TextPane.h"
 
+#include <QFontInfo>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollBar>
@@ -138,6 +139,10 @@ int TextPane::ScrollMaximum() const {
 
 bool TextPane::IsScrollBarShown() const {
   return impl_->frame && impl_->frame->verticalScrollBar()->isVisibleTo(impl_->frame);
+}
+
+int TextPane::FontPixelSize() const {
+  return impl_->frame ? QFontInfo(impl_->frame->font()).pixelSize() : 0;
 }
 
 QWidget* TextPane::Widget() const { return impl_->frame; }

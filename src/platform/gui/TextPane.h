@@ -56,6 +56,10 @@ class TextPane {
   int ScrollMaximum() const;
   bool IsScrollBarShown() const;
 
+  // The pixel size of the text's font, the window system's standard font; 0 when the
+  // window is gone.
+  int FontPixelSize() const;
+
   // The widget that shows the text, for tests that send it input directly; null when
   // the window is gone.
   QWidget* Widget() const;

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QWindow>
 #include <algorithm>
@@ -28,6 +29,14 @@ std::vector<Window*>& LiveWindows() {
 }
 
 unsigned long g_frontCounter = 0;
+
+// Without a title bar and a shadow, a line round the sheet tells it from the window it
+// stands on.
+void DrawSheetEdge(QWidget* sheet) {
+  QPainter painter(sheet);
+  painter.setPen(sheet->palette().color(QPalette::Dark));
+  painter.drawRect(sheet->rect().adjusted(0, 0, -1, -1));
+}
 
 // The top-level widget of every window: reports what Qt tells it to its window object,
 // which outlives it. Base is QWidget, or QDialog for sheets.
@@ -64,6 +73,7 @@ class WindowWidget : public Base {
 
   void paintEvent(QPaintEvent* event) override {
     Base::paintEvent(event);
+    if (owner_->IsSheet()) DrawSheetEdge(this);
     WidgetHandlerScope scope;
     owner_->OnPaint();
   }
@@ -102,7 +112,8 @@ Qt::WindowFlags FlagsFor(WindowClass windowClass, WindowAttributes attributes) {
 #ifdef Q_OS_MACOS
       flags |= Qt::Sheet;
 #else
-      flags |= Qt::Dialog;
+      // A sheet has no title bar of its own: it hangs from its parent's.
+      flags |= Qt::Dialog | Qt::FramelessWindowHint;
 #endif
       break;
     case kUtilityWindowClass:
@@ -270,7 +281,18 @@ void Window::OnCloseRequest() {
 }
 
 void Window::OnGeometryChanged() {
-  if (!alive_ || holdBoundsReports) return;
+  if (!alive_) return;
+  // Open sheets move along with the window they hang from, step by step. Their own
+  // handlers hear of the move and may dispose windows meanwhile.
+  std::vector<Window*> windows = LiveWindows();
+  for (Window* sheet : windows) {
+    if (!alive_) return;
+    if (FromHandle(sheet) == sheet && sheet->sheetParent == this && sheet->widget_ &&
+        sheet->widget_->isVisible()) {
+      PlaceSheet(sheet->widget_, widget_);
+    }
+  }
+  if (holdBoundsReports) return;
   ReportBounds(CurrentBounds());
 }
 

@@ -125,6 +125,7 @@ OSStatus ShowSheetWindow(WindowRef sheet, WindowRef parent) {
   widget->setWindowModality(Qt::WindowModal);
   liveSheet->sheetParent = liveParent;
   liveSheet->BringForward();
+  PlaceSheet(widget, liveParent->Widget());
   widget->show();
   widget->raise();
   return noErr;

@@ -10,7 +10,8 @@
 // - kDocumentWindowClass: an ordinary top-level window; the close box and collapse box
 //   attributes give it the window manager's close and minimise buttons.
 // - kMovableModalWindowClass: a dialog window with a title bar, meant to be run modally.
-// - kSheetWindowClass: a dialog, window-modal on the parent given to ShowSheetWindow.
+// - kSheetWindowClass: a dialog without a title bar, window-modal on the parent given to
+//   ShowSheetWindow, hanging from the top of that parent's content.
 // - kUtilityWindowClass: a tool window.
 // - kFloatingWindowClass: a tool window that stays above the others.
 // Without kWindowResizableAttribute the window keeps the size it is given. A window
@@ -49,8 +50,10 @@ bool IsWindowVisible(WindowRef window);
 OSStatus SelectWindow(WindowRef window);
 OSStatus BringToFront(WindowRef window);
 
-// Attaches the sheet to its parent, window-modal on it, and shows it. errInvalidWindowRef
-// when either window is invalid, paramErr when sheet is not of kSheetWindowClass.
+// Attaches the sheet to its parent, window-modal on it, and shows it: the top edge of the
+// sheet at the top of the parent's content, centred across it, wherever the sheet was
+// created; it moves along with the parent while it is shown. errInvalidWindowRef when
+// either window is invalid, paramErr when sheet is not of kSheetWindowClass.
 OSStatus ShowSheetWindow(WindowRef sheet, WindowRef parent);
 OSStatus HideSheetWindow(WindowRef sheet);
 // The parent the sheet was last shown on; null when none.

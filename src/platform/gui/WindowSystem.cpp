@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "platform/gui/EventManager.h"
@@ -226,16 +227,23 @@ QWidget* WidgetOfWindow(WindowRef window) {
 
 QFont SystemFont(SInt16 fontNumber) {
   QFont font = QApplication::font();
-  if (fontNumber == kControlFontSmallSystemFont || fontNumber == kControlFontSmallBoldSystemFont) {
-    // The small system font is to the standard one as 11 points are to 13.
-    if (font.pointSizeF() > 0) {
-      font.setPointSizeF(font.pointSizeF() * 11.0 / 13.0);
-    } else if (font.pixelSize() > 0) {
-      font.setPixelSize(std::max(1, font.pixelSize() * 11 / 13));
-    }
-    if (fontNumber == kControlFontSmallBoldSystemFont) font.setBold(true);
+  bool small =
+      fontNumber == kControlFontSmallSystemFont || fontNumber == kControlFontSmallBoldSystemFont;
+  const double scale = small ? 11.0 / 12.0 : 13.0 / 12.0;
+  if (font.pointSizeF() > 0) {
+    font.setPointSizeF(font.pointSizeF() * scale);
+  } else if (font.pixelSize() > 0) {
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(font.pixelSize() * scale))));
   }
+  if (fontNumber == kControlFontSmallBoldSystemFont) font.setBold(true);
   return font;
+}
+
+void PlaceSheet(QWidget* sheet, const QWidget* parent) {
+  if (sheet == nullptr || parent == nullptr) return;
+  QRect content = parent->geometry();
+  QRect frame = sheet->frameGeometry();
+  sheet->move(content.left() + (content.width() - frame.width()) / 2, content.top());
 }
 
 void DeleteDisposedWidgets() {

@@ -23,10 +23,16 @@ bool WindowSystemStarted();
 // parent to give to anything shown on top of the window.
 QWidget* WidgetOfWindow(WindowRef window);
 
-// kControlFontBigSystemFont: the window system's standard font;
-// kControlFontSmallSystemFont: a smaller form of it; kControlFontSmallBoldSystemFont:
-// that, bold; any other number: the standard font.
+// The fonts of controls, in the proportions the windows were drawn for: text views at
+// 12 points, the big system font at 13 and the small one at 11. The window system's
+// standard font is the text size, so kControlFontBigSystemFont is that font at 13/12 of
+// its size and kControlFontSmallSystemFont at 11/12; kControlFontSmallBoldSystemFont is
+// the small one, bold; any other number is the big one, the system font proper.
 QFont SystemFont(SInt16 fontNumber);
+
+// Puts a sheet where it comes out of its parent window: the top edge of its frame at the
+// top of the parent's content, centred across it. Both are top-level widgets.
+void PlaceSheet(QWidget* sheet, const QWidget* parent);
 
 // Deletes the widgets of disposed windows and controls that waited for the event they
 // were handling to end. Called only where no widget's own handler is on the stack: after

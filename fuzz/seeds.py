@@ -1,0 +1,312 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of a fuzz target: small valid inputs of every form the parser
+knows, and a few damaged ones, each one file. Nothing binary is kept in the tree; the
+corpus is made afresh here.
+
+    fuzz/seeds.py TARGET OUTDIR      (TARGET: package, strings, infoplist, appledouble,
+                                      png, payload, or all: OUTDIR/TARGET for each)
+"""
+
+import os
+import struct
+import sys
+import zlib
+
+TARGETS = ("package", "strings", "infoplist", "appledouble", "png", "payload")
+
+
+def description(installer_attributes, body):
+    return ('<xml version="1.0">\n<installer %s >\n%s</installer>\n\n</xml>\n'
+            % (installer_attributes, body)).encode("utf-8")
+
+
+def package_seeds():
+    example = description(
+        'steps="126" min_os_version="0" silent="0" run_end_script="1"',
+        '<install_item location="screensaver" domain="current_user" replace="always">\n'
+        '<install_folder name="Example.saver" fdflags="0" >\n'
+        '<install_folder name="Contents" fdflags="0" >\n'
+        '<install_file name="Info.plist" file_type="1413830740" creator_type="0" '
+        'fdflags="0" dname="data1.dat" />\n'
+        '</install_folder>\n</install_folder>\n</install_item>\n')
+    seeds = {"example": example}
+    keywords = ""
+    for location in ("custom", "application", "desktop", "screensaver", "startup",
+                     "shutdown", "Desktop", ""):
+        for domain, replace in (("system", "never"), ("all_users", "always"),
+                                ("current_user", "if_newer"), ("network", "x"),
+                                ("classic", "never")):
+            keywords += ('<install_item location="%s" domain="%s" replace="%s">\n'
+                         '<install_file name="f" file_type="1095782476" creator_type="4294967295"'
+                         ' fdflags="65535" dname="data1.dat" rname="data2.dat" />\n'
+                         '</install_item>\n' % (location, domain, replace))
+    seeds["keywords"] = description('steps="4294967295" min_os_version="-1" silent="2" '
+                                    'run_end_script="2"', keywords)
+    seeds["escapes"] = description(
+        'steps=" 42abc" min_os_version="+7" silent="0x10" run_end_script=""',
+        '<install_item location="custom">\n'
+        '<install_folder name="R&amp;D &lt;&gt;&quot;&apos;&#x0a;&#x0d;&#xe9;&#X41;&#x;'
+        '&#x123456789012345678901234567890;&amp;lt;&#65;a&b" fdflags="-1" >\n'
+        '<install_file name="/Library/Fonts/X" dname="" rname="" />\n'
+        '<install_file name="&#x00;cut" file_type="99999999999999999999" />\n'
+        '<install_file name="." /><install_file name=".." /><install_file name="" />\n'
+        '<install_folder name="a/b"><install_file name="inner"><install_file name="x"/>'
+        '</install_file></install_folder>\n'
+        '</install_folder>\n</install_item>\n')
+    seeds["raw-utf8"] = description('silent="1"', '<install_item><install_file name="'
+                                    'caf\u00e9 \u20ac" /><install_file name="\u65e5" />'
+                                    '</install_item>\n')
+    seeds["no-wrapper"] = b'<installer silent="1"><install_item/></installer>\n'
+    seeds["declaration-first"] = b'<?xml version="1.0"?>\n' + example
+    seeds["comment-first"] = b"<!-- c -->" + example
+    seeds["two-installers"] = description('steps="2"', "") .replace(
+        b"</xml>", b'<installer steps="4" ><install_item/></installer></xml>')
+    seeds["misplaced"] = description(
+        "", '<install_file name="top" />\n<install_item><install_item/>'
+        '<install_folder name="f"><install_item/></install_folder>text<![CDATA[x]]>'
+        '<?pi x?></install_item>\n')
+    depth = 60
+    seeds["deep"] = description(
+        'silent="1"', "<install_item>" + '<install_folder name="d">' * depth +
+        '<install_file name="leaf" />' + "</install_folder>" * depth + "</install_item>\n")
+    seeds["utf16"] = example.decode("ascii").encode("utf-16")
+    seeds["empty-installer"] = b'<xml><installer/></xml>'
+    seeds["stray-lt"] = b"<xml><installer <</xml>"
+    seeds["empty"] = b""
+    return seeds
+
+
+def strings_seeds():
+    table = ('/* Window texts */\n"1000" = "Install";\n// a comment\n"2007" = "Quit";\n'
+             '"esc" = "a\\n\\t\\r\\"\\\\\\\'\\a\\b\\f\\v\\U00e9\\u20AC\\101\\7";\n'
+             'bare = word_$+/:.-;\n"self";\n')
+    return {
+        "utf8": table.encode("utf-8"),
+        "utf8-bom": b"\xef\xbb\xbf" + table.encode("utf-8"),
+        "utf16le": b"\xff\xfe" + table.encode("utf-16-le"),
+        "utf16be": b"\xfe\xff" + table.encode("utf-16-be"),
+        "braces": b'{ "1000" = "A"; "1001" = "B"; }',
+        "odd-utf16": b"\xff\xfe\x22\x00\x61",
+        "open-comment": b'"a" = "b"; /* never ends',
+        "no-semicolon": b'"a" = "b"',
+        "bad-escape": b'"a" = "\\U";',
+        "non-ascii": "\"2015\" = \"caf\u00e9 \u65e5\u672c\";".encode("utf-8"),
+        "invalid-utf8": b'"a" = "\xc3\x28";',
+        "empty": b"",
+    }
+
+
+def infoplist_seeds():
+    plist = ('<?xml version="1.0" encoding="UTF-8"?>\n'
+             '<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" '
+             '"http://www.apple.com/DTDs/PropertyList-1.0.dtd">\n'
+             '<plist version="1.0">\n<dict>\n'
+             '<key>CFBundleDevelopmentRegion</key><string>French</string>\n'
+             '<key>CFBundleExecutable</key><string>Installer</string>\n'
+             '<key>CFBundleName</key><string>Caf\u00e9 &amp; Co</string>\n'
+             '<key>Number</key><integer>3</integer>\n'
+             '<key>Nested</key><dict><key>a</key><string>b</string></dict>\n'
+             '<key>Last</key>\n</dict>\n</plist>\n')
+    return {
+        "plist": plist.encode("utf-8"),
+        "bare-dict": b"<dict><key>CFBundleName</key><string>X</string></dict>",
+        "no-dict": b'<plist version="1.0"><array/></plist>',
+        "broken": b"<plist><dict><key>a</key><string>b</dict>",
+        "empty": b"",
+    }
+
+
+def appledouble(entries, version=0x00020000, filler=b"Mac OS X        ", tail=b""):
+    """entries: list of (id, offset, length, bytes placed at offset)."""
+    head = struct.pack(">II", 0x00051607, version) + filler + struct.pack(">H", len(entries))
+    for entry_id, offset, length, _ in entries:
+        head += struct.pack(">III", entry_id, offset, length)
+    data = bytearray(head)
+    for _, offset, _, content in entries:
+        if len(data) < offset + len(content):
+            data.extend(b"\0" * (offset + len(content) - len(data)))
+        data[offset:offset + len(content)] = content
+    return bytes(data) + tail
+
+
+def appledouble_seeds():
+    info = b"TEXTttxt\x01\x00" + b"\0" * 22
+    fork = b"resource fork bytes" * 3
+    return {
+        "standard": appledouble([(9, 50, 32, info), (2, 82, len(fork), fork)]),
+        "standard-empty-fork": appledouble([(9, 50, 32, info), (2, 82, 0, b"")]),
+        "version1": appledouble([(9, 50, 32, info), (2, 82, len(fork), fork)],
+                                version=0x00010000),
+        "reversed": appledouble([(2, 100, len(fork), fork), (9, 50, 32, info)]),
+        "long-info": appledouble([(9, 50, 60, info + b"x" * 28), (2, 110, 5, b"fork!")]),
+        "fork-only": appledouble([(2, 38, len(fork), fork)]),
+        "info-only": appledouble([(9, 38, 32, info)]),
+        "other-entries": appledouble([(3, 62, 4, b"name"), (9, 66, 32, info),
+                                      (1, 98, 3, b"abc"), (2, 101, 4, b"rsrc")]),
+        "far-entry": appledouble([(9, 50, 32, info), (2, 600, 8, b"faraway!")]),
+        "past-end": appledouble([(9, 50, 32, info), (2, 82, 4096, b"short")]),
+        "short-info": appledouble([(9, 50, 16, info[:16])]),
+        "repeated": appledouble([(9, 62, 32, info), (9, 94, 32, info)]),
+        "bad-magic": b"\x00\x05\x16\x00" + appledouble([(9, 50, 32, info)])[4:],
+        "header-only": appledouble([])[:26],
+        "many-entries": struct.pack(">II", 0x00051607, 0x00020000) + b"\0" * 16 +
+                        struct.pack(">H", 0xFFFF),
+        "empty": b"",
+    }
+
+
+def chunk(kind, body):
+    return (struct.pack(">I", len(body)) + kind + body +
+            struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+
+
+ADAM7 = ((0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2),
+         (0, 1, 1, 2))
+
+
+def png(width, height, depth, color, extra=b"", interlace=0, pixel=None):
+    """A PNG whose samples come from pixel(x, y, channel) (default: a small pattern)."""
+    channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[color]
+    maximum = (1 << depth) - 1
+    if pixel is None:
+        def pixel(x, y, c):
+            return (x * 7 + y * 13 + c * 29) % (maximum + 1)
+
+    def row(xs, y):
+        bits, count, out = 0, 0, bytearray()
+        for x in xs:
+            for c in range(channels):
+                value = pixel(x, y, c)
+                if depth == 16:
+                    out += struct.pack(">H", value)
+                elif depth == 8:
+                    out.append(value)
+                else:
+                    bits = (bits << depth) | value
+                    count += depth
+                    if count == 8:
+                        out.append(bits)
+                        bits, count = 0, 0
+        if count:
+            out.append(bits << (8 - count))
+        return b"\0" + bytes(out)
+
+    raw = b""
+    if interlace:
+        for x0, y0, dx, dy in ADAM7:
+            xs = list(range(x0, width, dx))
+            if xs:
+                for y in range(y0, height, dy):
+                    raw += row(xs, y)
+    else:
+        for y in range(height):
+            raw += row(range(width), y)
+    header = struct.pack(">IIBBBBB", width, height, depth, color, 0, 0, interlace)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + extra +
+            chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+def png_seeds():
+    palette = chunk(b"PLTE", bytes(range(48)))
+    seeds = {}
+    for depth in (1, 2, 4, 8, 16):
+        seeds["grey%d" % depth] = png(5, 3, depth, 0)
+    for depth in (1, 2, 4, 8):
+        seeds["palette%d" % depth] = png(4, 3, depth, 3, palette,
+                                         pixel=lambda x, y, c: (x + y) % 2)
+    seeds["palette-trns"] = png(4, 3, 8, 3, palette + chunk(b"tRNS", b"\x00\x80\xff"),
+                                pixel=lambda x, y, c: (x + y) % 3)
+    seeds["rgb8"] = png(3, 2, 8, 2)
+    seeds["rgb16"] = png(3, 2, 16, 2)
+    seeds["rgba8"] = png(3, 2, 8, 6)
+    seeds["rgba16"] = png(2, 2, 16, 6)
+    seeds["grey-alpha"] = png(3, 3, 8, 4)
+    seeds["rgb-trns"] = png(3, 2, 8, 2, chunk(b"tRNS", struct.pack(">HHH", 7, 13, 29)))
+    seeds["grey-trns"] = png(3, 2, 4, 0, chunk(b"tRNS", struct.pack(">H", 0)))
+    seeds["rgba-bkgd"] = png(3, 2, 8, 6, chunk(b"bKGD", struct.pack(">HHH", 255, 0, 0)))
+    seeds["palette-bkgd"] = png(4, 3, 8, 3, palette + chunk(b"tRNS", b"\x00") +
+                                chunk(b"bKGD", b"\x01"), pixel=lambda x, y, c: x % 2)
+    seeds["gamma"] = png(3, 2, 8, 2, chunk(b"gAMA", struct.pack(">I", 45455)))
+    seeds["interlaced"] = png(9, 9, 8, 6, interlace=1)
+    seeds["interlaced-grey2"] = png(10, 3, 2, 0, interlace=1)
+    seeds["text"] = png(1, 1, 8, 0, chunk(b"tEXt", b"Comment\0hello"))
+    whole = png(3, 2, 8, 2)
+    seeds["truncated"] = whole[:-20]
+    seeds["bad-crc"] = whole[:40] + bytes([whole[40] ^ 1]) + whole[41:]
+    seeds["signature-only"] = whole[:8]
+    # Headers that claim more than the decoder takes, with valid checksums.
+    for name, width, height in (("too-wide", 16385, 1), ("too-many-pixels", 16384, 16384),
+                                ("widest", 0x7FFFFFFF, 1)):
+        header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+        seeds[name] = whole[:8] + chunk(b"IHDR", header) + whole[33:]
+    # Regressions: inputs that once made the decoder misbehave.
+    # A tEXt chunk claiming 1.9 GB, which libpng allocated whole before reading it.
+    seeds["regression-huge-text-chunk"] = (
+        png(1, 1, 8, 0)[:33] + struct.pack(">I", 0x73524742) + b"tEXtComment\0hello" +
+        b"\xe6\xff\xae\x24\x00\x00\x00\x0aIDATx\x9c\x89PNG\r\n\x1a\n")
+    return seeds
+
+
+def payload_seeds():
+    text = b"The payload of a fork, compressed with zlib.\n" * 40
+    zeros = bytes(200000)
+    pseudo = bytes((i * 1103515245 + 12345) >> 16 & 0xFF for i in range(3000))
+    stream = zlib.compress(text)
+    dictionary = zlib.compressobj(zdict=b"payload fork zlib")
+    with_dictionary = dictionary.compress(text) + dictionary.flush()
+    raw = zlib.compressobj(wbits=-15)
+    gzip = zlib.compressobj(wbits=31)
+    return {
+        "text": stream,
+        "zeros": zlib.compress(zeros, 9),
+        "pseudo-random": zlib.compress(pseudo),
+        "stored": zlib.compress(text, 0),
+        "empty-fork": zlib.compress(b""),
+        "truncated": stream[:-4],
+        "cut-in-half": stream[:len(stream) // 2],
+        "trailing-bytes": stream + b"after the end",
+        "bad-adler": stream[:-1] + bytes([stream[-1] ^ 0xFF]),
+        "preset-dictionary": with_dictionary,
+        "raw-deflate": raw.compress(text) + raw.flush(),
+        "gzip": gzip.compress(text) + gzip.flush(),
+        "two-streams": stream + zlib.compress(b"second"),
+        "empty": b"",
+        # Streams whose distance code set zlib refuses and ISA-L accepts: the first
+        # decodes to nothing, the second to data, both with a matching Adler-32.
+        "isal-lenient-empty": bytes.fromhex("78daedc13101000000c2a0f54f6d067f7400000001"),
+        "isal-lenient-data": bytes.fromhex("78daedc13101000000c2a0f54f6d067fb0") +
+                             bytes(193) + bytes.fromhex("80d7000d6d0001"),
+    }
+
+
+SEEDS = {
+    "package": package_seeds,
+    "strings": strings_seeds,
+    "infoplist": infoplist_seeds,
+    "appledouble": appledouble_seeds,
+    "png": png_seeds,
+    "payload": payload_seeds,
+}
+
+
+def write(target, folder):
+    os.makedirs(folder, exist_ok=True)
+    for name, data in SEEDS[target]().items():
+        with open(os.path.join(folder, name), "wb") as out:
+            out.write(data)
+
+
+def main(argv):
+    if len(argv) != 3 or argv[1] not in TARGETS + ("all",):
+        sys.stderr.write(__doc__)
+        return 2
+    if argv[1] == "all":
+        for target in TARGETS:
+            write(target, os.path.join(argv[2], target))
+    else:
+        write(argv[1], argv[2])
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

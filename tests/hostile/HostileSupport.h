@@ -1,0 +1,271 @@
+// Test support for hostile packages and faulty disks: a whole temporary tree laid out
+// as a machine (home, installation root, temporary folder, the user's other files and
+// an installer bundle), snapshots of it that show every change, the real programs run
+// as child processes with limits of their own, and small file systems mounted in a
+// mount namespace of the test process's own.
+#pragma once
+
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../support/TestEnv.h"
+
+extern char** environ;
+
+namespace hostile {
+
+namespace fs = std::filesystem;
+
+// The zlib stream of bytes, as the builder writes a payload.
+inline std::string Deflate(const std::string& bytes) {
+  uLongf size = compressBound(bytes.size());
+  std::string out(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+            reinterpret_cast<const Bytef*>(bytes.data()), bytes.size(), Z_DEFAULT_COMPRESSION);
+  out.resize(size);
+  return out;
+}
+
+// A description with the given installer attributes and body, in the writer's shape.
+inline std::string Description(const std::string& installerAttributes, const std::string& body) {
+  return "<xml version=\"1.0\">\n<installer " + installerAttributes + " >\n" + body +
+         "</installer>\n\n</xml>\n";
+}
+
+// Every object below root, by its path relative to root, with what it is: a file's
+// size, contents and permission bits, a folder's permission bits, a link's target.
+// Links are never followed.
+using Tree = std::map<std::string, std::string>;
+
+inline Tree Snapshot(const std::string& root) {
+  Tree tree;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    struct stat st;
+    if (lstat(it->path().c_str(), &st) != 0) continue;
+    std::string relative = it->path().lexically_relative(root).string();
+    char mode[16];
+    snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    if (S_ISLNK(st.st_mode)) {
+      tree[relative] = "link to " + fs::read_symlink(it->path(), ec).string();
+    } else if (S_ISDIR(st.st_mode)) {
+      tree[relative] = std::string("folder ") + mode;
+    } else if (S_ISREG(st.st_mode)) {
+      std::string bytes = st.st_size <= (16 << 20) ? testenv::ReadFile(it->path()) : "(large)";
+      tree[relative] = std::string("file ") + mode + " " + std::to_string(st.st_size) + " " +
+                       std::to_string(std::hash<std::string>()(bytes));
+    } else {
+      tree[relative] = "other";
+    }
+  }
+  return tree;
+}
+
+// What changed between two snapshots, except at the allowed paths (relative to the
+// snapshots' root) and everything below them. Empty when nothing else changed.
+inline std::vector<std::string> ChangesOutside(const Tree& before, const Tree& after,
+                                               const std::vector<std::string>& allowed) {
+  auto isAllowed = [&](const std::string& path) {
+    for (const std::string& a : allowed) {
+      if (path == a || path.rfind(a + "/", 0) == 0) return true;
+    }
+    return false;
+  };
+  std::vector<std::string> changes;
+  for (const auto& [path, what] : before) {
+    if (isAllowed(path)) continue;
+    auto it = after.find(path);
+    if (it == after.end()) {
+      changes.push_back("gone: " + path + " (" + what + ")");
+    } else if (it->second != what) {
+      changes.push_back("changed: " + path + " (" + what + " -> " + it->second + ")");
+    }
+  }
+  for (const auto& [path, what] : after) {
+    if (!isAllowed(path) && before.count(path) == 0) {
+      changes.push_back("new: " + path + " (" + what + ")");
+    }
+  }
+  return changes;
+}
+
+inline std::string Join(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += line + "\n";
+  return out;
+}
+
+struct RunOptions {
+  std::vector<std::string> args;
+  // Variables to set, or to remove (no value), on top of the test's own environment.
+  std::vector<std::pair<std::string, std::optional<std::string>>> env;
+  std::string workingFolder;
+  // RLIMIT_FSIZE of the child, in bytes; none when 0.
+  rlim_t fileSizeLimit = 0;
+  // A child still running after this long is killed and reported as timed out.
+  int timeoutSeconds = 120;
+};
+
+struct RunResult {
+  bool exited = false;  // ended through exit, not by a signal
+  bool timedOut = false;
+  int status = -1;  // the exit status, or the signal's number
+  std::string out;
+  std::string err;
+  std::string Describe() const {
+    return std::string(timedOut ? "timed out, " : "") +
+           (exited ? "exit status " : "killed by signal ") + std::to_string(status) +
+           "\nstdout: " + out + "\nstderr: " + err;
+  }
+};
+
+// Runs program as a child process. The child gets the default handling of SIGXFSZ (as
+// a program started from an ordinary shell does) so that a file-size limit is met the
+// way a user's run would meet it.
+inline RunResult Run(const std::string& program, const RunOptions& options) {
+  testenv::TempDir capture;
+  std::string outPath = capture / "out";
+  std::string errPath = capture / "err";
+  std::map<std::string, std::string> variables;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string entry = *e;
+    size_t eq = entry.find('=');
+    if (eq != std::string::npos) variables[entry.substr(0, eq)] = entry.substr(eq + 1);
+  }
+  for (const auto& [name, value] : options.env) {
+    if (value) {
+      variables[name] = *value;
+    } else {
+      variables.erase(name);
+    }
+  }
+  std::vector<std::string> envStrings;
+  for (const auto& [name, value] : variables) envStrings.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (std::string& s : envStrings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argStrings{program};
+  argStrings.insert(argStrings.end(), options.args.begin(), options.args.end());
+  std::vector<char*> argv;
+  for (std::string& s : argStrings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int in = open("/dev/null", O_RDONLY);
+    if (out < 0 || err < 0 || in < 0) _exit(127);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    signal(SIGXFSZ, SIG_DFL);
+    if (options.fileSizeLimit != 0) {
+      struct rlimit limit = {options.fileSizeLimit, options.fileSizeLimit};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    }
+    if (!options.workingFolder.empty() && chdir(options.workingFolder.c_str()) != 0) _exit(127);
+    execve(program.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  RunResult result;
+  if (pid < 0) return result;
+  int status = 0;
+  for (int waited = 0;; waited += 10) {
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (done < 0) return result;
+    if (waited >= options.timeoutSeconds * 1000) {
+      result.timedOut = true;
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    usleep(10 * 1000);
+  }
+  result.exited = WIFEXITED(status);
+  result.status = result.exited ? WEXITSTATUS(status) : WTERMSIG(status);
+  result.out = testenv::ReadFile(outPath);
+  result.err = testenv::ReadFile(errPath);
+  return result;
+}
+
+// Mounts of this test process, private to it: the first call moves the process into a
+// mount namespace of its own, so that whatever it mounts goes away with it. False when
+// the process may not (not root, or no namespaces where the tests run).
+inline bool PrivateMounts() {
+  static const bool available = [] {
+    if (geteuid() != 0) return false;
+    if (unshare(CLONE_NEWNS) != 0) return false;
+    return mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+  }();
+  return available;
+}
+
+// A tmpfs of the given size mounted on an existing folder for the length of a scope.
+class SmallDisk {
+ public:
+  SmallDisk(const std::string& folder, size_t bytes) : folder_(folder) {
+    std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+    mounted_ = PrivateMounts() &&
+               mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+
+  bool mounted() const { return mounted_; }
+  // Makes the file system read-only from now on.
+  bool MakeReadOnly() {
+    return mounted_ && mount("tmpfs", folder_.c_str(), "tmpfs",
+                             MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
+  }
+
+ private:
+  std::string folder_;
+  bool mounted_ = false;
+};
+
+// Fills the file system that holds folder until fewer than `leave` bytes are free.
+inline void FillDisk(const std::string& folder, size_t leave) {
+  std::string filler = folder + "/.filler";
+  FILE* file = fopen(filler.c_str(), "wb");
+  if (file == nullptr) return;
+  std::string block(4096, 'f');
+  for (;;) {
+    std::error_code ec;
+    fs::space_info space = fs::space(folder, ec);
+    if (ec || space.available < leave + block.size()) break;
+    if (fwrite(block.data(), 1, block.size(), file) != block.size() || fflush(file) != 0) break;
+  }
+  fclose(file);
+}
+
+inline bool IsRoot() { return geteuid() == 0; }
+
+inline void MakeFifo(const std::string& path) {
+  fs::create_directories(fs::path(path).parent_path());
+  mkfifo(path.c_str(), 0644);
+}
+
+}  // namespace hostile

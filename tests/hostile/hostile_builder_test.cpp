@@ -1,0 +1,190 @@
+// mkinstaller run on sources it cannot take and on disks that fail it. Every refusal
+// is one plain line on standard error and exit status 2; no bundle, or part of one, is
+// left at the output, nothing is left in the temporary folder, and the sources are
+// untouched.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "HostileSupport.h"
+
+namespace {
+
+using hostile::RunOptions;
+using hostile::RunResult;
+using hostile::Snapshot;
+using testenv::WriteFile;
+namespace fs = std::filesystem;
+
+std::string Incompressible(size_t size) {
+  std::string bytes(size, '\0');
+  unsigned state = 12345;
+  for (char& c : bytes) {
+    state = state * 1103515245u + 12345u;
+    c = static_cast<char>(state >> 23);
+  }
+  return bytes;
+}
+
+class HostileBuild : public ::testing::Test {
+ protected:
+  testenv::TempDir dir_;
+  const std::string top_ = dir_.str();
+  const std::string src_ = top_ + "/src";
+  const std::string work_ = top_ + "/work";
+  std::string tmp_ = top_ + "/tmp";
+
+  void SetUp() override {
+    for (const std::string& folder : {src_, work_, tmp_, top_ + "/home", top_ + "/root"}) {
+      fs::create_directories(folder);
+    }
+  }
+
+  RunResult Make(std::vector<std::string> args, RunOptions options = {}) {
+    options.args = std::move(args);
+    options.env.insert(
+        options.env.begin(),
+        {{"HOME", top_ + "/home"}, {"TMPDIR", tmp_}, {"INSTALLER_ROOT", top_ + "/root"}});
+    options.workingFolder = work_;
+    options.timeoutSeconds = 60;
+    return hostile::Run(MKINSTALLER_PATH, options);
+  }
+
+  // A refusal: status 2, one line naming the culprit, and nothing left behind.
+  void ExpectRefused(const RunResult& result, const std::string& culprit,
+                     const std::string& output) {
+    EXPECT_TRUE(result.exited && !result.timedOut) << result.Describe();
+    EXPECT_EQ(result.status, 2) << result.Describe();
+    EXPECT_EQ(result.err.rfind("mkinstaller: ", 0), 0u) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_NE(result.err.find(culprit), std::string::npos) << result.err;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(output))) << output;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(fs::path(output).parent_path(), ec)) {
+      EXPECT_EQ(entry.path().filename().string().find(".mkinstaller"), std::string::npos)
+          << "left behind: " << entry.path();
+    }
+    EXPECT_TRUE(fs::is_empty(tmp_)) << "the temporary folder keeps something";
+  }
+};
+
+TEST_F(HostileBuild, SourcesThatCannotBeReadAreRefused) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& tree)> make;
+    std::string culprit;  // a part of the message
+  } cases[] = {
+      {"named pipe", [](const std::string& t) { hostile::MakeFifo(t + "/pipe"); }, "pipe"},
+      {"dangling link",
+       [](const std::string& t) { fs::create_symlink(t + "/../nowhere", t + "/dangling"); },
+       "dangling"},
+      {"link to its own folder",
+       [](const std::string& t) { fs::create_directory_symlink(".", t + "/Sub/loop"); },
+       "a loop of links"},
+      {"links that lead to each other",
+       [](const std::string& t) {
+         fs::create_symlink("b", t + "/a");
+         fs::create_symlink("a", t + "/b");
+       },
+       "Tree/"},
+      {"device", [](const std::string& t) { fs::create_symlink("/dev/zero", t + "/zero"); },
+       "zero"},
+      {"name not valid UTF-8", [](const std::string& t) { WriteFile(t + "/bad\xff\xfe.txt", "x"); },
+       "Tree"},
+      {"folder name not valid UTF-8",
+       [](const std::string& t) { WriteFile(t + "/Sub/dir\xc3/x.txt", "x"); }, "Sub"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string tree = src_ + "/" + c.what + "/Tree";
+    WriteFile(tree + "/ok.txt", "fine");
+    WriteFile(tree + "/Sub/ok.txt", "fine");
+    c.make(tree);
+    hostile::Tree before = Snapshot(src_);
+    const std::string output = work_ + "/A.app";
+    ExpectRefused(Make({"-o", output, tree}), c.culprit, output);
+    EXPECT_EQ(Snapshot(src_), before);
+  }
+}
+
+TEST_F(HostileBuild, APathGivenThatIsNotValidUtf8IsRefused) {
+  const std::string source = src_ + "/top\xff";
+  WriteFile(source + "/ok.txt", "fine");
+  const std::string output = work_ + "/A.app";
+  ExpectRefused(Make({"-o", output, source}), "Mac OS Roman", output);
+  ExpectRefused(Make({"-o", work_ + "/B\xff.app", src_}), "B", work_ + "/B\xff.app");
+}
+
+TEST_F(HostileBuild, TextsAndPicturesThatAreNotFilesAreRefused) {
+  WriteFile(src_ + "/a.txt", "a");
+  hostile::MakeFifo(src_ + "/pipe");
+  fs::create_symlink(src_ + "/none", src_ + "/dangling");
+  fs::create_directories(src_ + "/French.lproj");
+  hostile::MakeFifo(src_ + "/French.lproj/Localizable.strings");
+  struct Case {
+    const char* option;
+    std::string value;
+  } cases[] = {{"--readme", src_ + "/pipe"},         {"--license", src_ + "/dangling"},
+               {"--splash", src_ + "/pipe"},         {"--icon", src_ + "/pipe"},
+               {"--readme", src_ + "/French.lproj"}, {"--lproj", src_ + "/French.lproj"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.option) + " " + c.value);
+    const std::string output = work_ + "/A.app";
+    ExpectRefused(Make({"-o", output, c.option, c.value, src_ + "/a.txt"}),
+                  fs::path(c.value).filename().string(), output);
+  }
+}
+
+TEST_F(HostileBuild, AnUnreadableFileIsRefused) {
+  if (hostile::IsRoot()) {
+    GTEST_SKIP() << "root reads files without read permission; the named pipe, link and "
+                    "device cases stand in for it";
+  }
+  WriteFile(src_ + "/Tree/secret.txt", "secret");
+  fs::permissions(src_ + "/Tree/secret.txt", fs::perms::none);
+  const std::string output = work_ + "/A.app";
+  ExpectRefused(Make({"-o", output, src_ + "/Tree"}), "secret.txt", output);
+}
+
+TEST_F(HostileBuild, AFileSizeLimitFailsTheBuildCleanly) {
+  // Room for the Installer executable, not for a payload larger than the limit.
+  const rlim_t limit = fs::file_size(INSTALLER_PATH) + (1 << 20);
+  WriteFile(src_ + "/Tree/big.bin", Incompressible(limit + (1 << 20)));
+  WriteFile(src_ + "/Tree/small.txt", "small");
+  RunOptions options;
+  options.fileSizeLimit = limit;
+  const std::string output = work_ + "/A.app";
+  RunResult result = Make({"-o", output, "-q", src_ + "/Tree"}, options);
+  ExpectRefused(result, "", output);
+}
+
+TEST_F(HostileBuild, AnOutputFolderOnAFullDiskGetsNothing) {
+  const std::string full = top_ + "/full";
+  fs::create_directories(full);
+  hostile::SmallDisk disk(full, 512 << 10);
+  if (!disk.mounted()) GTEST_SKIP() << "no way to mount a small file system here";
+  hostile::FillDisk(full, 16 << 10);
+  WriteFile(src_ + "/Tree/big.bin", Incompressible(200 << 10));
+  const std::string output = full + "/A.app";
+  ExpectRefused(Make({"-o", output, "-q", src_ + "/Tree"}), "A.app", output);
+  EXPECT_EQ(std::distance(fs::directory_iterator(full), fs::directory_iterator()), 1)
+      << "only the filler is there";
+}
+
+TEST_F(HostileBuild, ATemporaryFolderOnAFullDiskGetsNothing) {
+  const std::string full = top_ + "/tmp-full";
+  fs::create_directories(full);
+  hostile::SmallDisk disk(full, 512 << 10);
+  if (!disk.mounted()) GTEST_SKIP() << "no way to mount a small file system here";
+  hostile::FillDisk(full, 16 << 10);
+  tmp_ = full + "/tmp";
+  fs::create_directories(tmp_);
+  WriteFile(src_ + "/Tree/big.bin", Incompressible(200 << 10));
+  const std::string output = work_ + "/A.app";
+  ExpectRefused(Make({"-o", output, "-q", src_ + "/Tree"}), "", output);
+}
+
+}  // namespace
