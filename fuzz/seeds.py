@@ -4,7 +4,7 @@ knows, and a few damaged ones, each one file. Nothing binary is kept in the tree
 corpus is made afresh here.
 
     fuzz/seeds.py TARGET OUTDIR      (TARGET: package, strings, infoplist, appledouble,
-                                      png, payload, or all: OUTDIR/TARGET for each)
+                                      png, payload, paths, or all: OUTDIR/TARGET for each)
 """
 
 import os
@@ -12,7 +12,7 @@ import struct
 import sys
 import zlib
 
-TARGETS = ("package", "strings", "infoplist", "appledouble", "png", "payload")
+TARGETS = ("package", "strings", "infoplist", "appledouble", "png", "payload", "paths")
 
 
 def description(installer_attributes, body):
@@ -279,6 +279,17 @@ def payload_seeds():
     }
 
 
+def paths_seeds():
+    names = [b"/Library/Fonts/X", b"/Library//Fonts/", b"/", b"///", b"relative/name",
+             b"Macintosh HD:Library:Fonts:X", b"Disk:Folder:File", b"Disk:Folder:",
+             b"a:b/c", b":Folder:File", b"Disk::File", b"Disk:.:File", b"..:x", b"Disk:..",
+             b"/x/archive.tar.gz", b"/x/README", b".hidden", b"/a/./b/../c",
+             b"Cr\x8eme \xdb.txt", b"/caf\xc3\xa9/e\xcc\x81t\xc3\xa9",
+             b"/\xe6\x97\xa5\xe6\x9c\xac", b"/bad\xff\xfe", b"/cut\xc3", b"/nul\0byte",
+             b"/Volumes/Other/x", b"._sidecar", b""]
+    return {"path%02d" % i: name for i, name in enumerate(names)}
+
+
 SEEDS = {
     "package": package_seeds,
     "strings": strings_seeds,
@@ -286,6 +297,7 @@ SEEDS = {
     "appledouble": appledouble_seeds,
     "png": png_seeds,
     "payload": payload_seeds,
+    "paths": paths_seeds,
 }
 
 

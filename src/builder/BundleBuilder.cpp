@@ -17,6 +17,10 @@
 
 namespace {
 
+// The window module the Installer loads from beside itself for an interactive run (see
+// app/InteractiveModule.h); every bundle gets it when it is there.
+constexpr char kWindowModule[] = "InstallerUI.so";
+
 // Folders nested deeper than this are taken for a loop of links. A folder reached
 // through a link counts as several levels, so that a loop is seen before the host stops
 // resolving a path of that many links (40 on Linux) and the message says what it is.
@@ -195,6 +199,11 @@ bool BundleBuilder::CheckResources() {
   } else if (!IsFile(installer_)) {
     return Fail(Shown(installer_) + ": no such Installer executable");
   }
+  // Without its window module an interactive package could never open a window.
+  if (request_.silent == 0 && !IsFile(Join(GetParentPath(installer_, true), kWindowModule))) {
+    return Fail(std::string("no ") + kWindowModule + " beside " + ToUtf8(installer_) +
+                ": an interactive package needs the window module (or give --silent)");
+  }
   struct Text {
     const PathString& path;
     const char* option;
@@ -336,6 +345,10 @@ bool BundleBuilder::PrepareContentsA(const PathString& contentsFolder) {
 bool BundleBuilder::FillMacOSFolder(const PathString& macosFolder, int /*buildKind*/) {
   if (!CopyObject(installer_, macosFolder)) {
     return Fail(ToUtf8(installer_) + ": could not be copied into the bundle");
+  }
+  PathString module = Join(GetParentPath(installer_, true), kWindowModule);
+  if (IsFile(module) && !CopyObject(module, macosFolder)) {
+    return Fail(ToUtf8(module) + ": could not be copied into the bundle");
   }
   return true;
 }

@@ -274,6 +274,13 @@ bool VerifyBundle(const PathString& bundle, VerifyReport* report, std::string* e
     report->problems.push_back("Contents/Resources/installer.dat is missing or cannot be read");
     return true;
   }
+  // The window module the Installer loads for an interactive run (app/InteractiveModule.h).
+  PathString module = Join(Join(contents, "MacOS"), "InstallerUI.so");
+  if (package.settings.silent == 0 && (!PathExists(module) || IsFolderPath(module))) {
+    report->problems.push_back(
+        "Contents/MacOS/InstallerUI.so is missing: the package is interactive, and its "
+        "windows could not open");
+  }
   for (const auto& item : package.Items()) VerifyNode(*item, resources, "", report);
   return true;
 }

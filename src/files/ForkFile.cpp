@@ -1,6 +1,7 @@
 #include "files/ForkFile.h"
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 #include "files/DeleteTree.h"
@@ -183,6 +184,26 @@ class Copier {
   std::vector<char> buffer_;
 };
 
+// The main bundle's resources folder, worked out once for each main bundle: an
+// installation opens every payload there. A resource that is not found there is looked
+// up in full, so a folder that has changed since costs only the look-up.
+std::string CachedResourcesFolder() {
+  struct Cache {
+    std::mutex lock;
+    std::string bundle;
+    std::string resources;
+  };
+  static auto* cache = new Cache;
+  std::string bundle = platform::bundle::MainBundlePath();
+  std::lock_guard<std::mutex> hold(cache->lock);
+  if (bundle.empty()) return std::string();
+  if (bundle != cache->bundle) {
+    cache->bundle = bundle;
+    cache->resources = platform::bundle::ResourcesPath();
+  }
+  return cache->resources;
+}
+
 fs::Fork::Kind KindOf(bool resource) {
   return resource ? fs::Fork::Kind::kResource : fs::Fork::Kind::kData;
 }
@@ -278,7 +299,7 @@ bool ForkFile::OpenBundleResource(const char* name) {
   std::string hostName;
   if (!fs::ToHostPath(name, &hostName)) return false;
   bool plain = hostName.find('/') == std::string::npos && hostName != "." && hostName != "..";
-  std::string folder = plain ? platform::bundle::ResourcesPath() : std::string();
+  std::string folder = plain ? CachedResourcesFolder() : std::string();
   if (!folder.empty()) {
     if (fork_) Close();
     if (newFile_) Finish();

@@ -10,6 +10,22 @@ namespace {
 
 constexpr UInt32 kFolderFlagsMask = 0x02;
 
+// The progress calls the nodes below node make when each is tried and fails: one per
+// folder and file reached through folders (what a file holds is never installed).
+int ReportingNodes(const InstallItem& node) {
+  int count = 0;
+  for (const auto& child : node.Children()) {
+    ++count;
+    if (child->kind == InstallItem::kFolder) count += ReportingNodes(*child);
+  }
+  return count;
+}
+
+// Passes over the nodes below node without trying them, each still counted as progress.
+void PassOverChildren(const InstallItem& node) {
+  for (int i = ReportingNodes(node); i > 0; --i) ReportInstallProgress();
+}
+
 }  // namespace
 
 InstallFolder::InstallFolder() { kind = kFolder; }
@@ -25,7 +41,11 @@ bool InstallFolder::Install(const PathString& destination, int policy) {
     if (policy == kNever) {
       // Kept as it is, and entered only when it is a folder itself: through a link the
       // children would land wherever it leads, outside the destination.
-      if (!IsAliasPath(target)) InstallChildren(target, policy);
+      if (IsAliasPath(target)) {
+        PassOverChildren(*this);
+      } else {
+        InstallChildren(target, policy);
+      }
       ReportInstallProgress();
       return true;
     }
@@ -39,8 +59,13 @@ bool InstallFolder::Install(const PathString& destination, int policy) {
     change.mask = kFolderFlagsMask;
     change.finderFlags = fdflags;
     folder.SetFolderFinderInfo(change);
+    InstallChildren(target, policy);
+  } else {
+    // Nothing can be made inside a folder that is not there, so its nodes are not tried
+    // one by one: with names nested deep each try would cost the length of an ever
+    // longer path, and a hostile description could keep the installer busy for hours.
+    PassOverChildren(*this);
   }
-  InstallChildren(target, policy);
   ReportInstallProgress();
   return true;
 }

@@ -34,6 +34,11 @@ class Bundle {
     std::filesystem::create_directories(app_ + "/Contents/MacOS");
     std::filesystem::create_directories(resources());
     std::filesystem::copy_file(TEST_BINARY_DIR "/src/app/Installer", executable());
+    // The window module the executable loads for an interactive run, as bundles carry it.
+    const char* module = TEST_BINARY_DIR "/src/app/InstallerUI.so";
+    if (std::filesystem::exists(module)) {
+      std::filesystem::copy_file(module, app_ + "/Contents/MacOS/InstallerUI.so");
+    }
   }
 
   std::string app() const { return app_; }

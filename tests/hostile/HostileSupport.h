@@ -208,13 +208,31 @@ inline RunResult Run(const std::string& program, const RunOptions& options) {
   return result;
 }
 
+inline bool WriteProcFile(const char* path, const std::string& text) {
+  FILE* file = fopen(path, "w");
+  if (file == nullptr) return false;
+  bool written = fputs(text.c_str(), file) >= 0;
+  return fclose(file) == 0 && written;
+}
+
 // Mounts of this test process, private to it: the first call moves the process into a
-// mount namespace of its own, so that whatever it mounts goes away with it. False when
-// the process may not (not root, or no namespaces where the tests run).
+// mount namespace of its own, so that whatever it mounts goes away with it. A process
+// that is not root gets a user namespace too, where it is root of its own files, when
+// the host allows that. False when neither can be had.
 inline bool PrivateMounts() {
   static const bool available = [] {
-    if (geteuid() != 0) return false;
-    if (unshare(CLONE_NEWNS) != 0) return false;
+    if (geteuid() != 0) {
+      uid_t uid = geteuid();
+      gid_t gid = getegid();
+      if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+      if (!WriteProcFile("/proc/self/setgroups", "deny") ||
+          !WriteProcFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+          !WriteProcFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
+        return false;
+      }
+    } else if (unshare(CLONE_NEWNS) != 0) {
+      return false;
+    }
     return mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
   }();
   return available;

@@ -43,7 +43,9 @@ class HostileBuild : public ::testing::Test {
     }
   }
 
+  // Builds a silent package, which needs nothing beside the Installer executable.
   RunResult Make(std::vector<std::string> args, RunOptions options = {}) {
+    args.insert(args.begin(), "--silent");
     options.args = std::move(args);
     options.env.insert(
         options.env.begin(),

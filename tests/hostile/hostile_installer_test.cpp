@@ -440,14 +440,18 @@ TEST_F(HostileInstall, PayloadNamesOnlyReachTheBundlesOwnResources) {
   // A valid payload outside the bundle, which no name may reach.
   WriteFile(outside_ + "/secret.dat", Deflate("SECRET"));
   hostile::MakeFifo(resources_ + "/pipe.dat");
+  fs::create_symlink("/dev/zero", resources_ + "/zero.dat");
   fs::create_directories(resources_ + "/English.lproj");
+  // The bundle's Info.plist is read for its development region when a name is looked
+  // up in the language folders; in its place a pipe must not be waited on.
+  hostile::MakeFifo(fs::path(resources_).parent_path() / "Info.plist");
   Payload("data1.dat", "good");
   std::string files;
   int n = 0;
   for (const std::string& dname :
        std::vector<std::string>{"../../../../outside/secret.dat", outside_ + "/secret.dat",
                                 "English.lproj/../../../../../outside/secret.dat", "pipe.dat",
-                                "English.lproj", "installer.dat", "missing.dat"}) {
+                                "zero.dat", "English.lproj", "installer.dat", "missing.dat"}) {
     files += File("f" + std::to_string(++n), dname, dname);
   }
   files += File("good.txt", "data1.dat");
@@ -469,25 +473,34 @@ TEST_F(HostileInstall, PayloadNamesOnlyReachTheBundlesOwnResources) {
 }
 
 TEST_F(HostileInstall, ADescriptionNestedBeyondAnyPathLength) {
-  // Far deeper than the reader follows, with names long enough that no file system
-  // could make the whole path.
-  const int depth = 100000;
-  std::string body;
-  body.reserve(depth * 60);
-  const std::string name(200, 'd');
-  for (int i = 0; i < depth; ++i) body += "<install_folder name=\"" + name + "\">";
-  for (int i = 0; i < depth; ++i) body += "</install_folder>";
+  // Far deeper than the reader follows, or with names far longer than any file system
+  // takes: no path of either could be made, and trying each level would take hours.
+  struct Case {
+    int depth;
+    size_t nameLength;
+  } cases[] = {{100000, 200}, {2100, 20000}};
   Payload("data1.dat", "after");
-  Package(Description(
-      kSilent, Item("application", "current_user", "always", body) +
-                   Item("application", "current_user", "always", File("after.txt", "data1.dat"))));
-  Tree before = Snapshot(top_);
-  RunResult result = Install();
-  EXPECT_RAN(result, 1);
-  EXPECT_EQ(ReadFile(apps_ + "/after.txt"), "after");
-  std::vector<std::string> allowed = Named(apps_ + "/" + name);
-  for (const std::string& named : Named(apps_ + "/after.txt")) allowed.push_back(named);
-  EXPECT_EQ(hostile::Join(ChangesOutside(before, Snapshot(top_), allowed)), "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.depth) + " levels");
+    const std::string name(c.nameLength, 'd');
+    std::string body;
+    body.reserve(c.depth * (c.nameLength + 40));
+    for (int i = 0; i < c.depth; ++i) body += "<install_folder name=\"" + name + "\">";
+    for (int i = 0; i < c.depth; ++i) body += "</install_folder>";
+    Package(Description(kSilent, Item("application", "current_user", "always", body) +
+                                     Item("application", "current_user", "always",
+                                          File("after.txt", "data1.dat"))));
+    fs::remove(apps_ + "/after.txt");
+    Tree before = Snapshot(top_);
+    RunOptions options;
+    options.timeoutSeconds = 60;
+    RunResult result = Install(options);
+    EXPECT_RAN(result, 1);
+    EXPECT_EQ(ReadFile(apps_ + "/after.txt"), "after");
+    std::vector<std::string> allowed = Named(apps_ + "/" + name);
+    for (const std::string& named : Named(apps_ + "/after.txt")) allowed.push_back(named);
+    EXPECT_EQ(hostile::Join(ChangesOutside(before, Snapshot(top_), allowed)), "");
+  }
 }
 
 }  // namespace

@@ -8,11 +8,14 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "platform/fs/AppleDouble.h"
 #include "platform/fs/Descriptor.h"
+#include "platform/fs/FreshFolders.h"
+#include "platform/fs/HostPath.h"
 #include "platform/fs/Sidecar.h"
 #include "platform/fs/StatusFromErrno.h"
 
@@ -39,6 +42,11 @@ void FillInfo(const struct stat& st, CatalogInfo* info) {
   info->dataLength = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
   info->modified = {st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
   info->accessed = {st.st_atim.tv_sec, st.st_atim.tv_nsec};
+}
+
+// An object with a sidecar's name could be taken for the sidecar of another.
+void NoteMade(const std::string& path) {
+  if (IsSidecarName(HostBaseName(path))) NoteChangeAt(path, false);
 }
 
 // A sidecar without its object belongs to nobody; it must not pass its metadata to a
@@ -151,6 +159,7 @@ OSErr GetTargetInfo(const std::string& path, CatalogInfo* info) {
 OSErr CreateFile(const std::string& path, const FinderInfo& finderInfo) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return LastStatus();
+  NoteMade(path);
   CloseDescriptor(fd);
   RemoveSidecar(path);
   if (IsZero(finderInfo)) return noErr;
@@ -176,12 +185,15 @@ OSErr CreateFile(const std::string& path, const FinderInfo& finderInfo) {
 
 OSErr CreateFolder(const std::string& path) {
   if (mkdir(path.c_str(), 0777) != 0) return LastStatus();
+  NoteMade(path);
+  NoteFreshFolder(path);
   RemoveSidecar(path);
   return noErr;
 }
 
 OSErr CreateLink(const std::string& target, const std::string& path) {
   if (symlink(target.c_str(), path.c_str()) != 0) return LastStatus();
+  NoteMade(path);
   RemoveSidecar(path);
   return noErr;
 }
@@ -203,6 +215,7 @@ OSErr DeleteObject(const std::string& path) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) return LastStatus();
   if (IsLockedMode(st.st_mode)) return fLckdErr;
+  NoteChangeAt(path, S_ISDIR(st.st_mode));
   if (S_ISDIR(st.st_mode)) {
     if (rmdir(path.c_str()) != 0) {
       int error = errno;
@@ -218,6 +231,7 @@ OSErr DeleteObject(const std::string& path) {
 }
 
 OSErr UnlinkObject(const std::string& path) {
+  NoteChangeAt(path, false);
   if (unlink(path.c_str()) != 0) return LastStatus();
   RemoveSidecar(path);
   return noErr;
@@ -227,6 +241,8 @@ OSErr RenameObject(const std::string& oldPath, const std::string& newPath) {
   struct stat st;
   if (lstat(oldPath.c_str(), &st) != 0) return LastStatus();
   if (IsLockedMode(st.st_mode)) return fLckdErr;
+  NoteChangeAt(oldPath, S_ISDIR(st.st_mode));
+  NoteChangeAt(newPath, S_ISDIR(st.st_mode));
   if (renameat2(AT_FDCWD, oldPath.c_str(), AT_FDCWD, newPath.c_str(), RENAME_NOREPLACE) != 0) {
     if (errno != EINVAL && errno != ENOSYS) return LastStatus();
     // A file system without the no-replace flag: check, then rename.
@@ -278,10 +294,25 @@ OSErr ModifyFinderInfo(const std::string& path, const std::function<void(FinderI
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) return LastStatus();
   if (IsLockedMode(st.st_mode)) return fLckdErr;
+  // Without a sidecar the information starts all zero; a change that leaves it so (the
+  // Finder flags 0 of a new folder) has nothing to write, and no sidecar is made for it.
+  std::string sidecarPath = SidecarPathOf(path);
+  struct stat sidecarStat;
+  std::optional<FinderInfo> fresh;
+  if (!sidecarPath.empty() && lstat(sidecarPath.c_str(), &sidecarStat) != 0 && errno == ENOENT) {
+    FinderInfo info{};
+    change(&info);
+    if (IsZero(info)) return noErr;
+    fresh = info;
+  }
   Sidecar sidecar;
   if (OSErr status = sidecar.OpenForUpdate(path)) return status;
   FinderInfo info = sidecar.GetFinderInfo();
-  change(&info);
+  if (fresh && IsZero(info)) {
+    info = *fresh;
+  } else {
+    change(&info);
+  }
   sidecar.SetFinderInfo(info);
   return sidecar.Commit();
 }
@@ -335,7 +366,10 @@ FILE* OpenStream(const std::string& path, const char* mode, OSErr* status) {
     *status = problem;
     return nullptr;
   }
-  if (created) RemoveSidecar(path);
+  if (created) {
+    NoteMade(path);
+    RemoveSidecar(path);
+  }
   FILE* stream = fdopen(fd, m.fdopenMode.c_str());
   if (stream == nullptr) {
     *status = LastStatus();

@@ -15,7 +15,7 @@ namespace {
 bool Writes(Fork::Access access) { return access != Fork::Access::kRead; }
 
 // Opens a data fork. O_NONBLOCK keeps a named pipe from hanging the open; only regular
-// files pass, and they then work in blocking mode.
+// files pass, on which the flag changes nothing, so it stays set.
 OSErr OpenData(const std::string& path, Fork::Access access, int* fd) {
   int flags = O_CLOEXEC | O_NONBLOCK;
   switch (access) {
@@ -43,8 +43,6 @@ OSErr OpenData(const std::string& path, Fork::Access access, int* fd) {
     status = paramErr;
   } else if (Writes(access) && (st.st_mode & 0222) == 0) {
     status = fLckdErr;
-  } else if (fcntl(*fd, F_SETFL, fcntl(*fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-    status = StatusFromErrno(errno);
   }
   if (status != noErr) {
     CloseDescriptor(*fd);

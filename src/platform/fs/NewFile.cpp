@@ -9,6 +9,8 @@
 
 #include "platform/fs/AppleDouble.h"
 #include "platform/fs/Descriptor.h"
+#include "platform/fs/FreshFolders.h"
+#include "platform/fs/HostPath.h"
 #include "platform/fs/StatusFromErrno.h"
 
 namespace platform::fs {
@@ -24,6 +26,8 @@ OSErr NewFile::Create(const std::string& path, const FinderInfo& finderInfo,
   if (SidecarPathOf(path).empty()) return paramErr;
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return StatusFromErrno(errno);
+  std::string_view name = HostBaseName(path);
+  if (IsSidecarName(name)) NoteChangeAt(path, false);
   file->reset(new NewFile(path, fd, finderInfo));
   return noErr;
 }
@@ -112,10 +116,14 @@ OSErr NewFile::Finish() {
   finished_ = true;
   OSErr status = noErr;
   if (IsZero(finderInfo_) && resourceLength_ == 0) {
-    // Nothing to keep: no sidecar, not even one that someone else left.
+    // Nothing to keep: no sidecar, not even one that someone else left (in a folder this
+    // process has just made there can be none).
+    bool opened = sidecarFd_ >= 0;
     CloseDescriptor(sidecarFd_);
-    std::string sidecar = SidecarPathOf(path_);
-    if (unlink(sidecar.c_str()) != 0 && errno != ENOENT) status = StatusFromErrno(errno);
+    if (opened || !IsFreshFolder(HostDirName(path_))) {
+      std::string sidecar = SidecarPathOf(path_);
+      if (unlink(sidecar.c_str()) != 0 && errno != ENOENT) status = StatusFromErrno(errno);
+    }
   } else if ((status = OpenSidecar()) == noErr) {
     uint8_t head[kResourceForkOffset];
     BuildAppleDoubleHead(finderInfo_, static_cast<uint32_t>(resourceLength_), head);

@@ -1,0 +1,67 @@
+// Forks larger than the blocks the builder reads them in still pack, on any number of
+// threads, to exactly the stream zlib's one-shot compress makes of them.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <string>
+
+#include "BuilderTestSupport.h"
+#include "install/Payload.h"
+#include "package/BuildSettings.h"
+#include "package/InstallerPackage.h"
+
+namespace {
+
+using testenv::ReadFile;
+using testenv::WriteFile;
+
+std::string Mixed(size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string out;
+  while (out.size() < size) {
+    if (random() % 3 == 0) {
+      for (int i = 0; i < 5000; ++i) out.push_back(static_cast<char>(random()));
+    } else {
+      out += "line " + std::to_string(random() % 1000) + " of some text that repeats\n";
+    }
+  }
+  out.resize(size);
+  return out;
+}
+
+std::string OneShot(const std::string& bytes) {
+  int length = 0;
+  std::unique_ptr<char[]> stream(
+      Compress(bytes.data(), static_cast<unsigned>(bytes.size()), &length));
+  return stream ? std::string(stream.get(), static_cast<size_t>(length)) : "<failed>";
+}
+
+TEST(PayloadBytes, LargeForksPackToCompressOutputOnAnyNumberOfThreads) {
+  testenv::IsolatedEnv env;
+  std::string src = env.dir() / "src";
+  const std::string data = Mixed(3 * 1024 * 1024 + 12345, 1);
+  const std::string resource = Mixed(2 * 1024 * 1024 + 7, 2);
+  WriteFile(src + "/large", data);
+  buildertest::WriteSidecar(src + "/large", buildertest::FileInfo("TEXT", "ttxt", 0), resource);
+  WriteFile(src + "/small", "small");
+  for (int jobs : {1, 4}) {
+    SCOPED_TRACE(jobs);
+    std::string out = env.dir() / ("out" + std::to_string(jobs));
+    std::filesystem::create_directories(out);
+    BuildSettings settings;
+    settings.jobs = jobs;
+    InstallerPackage package;
+    InstallItem* item = package.AddItem(InstallItem::kApplication, InstallItem::kCurrentUser);
+    ASSERT_NE(package.AddFile(src + "/large", item), nullptr);
+    ASSERT_NE(package.AddFile(src + "/small", item), nullptr);
+    package.Build(out + "/unused.app", &settings, -1);  // hands the settings over only
+    ASSERT_TRUE(package.WritePackage(out));
+    EXPECT_TRUE(ReadFile(out + "/data1.dat") == OneShot(data));
+    EXPECT_TRUE(ReadFile(out + "/data2.dat") == OneShot(resource));
+    EXPECT_EQ(ReadFile(out + "/data3.dat"), OneShot("small"));
+  }
+}
+
+}  // namespace
