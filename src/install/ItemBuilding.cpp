@@ -161,6 +161,10 @@ bool InstallFile::ReadFromDisk(const PathString& path) {
   fdflags = finder.finderFlags;
   hasData = dataLength > 0;
   hasResource = resourceLength > 0;
+  // The installer sets a file's Finder information only through a fork it writes, so a
+  // file with both forks empty would install as '????' with no flags. An empty data
+  // payload carries its type, creator and flags over.
+  if (!hasData && !hasResource) hasData = true;
   packingSize = dataLength + resourceLength;
   dname.clear();
   rname.clear();

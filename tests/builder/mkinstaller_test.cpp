@@ -60,6 +60,8 @@ class Mkinstaller : public ::testing::Test {
     WriteSidecar(saver + "/Contents/Resources/Fish.rsrc", FileInfo("rsrc", "RSED", 0x0400),
                  std::string(5000, 'r'));
     WriteFile(saver + "/Contents/Resources/empty", "");
+    WriteFile(saver + "/Contents/Resources/Empty Document", "");
+    WriteSidecar(saver + "/Contents/Resources/Empty Document", FileInfo("TEXT", "ttxt", 0x4000));
     WriteFile(saver + "/Contents/Resources/Cr\xC3\xA8me & <br>.txt", "cr\xC3\xA8me\r\n");
     WriteSidecar(saver + "/Contents/Resources/Cr\xC3\xA8me & <br>.txt",
                  FileInfo("TEXT", "R*ch", 0x0800));
@@ -96,12 +98,6 @@ TEST_F(Mkinstaller, TreeComesBackIdenticalThroughASilentInstallation) {
   ASSERT_EQ(got.size(), want.size());
   for (const auto& [path, node] : want) {
     ASSERT_TRUE(got.count(path)) << path;
-    if (path == "Contents/Resources/empty") {
-      // No fork to carry it: the installer gives a file without payloads '????'.
-      EXPECT_TRUE(got[path].data.empty());
-      EXPECT_TRUE(got[path].metadata.resourceFork.empty());
-      continue;
-    }
     EXPECT_TRUE(got[path] == node) << path;
   }
   EXPECT_EQ(ReadFile(env_.home() + "/Applications/Renamed Tool"), "#!/bin/sh\necho tool\n");
@@ -263,7 +259,7 @@ TEST_F(Mkinstaller, ListAndVerify) {
 
   RunResult verify = Make({"--verify", bundle});
   EXPECT_EQ(verify.status, 0) << verify.err;
-  EXPECT_TRUE(Contains(verify.out, "OK, 5 payloads")) << verify.out;
+  EXPECT_TRUE(Contains(verify.out, "OK, 7 payloads")) << verify.out;
 
   // Damage one payload, cut another short and remove a third.
   std::string resources = bundle + "/Contents/Resources/";

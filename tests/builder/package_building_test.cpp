@@ -87,7 +87,9 @@ TEST_F(PackageBuilding, PayloadNamesGoToNonEmptyForksDataFirst) {
   } expected[] = {{"ten", true, "data1.dat", false, ""},
                   {"both", true, "data2.dat", true, "data3.dat"},
                   {"rsrc-only", false, "", true, "data4.dat"},
-                  {"empty", false, "", false, ""}};
+                  // Both forks empty: an empty data payload still carries the Finder
+                  // information, which the installer sets only through a fork.
+                  {"empty", true, "data5.dat", false, ""}};
   ASSERT_EQ(item->Children().size(), 4u);
   for (size_t i = 0; i < 4; ++i) {
     const InstallFile& file = FileAt(*item, i);
@@ -175,12 +177,13 @@ TEST_F(PackageBuilding, WritePackageLeavesTheDescriptionAndOnePayloadPerFork) {
     std::string name = entry.path().filename().string();
     if (name.rfind("._", 0) != 0) names.insert(name);
   }
-  EXPECT_EQ(names, (std::set<std::string>{"installer.dat", "data1.dat", "data2.dat", "data3.dat"}));
+  EXPECT_EQ(names, (std::set<std::string>{"installer.dat", "data1.dat", "data2.dat", "data3.dat",
+                                          "data4.dat"}));
   // Streamed payloads are the very zlib streams the one-shot compressor makes.
   struct Fork {
     const char* payload;
     std::string bytes;
-  } forks[] = {{"data1.dat", big}, {"data2.dat", zeros}, {"data3.dat", "fork"}};
+  } forks[] = {{"data1.dat", big}, {"data2.dat", zeros}, {"data3.dat", "fork"}, {"data4.dat", ""}};
   for (const Fork& fork : forks) {
     std::string payload = ReadFile(out_ + "/" + fork.payload);
     EXPECT_EQ(Decode(payload), fork.bytes) << fork.payload;
@@ -195,19 +198,20 @@ TEST_F(PackageBuilding, WritePackageLeavesTheDescriptionAndOnePayloadPerFork) {
   EXPECT_NE(description.find("name=\"zeros\" file_type=\"1095782476\""), std::string::npos);
   EXPECT_NE(description.find("dname=\"data2.dat\" rname=\"data3.dat\""), std::string::npos);
   EXPECT_NE(description.find("<install_file name=\"empty\" file_type=\"0\" creator_type=\"0\" "
-                             "fdflags=\"0\" />"),
+                             "fdflags=\"0\" dname=\"data4.dat\" />"),
             std::string::npos);
 }
 
 TEST_F(PackageBuilding, ASourceThatChangedAfterItWasAddedFailsThePackage) {
   WriteFile(src_ + "/gone", "bytes");
-  WriteFile(src_ + "/grew", "");
+  WriteFile(src_ + "/grew", "bytes");
   struct Case {
     const char* name;
     void (*change)(const std::string& path);
   } cases[] = {
       {"gone", [](const std::string& path) { fs::remove(path); }},
-      {"grew", [](const std::string& path) { WriteFile(path, "now it has bytes"); }},
+      {"grew",
+       [](const std::string& path) { WriteSidecar(path, FileInfo("TEXT", "ttxt", 0), "new"); }},
   };
   for (const Case& c : cases) {
     InstallerPackage package;
