@@ -10,6 +10,7 @@
 #include "builder/HostText.h"
 #include "builder/InfoPlist.h"
 #include "builder/Keywords.h"
+#include "files/FolderListing.h"
 #include "files/Folders.h"
 #include "files/ForkFile.h"
 #include "install/InstallFile.h"
@@ -84,27 +85,6 @@ bool MakeUniqueFolder(const PathString& parent, const char* prefix, PathString* 
     }
   }
   return false;
-}
-
-struct Listed {
-  PathString path;
-  bool isFolder;
-};
-
-// The entries of folder; false when one has a name the program cannot hold. The scan
-// is closed before this returns.
-bool ListEntries(const PathString& folder, std::vector<Listed>* entries) {
-  PathString entry;
-  bool isFolder = false;
-  bool named = true;
-  if (BeginFolderScan(folder, entry, &isFolder)) {
-    do {
-      if (entry.empty()) named = false;
-      entries->push_back({entry, isFolder});
-    } while (NextFolderEntry(entry, &isFolder));
-    EndFolderScan();
-  }
-  return named;
 }
 
 bool IsFile(const PathString& path) { return PathExists(path) && !IsFolderPath(path); }
@@ -242,14 +222,13 @@ bool BundleBuilder::CheckSource(const PathString& path, const std::string& shown
     return true;
   }
   if (depth > kMaxDepth) return Fail(shown + ": folders nested too deep (a loop of links?)");
-  std::vector<Listed> entries;
-  if (!ListEntries(path, &entries)) {
+  std::vector<FolderEntry> entries;
+  if (!ListFolder(path, &entries)) {
     return Fail(shown + ": holds a name that cannot be written in Mac OS Roman");
   }
-  for (const Listed& entry : entries) {
-    PathString name = GetLastComponent(entry.path, false);
+  for (const FolderEntry& entry : entries) {
     int levels = IsAliasPath(entry.path) ? kLinkDepth : 1;
-    if (!CheckSource(entry.path, shown + "/" + ToUtf8(name), depth + levels)) return false;
+    if (!CheckSource(entry.path, shown + "/" + ToUtf8(entry.name), depth + levels)) return false;
   }
   return true;
 }

@@ -10,6 +10,7 @@
 #include "builder/HostText.h"
 #include "builder/InfoPlist.h"
 #include "builder/Keywords.h"
+#include "files/FolderListing.h"
 #include "install/InstallFile.h"
 #include "install/InstallFolder.h"
 #include "package/InstallerPackage.h"
@@ -95,17 +96,11 @@ PathString FindPayload(const PathString& resources, const PathString& name) {
   }
   PathString direct = Join(resources, name.c_str());
   if (PathExists(direct)) return direct;
-  PathString entry;
-  bool isFolder = false;
-  std::vector<PathString> languages;
-  if (BeginFolderScan(resources, entry, &isFolder)) {
-    do {
-      if (isFolder && GetExtension(entry, false) == "lproj") languages.push_back(entry);
-    } while (NextFolderEntry(entry, &isFolder));
-    EndFolderScan();
-  }
-  for (const PathString& language : languages) {
-    PathString candidate = Join(language, name.c_str());
+  std::vector<FolderEntry> entries;
+  ListFolder(resources, &entries);
+  for (const FolderEntry& entry : entries) {
+    if (!entry.isFolder || GetExtension(entry.path, false) != "lproj") continue;
+    PathString candidate = Join(entry.path, name.c_str());
     if (PathExists(candidate)) return candidate;
   }
   return PathString();

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/FolderListing.h"
 #include "files/Folders.h"
 #include "files/ForkFile.h"
 #include "install/InstallFile.h"
@@ -17,42 +18,6 @@
 #include "package/InstallerPackage.h"
 
 namespace {
-
-struct FolderEntry {
-  PathString path;
-  PathString name;
-  bool isFolder = false;
-};
-
-// The last component of a path the folder scan gave: the entry's name as the catalog
-// holds it, without asking the catalog again.
-PathString EntryName(const PathString& entry) {
-  size_t end = entry.size();
-  while (end > 0 && entry[end - 1] == '/') --end;
-  size_t slash = entry.rfind('/', end == 0 ? 0 : end - 1);
-  return slash == PathString::npos ? entry.substr(0, end)
-                                   : entry.substr(slash + 1, end - slash - 1);
-}
-
-// The entries of folder, sorted by name so that a package does not depend on the order
-// in which a file system happens to list them. The process-wide scan is closed before
-// this returns, so callers may recurse. False when an entry has no name the program can
-// hold (the scan gives it as an empty path).
-bool ListFolder(const PathString& folder, std::vector<FolderEntry>* entries) {
-  PathString entry;
-  bool isFolder = false;
-  bool named = true;
-  if (BeginFolderScan(folder, entry, &isFolder)) {
-    do {
-      if (entry.empty()) named = false;
-      entries->push_back({entry, EntryName(entry), isFolder});
-    } while (NextFolderEntry(entry, &isFolder));
-    EndFolderScan();
-  }
-  std::sort(entries->begin(), entries->end(),
-            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
-  return named;
-}
 
 void CollectFiles(const InstallItem& node, std::vector<InstallFile*>* files) {
   for (const auto& child : node.Children()) {
