@@ -80,12 +80,11 @@ bool HfsToHostPath(std::string_view hfsPath, std::string* host) {
   std::string_view volume = hfsPath.substr(0, colon);
   std::string result;
   if (EqualIgnoringAsciiCase(volume, RootVolumeName())) {
-    result = "/";
+    result.push_back('/');
   } else {
     std::string name;
     text::MacRomanToUtf8(volume, &name);
-    result = "/Volumes/";
-    result += name;
+    result.append("/Volumes/").append(name);
   }
   std::string_view rest = hfsPath.substr(colon + 1);
   while (!rest.empty()) {
