@@ -247,6 +247,11 @@ def png_seeds():
     return seeds
 
 
+def runs(*parts):
+    """Bytes from hexadecimal strings and counts of zero bytes, in order."""
+    return b"".join(bytes.fromhex(p) if isinstance(p, str) else bytes(p) for p in parts)
+
+
 def payload_seeds():
     text = b"The payload of a fork, compressed with zlib.\n" * 40
     zeros = bytes(200000)
@@ -276,6 +281,12 @@ def payload_seeds():
         "isal-lenient-empty": bytes.fromhex("78daedc13101000000c2a0f54f6d067f7400000001"),
         "isal-lenient-data": bytes.fromhex("78daedc13101000000c2a0f54f6d067fb0") +
                              bytes(193) + bytes.fromhex("80d7000d6d0001"),
+        # Regression: a stream ISA-L stops on with an invalid symbol after filling its
+        # output, leaving its count of room below zero; that count once claimed 219
+        # bytes more output than the buffer held, and they were written out.
+        "regression-isal-room-below-zero": runs(
+            "78daedc13101", 3, "c2a0f54f6d067fb0", 130, "21", 3, "10", 158, "a4", 105, "20",
+            26, "01", 67, "a4", 97, "08", 314, "01", 111, "fc13", 2, "e060", 11),
     }
 
 

@@ -89,11 +89,15 @@ class IsalDecoder : public PayloadDecoder {
     state_->next_out = output;
     state_->avail_out = out;
     int status = isal_inflate(state_.get());
+    // After an error ISA-L's counts are not to be trusted: it has been seen to leave
+    // avail_out below zero, which would claim more output than the buffer holds.
+    if (status != ISAL_DECOMP_OK || state_->avail_out > out || state_->avail_in > in) {
+      return Result::kError;
+    }
     size_t used = in - state_->avail_in;
     *input += used;
     *inputSize -= used;
     *produced = out - state_->avail_out;
-    if (status != ISAL_DECOMP_OK) return Result::kError;
     if (state_->block_state == ISAL_BLOCK_FINISH) return Result::kEnd;
     // With input and room both there, a call that moves nothing would never end.
     if (used == 0 && *produced == 0 && in > 0 && out > 0) return Result::kError;

@@ -7,10 +7,18 @@
 
 bool XmlAttributes::Find(const char* name, XmlNode& value) const {
   if (!element_ || name == nullptr) return false;
-  // The tree holds UTF-8; the name comes in the default text encoding.
-  CFStringHolder key(name);
-  if (key.Get() == nullptr) return false;
-  std::string utf8 = key.ToString(kCFStringEncodingUTF8);
+  // The tree holds UTF-8; the name comes in the default text encoding, which spells
+  // ASCII names with the same bytes.
+  std::string utf8;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(name);
+  while (*p != '\0' && *p < 0x80) ++p;
+  if (*p == '\0') {
+    utf8 = name;
+  } else {
+    CFStringHolder key(name);
+    if (key.Get() == nullptr) return false;
+    utf8 = key.ToString(kCFStringEncodingUTF8);
+  }
   for (pugi::xml_attribute attribute = element_.first_attribute(); attribute;
        attribute = attribute.next_attribute()) {
     if (std::strcmp(attribute.name(), utf8.c_str()) == 0) {

@@ -73,9 +73,18 @@ std::string Decode(const std::string& in) {
   return out;
 }
 
+bool IsAscii(const char* text) {
+  for (; *text != '\0'; ++text) {
+    if (static_cast<unsigned char>(*text) >= 0x80) return false;
+  }
+  return true;
+}
+
 // Converts UTF-8 from the tree into the default text encoding; false (and out empty)
 // when the text holds a character that encoding lacks.
 bool AssignUtf8(CStringBuffer& out, const char* utf8) {
+  // ASCII is the same bytes in UTF-8 and in the default text encoding.
+  if (IsAscii(utf8)) return out.Assign(utf8);
   CFStringRef string = platform::text::MakeString(utf8, kCFStringEncodingUTF8);
   if (string == nullptr || !out.AssignCFString(string)) {
     out.Assign("");

@@ -153,7 +153,7 @@ TEST_F(HostileInstall, NamesThatLeaveTheirDestinationAreNeverTargets) {
     for (const std::string& named : Named(path)) allowed.push_back(named);
   }
   EXPECT_EQ(hostile::Join(ChangesOutside(before, Snapshot(top_), allowed)), "");
-  // Inside Good only the good names could have been used: it holds nothing.
+  // Good holds nothing but hostile names, so it stays empty.
   EXPECT_TRUE(fs::is_empty(apps_ + "/Good"));
 }
 
