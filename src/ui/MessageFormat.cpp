@@ -215,8 +215,8 @@ unsigned long long UnsignedAs(Length length, unsigned long long v) {
   }
 }
 
-// Formats one value through snprintf with a specification built from checked parts, so
-// the type the specification names is always the type passed.
+// Formats one value through snprintf with a conversion built from checked parts, so the
+// type the conversion names is always the type passed.
 template <typename T>
 void AppendFormatted(std::string* out, const std::string& spec, T value) {
   int n = std::snprintf(nullptr, 0, spec.c_str(), value);
