@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "builder/DefaultStrings.h"
+#include "strings/ShippedStrings.h"
 #include "builder/HostText.h"
 #include "builder/InfoPlist.h"
 #include "builder/Keywords.h"

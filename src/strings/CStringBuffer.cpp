@@ -49,9 +49,7 @@ bool CStringBuffer::AssignCFString(const CFStringRef& s) {
 }
 
 bool CStringBuffer::LoadLocalized(int number) {
-  CFStringRef key = CreateStringNumberKey(number);
-  if (!key) return false;
-  CFStringRef text = CopyLocalizedString(key, key);
+  CFStringRef text = CopyStringNumberText(number);
   if (!text) return false;
   AssignCFString(text);
   return true;

@@ -64,13 +64,25 @@ TEST(Languages, FolderNamesOfALocale) {
     const char* locale;
     std::vector<std::string> names;
   } cases[] = {
-      {"fr_CA.UTF-8", {"fr_CA", "fr", "French"}},
+      {"fr_CA.UTF-8", {"fr_CA", "fr-CA", "fr", "French"}},
       {"en", {"en", "English"}},
-      {"de_DE@euro", {"de_DE", "de", "German"}},
-      {"pt-BR", {"pt-BR", "pt", "Portuguese"}},
+      {"de_DE@euro", {"de_DE", "de-DE", "de", "German"}},
+      {"pt_BR.UTF-8", {"pt_BR", "pt-BR", "pt", "Portuguese"}},
+      {"pt-br", {"pt-BR", "pt_BR", "pt", "Portuguese"}},
+      {"ja_JP.UTF-8", {"ja_JP", "ja-JP", "ja", "Japanese"}},
+      {"zh_CN.UTF-8",
+       {"zh_Hans_CN", "zh-Hans-CN", "zh_Hans", "zh-Hans", "zh_CN", "zh-CN", "zh", "Chinese"}},
+      {"zh_TW", {"zh_Hant_TW", "zh-Hant-TW", "zh_Hant", "zh-Hant", "zh_TW", "zh-TW", "zh",
+                 "Chinese"}},
+      {"zh-Hant", {"zh-Hant", "zh_Hant", "zh", "Chinese"}},
+      {"zh", {"zh_Hans", "zh-Hans", "zh", "Chinese"}},
+      {"sr_RS@latin", {"sr_Latn_RS", "sr-Latn-RS", "sr_Latn", "sr-Latn", "sr_RS", "sr-RS", "sr"}},
+      {"es_419", {"es_419", "es-419", "es", "Spanish"}},
       {"German", {"German", "de"}},
-      {"xx_YY", {"xx_YY", "xx"}},
+      {"xx_YY", {"xx_YY", "xx-YY", "xx"}},
+      {"Klingon", {"Klingon"}},
       {"C", {}},
+      {"C.UTF-8", {}},
       {"POSIX", {}},
       {"", {}},
   };
@@ -78,14 +90,33 @@ TEST(Languages, FolderNamesOfALocale) {
 }
 
 TEST_F(Bundle, PreferredLanguagesComeFromTheEnvironment) {
-  EXPECT_TRUE(pb::PreferredLanguageFolders().empty());
-  ScopedEnv lang("LANG", "de_DE.UTF-8");
-  ScopedEnv messages("LC_MESSAGES", "fr_CA.UTF-8");
-  EXPECT_EQ(pb::PreferredLanguageFolders(), (std::vector<std::string>{"fr_CA", "fr", "French"}));
-  ScopedEnv language("LANGUAGE", "it:en_GB");
-  EXPECT_EQ(pb::PreferredLanguageFolders(),
-            (std::vector<std::string>{"it", "Italian", "en_GB", "en", "English", "fr_CA", "fr",
-                                      "French"}));
+  using Names = std::vector<std::string>;
+  struct Case {
+    std::optional<std::string> all, messages, lang, language;
+    Names folders;
+  } cases[] = {
+      {{}, {}, {}, {}, {}},
+      {{}, {}, {}, "fr", {}},  // no locale is the C locale: LANGUAGE is not looked at
+      {{}, {}, "de_DE.UTF-8", {}, {"de_DE", "de-DE", "de", "German"}},
+      {{}, "fr_CA.UTF-8", "de_DE.UTF-8", {}, {"fr_CA", "fr-CA", "fr", "French"}},
+      {"ja_JP.UTF-8", "fr_CA.UTF-8", "de_DE.UTF-8", {}, {"ja_JP", "ja-JP", "ja", "Japanese"}},
+      {"", {}, "it_IT.UTF-8", {}, {"it_IT", "it-IT", "it", "Italian"}},
+      {"C", {}, "de_DE.UTF-8", "fr", {}},
+      {"POSIX", {}, {}, "fr", {}},
+      {{}, {}, "C.UTF-8", "fr", {}},
+      {{}, {}, "fr_FR.UTF-8", "pt_BR:en", {"pt_BR", "pt-BR", "pt", "Portuguese", "en", "English",
+                                          "fr_FR", "fr-FR", "fr", "French"}},
+      {{}, {}, "de_DE.UTF-8", "::de", {"de", "German", "de_DE", "de-DE"}},
+  };
+  for (const auto& c : cases) {
+    ScopedEnv all("LC_ALL", c.all);
+    ScopedEnv messages("LC_MESSAGES", c.messages);
+    ScopedEnv lang("LANG", c.lang);
+    ScopedEnv language("LANGUAGE", c.language);
+    EXPECT_EQ(pb::PreferredLanguageFolders(), c.folders)
+        << c.all.value_or("-") << " " << c.messages.value_or("-") << " " << c.lang.value_or("-")
+        << " " << c.language.value_or("-");
+  }
 }
 
 TEST_F(Bundle, ResourcesAreFoundInOrder) {
@@ -111,6 +142,18 @@ TEST_F(Bundle, ResourcesAreFoundInOrder) {
     ScopedEnv lang("LANG", "de");
     ASSERT_TRUE(pb::FindResource("a.txt", &path, &isFolder));
     EXPECT_EQ(path, Resource("German.lproj/a.txt"));
+  }
+  // Folders named as desktops name languages today.
+  WriteFile(Resource("zh-Hans.lproj/a.txt"), "zh");
+  WriteFile(Resource("pt-BR.lproj/a.txt"), "pt");
+  for (const auto& [locale, folder] : {std::pair{"zh_CN.UTF-8", "zh-Hans"},
+                                       std::pair{"pt_BR.UTF-8", "pt-BR"}}) {
+    ScopedEnv lang("LANG", locale);
+    ASSERT_TRUE(pb::FindResource("a.txt", &path, &isFolder));
+    EXPECT_EQ(path, Resource(std::string(folder) + ".lproj/a.txt"));
+    EXPECT_EQ(pb::FindResources("a.txt"),
+              (std::vector<std::string>{Resource(std::string(folder) + ".lproj/a.txt"),
+                                        Resource("English.lproj/a.txt")}));
   }
   WriteFile(Resource("a.txt"), "unlocalised");
   ASSERT_TRUE(pb::FindResource("a.txt", &path, &isFolder));

@@ -179,20 +179,47 @@ TEST_F(Localised, TextOutsideMacRomanLoadsEmptyButSucceeds) {
   EXPECT_EQ(holder.Length(), 2u);
 }
 
-TEST_F(Localised, DamagedOrMissingTableReturnsEveryKey) {
+TEST_F(Localised, DamagedOrMissingTableFallsBackToTheBuiltInEnglish) {
   for (const char* table : {"\"1000\" = \"Continue\"", "\xFF\xFE\x00"}) {
     UseTable(table);
-    CFStringRef key = CreateStringNumberKey(1000);
-    EXPECT_EQ(Units(CopyLocalizedString(key, key)), u"1000") << table;
+    CFStringRef key = CreateStringNumberKey(4242);
+    EXPECT_EQ(Units(CopyLocalizedString(key, key)), u"4242") << table;
     CStringBuffer buffer;
-    ASSERT_TRUE(buffer.LoadLocalized(1000));
-    EXPECT_STREQ(buffer.Text(), "1000");
+    ASSERT_TRUE(buffer.LoadLocalized(4242));
+    EXPECT_STREQ(buffer.Text(), "4242");
+    ASSERT_TRUE(buffer.LoadLocalized(1002));
+    EXPECT_STREQ(buffer.Text(), "Agree") << table;
   }
   std::filesystem::remove_all(app_ + "/Contents/Resources");
   platform::bundle::SetMainBundlePath(app_);
-  CFStringRef key = CreateStringNumberKey(1000);
+  CFStringRef key = CreateStringNumberKey(4242);
   CFStringRef fallback = CreateCFString("fallback");
   EXPECT_EQ(Units(CopyLocalizedString(key, fallback)), u"fallback");
+  EXPECT_EQ(Units(CopyStringNumberText(2012)), u"Quit");
+}
+
+// A key one table lacks comes from the next preferred language, then the development
+// region, then the built-in English table; only a number none of them has shows digits.
+TEST_F(Localised, EachKeyFallsBackOnItsOwn) {
+  UseTable("\"1001\" = \"English 1001\";\n\"1000\" = \"English 1000\";\n");
+  testenv::WriteFile(app_ + "/Contents/Resources/fr.lproj/Localizable.strings",
+                     "\"1000\" = \"Fran\u00e7ais 1000\";\n\"2007\" = \"Continuer\";");
+  testenv::WriteFile(app_ + "/Contents/Resources/de.lproj/Localizable.strings",
+                     "\"2007\" = \"Weiter\";");
+  struct Case {
+    int number;
+    std::u16string text;
+  };
+  ScopedEnv lang("LANG", "fr_FR.UTF-8");
+  ScopedEnv language("LANGUAGE", "de_CH:fr");
+  for (const Case& c : {Case{2007, u"Weiter"}, Case{1000, u"Fran\u00e7ais 1000"},
+                        Case{1001, u"English 1001"}, Case{1003, u"Disagree"},
+                        Case{4242, u"4242"}}) {
+    EXPECT_EQ(Units(CopyStringNumberText(c.number)), c.text) << c.number;
+  }
+  CFStringHolder holder;
+  EXPECT_TRUE(holder.LoadLocalized(1003));
+  EXPECT_FALSE(holder.LoadLocalized(4242));
 }
 
 TEST_F(Localised, PreferredLanguageChoosesTheTable) {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <map>
 #include <memory>
@@ -13,6 +15,7 @@
 
 #include "../support/TestEnv.h"
 #include "platform/bundle/MainBundle.h"
+#include "platform/bundle/StringsTable.h"
 #include "platform/gui/Alert.h"
 #include "platform/gui/ControlManager.h"
 #include "platform/gui/TestDriver.h"
@@ -157,6 +160,21 @@ inline std::unique_ptr<Waiting> ClickWhenShown(int width, int height, OSType cod
     if (seen) *seen = window;
     return platform::gui::ClickControl(FindControl(window, code));
   });
+}
+
+// The text of number in the shipped table of a language folder ("English", "ja" ...) of
+// resources/, as UTF-8; "<missing>" when the table lacks it.
+inline std::string ShippedText(const std::string& language, int number) {
+  std::ifstream in(std::string(TEST_SOURCE_DIR) + "/resources/" + language +
+                   ".lproj/Localizable.strings");
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  platform::bundle::StringsTable table;
+  std::u16string text;
+  if (!table.Parse(bytes) || !table.Lookup(platform::text::DecodeMacRoman(std::to_string(number)),
+                                           &text)) {
+    return "<missing>";
+  }
+  return platform::text::EncodeUtf8(text);
 }
 
 // UTF-8 forms of system strings, for comparing.

@@ -190,7 +190,7 @@ TEST_F(AlertsTest, ShowErrorCutsTo255) {
   EXPECT_EQ(seen.message, std::string(2 * 2 + 255, 'y'));
 }
 
-TEST_F(AlertsTest, MissingKeysShowDigitsAndButtonsGetThePlatformTitles) {
+TEST_F(AlertsTest, MissingKeysShowTheBuiltInEnglish) {
   auto strings = uitest::DefaultStrings();
   strings.erase(1004);
   strings.erase(1005);
@@ -201,13 +201,11 @@ TEST_F(AlertsTest, MissingKeysShowDigitsAndButtonsGetThePlatformTitles) {
   OpenAlertInfo seen;
   auto answer = AnswerNextAlert(AlertButton::kCancel, &seen);
   EXPECT_EQ(AskByNumber(window, 0x408, 1004, 1005), kAlertAnswerNo);
-  EXPECT_EQ(seen.title, "1004");
-  EXPECT_EQ(seen.message, "1005");
+  EXPECT_EQ(seen.title, uitest::ShippedText("English", 1004));
+  EXPECT_EQ(seen.message, uitest::ShippedText("English", 1005));
   ASSERT_EQ(seen.buttons.size(), 2u);
-  // Both buttons have a title the user can read, so the question can be answered.
-  EXPECT_FALSE(seen.buttons[0].empty());
-  EXPECT_FALSE(seen.buttons[1].empty());
-  EXPECT_NE(seen.buttons[0], seen.buttons[1]);
+  EXPECT_EQ(seen.buttons[0], uitest::ShippedText("English", 2012));
+  EXPECT_EQ(seen.buttons[1], uitest::ShippedText("English", 2011));
 }
 
 }  // namespace

@@ -92,12 +92,12 @@ TEST_F(LicenseDialogTest, ShowsTheTwoLinesAndButtonsInTheBigFont) {
   }
 }
 
-TEST_F(LicenseDialogTest, MissingKeysShowTheirNumbers) {
+TEST_F(LicenseDialogTest, MissingKeysShowTheBuiltInEnglish) {
   bundle_.WriteStrings({});
   Seen seen;
   RunAndPress(kDisagree, &seen);
-  const std::string expected[] = {"1000", "1001", "1003", "1002"};
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(seen.texts[i], expected[i]);
+  const int numbers[] = {1000, 1001, 1003, 1002};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(seen.texts[i], uitest::ShippedText("English", numbers[i]));
 }
 
 TEST_F(LicenseDialogTest, NoSheetWithoutAParent) {

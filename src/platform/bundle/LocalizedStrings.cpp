@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/bundle/FileBytes.h"
 #include "platform/bundle/MainBundle.h"
@@ -13,10 +14,12 @@ namespace {
 
 constexpr size_t kMaxTableBytes = 16 * 1024 * 1024;
 
+using TableChain = std::vector<std::unique_ptr<StringsTable>>;
+
 // Tables by bundle, preferred languages and table name: everything that decides which
-// file a lookup reads.
-std::map<std::string, std::unique_ptr<StringsTable>>& Cache() {
-  static auto* cache = new std::map<std::string, std::unique_ptr<StringsTable>>;
+// files a lookup reads.
+std::map<std::string, TableChain>& Cache() {
+  static auto* cache = new std::map<std::string, TableChain>;
   return *cache;
 }
 
@@ -32,6 +35,17 @@ std::string CacheKey(const std::string& bundle, const std::string& table) {
   return key;
 }
 
+TableChain ReadChain(const std::string& table) {
+  TableChain chain;
+  for (const auto& path : FindResources(table + ".strings")) {
+    auto strings = std::make_unique<StringsTable>();
+    std::string bytes;
+    if (ReadFileBytes(path, kMaxTableBytes, &bytes)) strings->Parse(bytes);
+    chain.push_back(std::move(strings));
+  }
+  return chain;
+}
+
 }  // namespace
 
 bool LookupLocalizedString(const std::string& table, const std::u16string& key,
@@ -41,18 +55,11 @@ bool LookupLocalizedString(const std::string& table, const std::u16string& key,
   std::string cacheKey = CacheKey(bundle, table);
   auto& cache = Cache();
   auto it = cache.find(cacheKey);
-  if (it == cache.end()) {
-    auto strings = std::make_unique<StringsTable>();
-    std::string path;
-    std::string bytes;
-    bool isFolder = false;
-    if (FindResource(table + ".strings", &path, &isFolder) && !isFolder &&
-        ReadFileBytes(path, kMaxTableBytes, &bytes)) {
-      strings->Parse(bytes);
-    }
-    it = cache.emplace(cacheKey, std::move(strings)).first;
+  if (it == cache.end()) it = cache.emplace(cacheKey, ReadChain(table)).first;
+  for (const auto& strings : it->second) {
+    if (strings->Lookup(key, value)) return true;
   }
-  return it->second->Lookup(key, value);
+  return false;
 }
 
 void ForgetCachedStrings() { Cache().clear(); }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -120,20 +121,32 @@ bool GetInfoString(const std::string& key, std::string* value) {
   return Plist(bundle)->GetString(key, value);
 }
 
-bool FindResource(const std::string& name, std::string* path, bool* isFolder) {
-  if (!IsSafeResourceName(name)) return false;
+namespace {
+
+// The folders a resource is looked for in, in order; a folder may repeat when the
+// development region is also a preferred language.
+std::vector<std::string> ResourceFolders() {
   std::string resources = ResourcesPath();
-  if (resources.empty()) return false;
+  if (resources.empty()) return {};
   std::vector<std::string> folders{resources};
-  for (const auto& language : PreferredLanguageFolders()) {
-    folders.push_back(resources + "/" + language + ".lproj");
-  }
+  auto add = [&](const std::string& language) {
+    std::string folder = resources + "/" + language + ".lproj";
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+      folders.push_back(folder);
+    }
+  };
+  for (const auto& language : PreferredLanguageFolders()) add(language);
   std::string region = "English";
   GetInfoString("CFBundleDevelopmentRegion", &region);
-  for (const auto& language : LanguageFolderNames(region)) {
-    folders.push_back(resources + "/" + language + ".lproj");
-  }
-  for (const auto& folder : folders) {
+  for (const auto& language : LanguageFolderNames(region)) add(language);
+  return folders;
+}
+
+}  // namespace
+
+bool FindResource(const std::string& name, std::string* path, bool* isFolder) {
+  if (!IsSafeResourceName(name)) return false;
+  for (const auto& folder : ResourceFolders()) {
     std::string candidate = folder + "/" + name;
     bool folderFound = false;
     if (PathIsThere(candidate, &folderFound)) {
@@ -143,6 +156,17 @@ bool FindResource(const std::string& name, std::string* path, bool* isFolder) {
     }
   }
   return false;
+}
+
+std::vector<std::string> FindResources(const std::string& name) {
+  std::vector<std::string> found;
+  if (!IsSafeResourceName(name)) return found;
+  for (const auto& folder : ResourceFolders()) {
+    std::string candidate = folder + "/" + name;
+    bool folderFound = false;
+    if (PathIsThere(candidate, &folderFound)) found.push_back(candidate);
+  }
+  return found;
 }
 
 }  // namespace platform::bundle

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace platform::bundle {
 
@@ -37,5 +38,9 @@ bool GetInfoString(const std::string& key, std::string* value);
 // L.lproj for each preferred language L (see Languages.h), then in the development
 // region's folder. False when there is no main bundle or no such resource.
 bool FindResource(const std::string& name, std::string* path, bool* isFolder);
+
+// Every place the resource called name is found, in the order FindResource looks: the
+// first is the one FindResource gives. Empty under the same conditions as its false.
+std::vector<std::string> FindResources(const std::string& name);
 
 }  // namespace platform::bundle
