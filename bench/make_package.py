@@ -15,23 +15,15 @@ import argparse
 import os
 import random
 import shutil
-import struct
 import subprocess
+import sys
 import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts", "pylib"))
+import appledouble  # noqa: E402
 
 LEVEL = 6  # zlib's default level, as the payloads and gzip both use it
 CHUNK = 1 << 20
-
-
-def apple_double(finder_info, resource):
-    """A sidecar in the layout other systems read: Finder information, resource fork."""
-    header = struct.pack(">II16sH", 0x00051607, 0x00020000, b"Mac OS X        ", 2)
-    entries = struct.pack(">III", 9, 50, 32) + struct.pack(">III", 2, 82, len(resource))
-    return header + entries + finder_info + resource
-
-
-def finder_info(file_type, creator, flags):
-    return struct.pack(">IIH", file_type, creator, flags) + bytes(22)
 
 
 class Content:
@@ -116,7 +108,7 @@ class Package:
             attrs += ' rname="%s"' % self.payload([resource])
         if resource or any(codes):
             with open(os.path.join(self.tree, folder, "._" + name), "wb") as out:
-                out.write(apple_double(finder_info(*codes), resource))
+                out.write(appledouble.sidecar(appledouble.file_info(*codes), resource))
         self.lines.append("<install_file %s />" % attrs)
 
 

@@ -12,6 +12,9 @@ import struct
 import sys
 import zlib
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts", "pylib"))
+import appledouble  # noqa: E402
+
 TARGETS = ("package", "strings", "infoplist", "appledouble", "png", "payload", "paths")
 
 
@@ -116,48 +119,30 @@ def infoplist_seeds():
     }
 
 
-def appledouble(entries, version=0x00020000, filler=b"Mac OS X        ", tail=b""):
-    """entries: list of (id, offset, length, bytes placed at offset)."""
-    head = struct.pack(">II", 0x00051607, version) + filler + struct.pack(">H", len(entries))
-    for entry_id, offset, length, _ in entries:
-        head += struct.pack(">III", entry_id, offset, length)
-    data = bytearray(head)
-    for _, offset, _, content in entries:
-        if len(data) < offset + len(content):
-            data.extend(b"\0" * (offset + len(content) - len(data)))
-        data[offset:offset + len(content)] = content
-    return bytes(data) + tail
-
-
 def appledouble_seeds():
     info = b"TEXTttxt\x01\x00" + b"\0" * 22
     fork = b"resource fork bytes" * 3
     return {
-        "standard": appledouble([(9, 50, 32, info), (2, 82, len(fork), fork)]),
-        "standard-empty-fork": appledouble([(9, 50, 32, info), (2, 82, 0, b"")]),
-        "version1": appledouble([(9, 50, 32, info), (2, 82, len(fork), fork)],
+        "standard": appledouble.build([(9, 50, 32, info), (2, 82, len(fork), fork)]),
+        "standard-empty-fork": appledouble.build([(9, 50, 32, info), (2, 82, 0, b"")]),
+        "version1": appledouble.build([(9, 50, 32, info), (2, 82, len(fork), fork)],
                                 version=0x00010000),
-        "reversed": appledouble([(2, 100, len(fork), fork), (9, 50, 32, info)]),
-        "long-info": appledouble([(9, 50, 60, info + b"x" * 28), (2, 110, 5, b"fork!")]),
-        "fork-only": appledouble([(2, 38, len(fork), fork)]),
-        "info-only": appledouble([(9, 38, 32, info)]),
-        "other-entries": appledouble([(3, 62, 4, b"name"), (9, 66, 32, info),
+        "reversed": appledouble.build([(2, 100, len(fork), fork), (9, 50, 32, info)]),
+        "long-info": appledouble.build([(9, 50, 60, info + b"x" * 28), (2, 110, 5, b"fork!")]),
+        "fork-only": appledouble.build([(2, 38, len(fork), fork)]),
+        "info-only": appledouble.build([(9, 38, 32, info)]),
+        "other-entries": appledouble.build([(3, 62, 4, b"name"), (9, 66, 32, info),
                                       (1, 98, 3, b"abc"), (2, 101, 4, b"rsrc")]),
-        "far-entry": appledouble([(9, 50, 32, info), (2, 600, 8, b"faraway!")]),
-        "past-end": appledouble([(9, 50, 32, info), (2, 82, 4096, b"short")]),
-        "short-info": appledouble([(9, 50, 16, info[:16])]),
-        "repeated": appledouble([(9, 62, 32, info), (9, 94, 32, info)]),
-        "bad-magic": b"\x00\x05\x16\x00" + appledouble([(9, 50, 32, info)])[4:],
-        "header-only": appledouble([])[:26],
+        "far-entry": appledouble.build([(9, 50, 32, info), (2, 600, 8, b"faraway!")]),
+        "past-end": appledouble.build([(9, 50, 32, info), (2, 82, 4096, b"short")]),
+        "short-info": appledouble.build([(9, 50, 16, info[:16])]),
+        "repeated": appledouble.build([(9, 62, 32, info), (9, 94, 32, info)]),
+        "bad-magic": b"\x00\x05\x16\x00" + appledouble.build([(9, 50, 32, info)])[4:],
+        "header-only": appledouble.build([])[:26],
         "many-entries": struct.pack(">II", 0x00051607, 0x00020000) + b"\0" * 16 +
                         struct.pack(">H", 0xFFFF),
         "empty": b"",
     }
-
-
-def chunk(kind, body):
-    return (struct.pack(">I", len(body)) + kind + body +
-            struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
 
 
 ADAM7 = ((0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2),
@@ -202,34 +187,34 @@ def png(width, height, depth, color, extra=b"", interlace=0, pixel=None):
         for y in range(height):
             raw += row(range(width), y)
     header = struct.pack(">IIBBBBB", width, height, depth, color, 0, 0, interlace)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + extra +
-            chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+    return (b"\x89PNG\r\n\x1a\n" + appledouble.png_chunk(b"IHDR", header) + extra +
+            appledouble.png_chunk(b"IDAT", zlib.compress(raw)) + appledouble.png_chunk(b"IEND", b""))
 
 
 def png_seeds():
-    palette = chunk(b"PLTE", bytes(range(48)))
+    palette = appledouble.png_chunk(b"PLTE", bytes(range(48)))
     seeds = {}
     for depth in (1, 2, 4, 8, 16):
         seeds["grey%d" % depth] = png(5, 3, depth, 0)
     for depth in (1, 2, 4, 8):
         seeds["palette%d" % depth] = png(4, 3, depth, 3, palette,
                                          pixel=lambda x, y, c: (x + y) % 2)
-    seeds["palette-trns"] = png(4, 3, 8, 3, palette + chunk(b"tRNS", b"\x00\x80\xff"),
+    seeds["palette-trns"] = png(4, 3, 8, 3, palette + appledouble.png_chunk(b"tRNS", b"\x00\x80\xff"),
                                 pixel=lambda x, y, c: (x + y) % 3)
     seeds["rgb8"] = png(3, 2, 8, 2)
     seeds["rgb16"] = png(3, 2, 16, 2)
     seeds["rgba8"] = png(3, 2, 8, 6)
     seeds["rgba16"] = png(2, 2, 16, 6)
     seeds["grey-alpha"] = png(3, 3, 8, 4)
-    seeds["rgb-trns"] = png(3, 2, 8, 2, chunk(b"tRNS", struct.pack(">HHH", 7, 13, 29)))
-    seeds["grey-trns"] = png(3, 2, 4, 0, chunk(b"tRNS", struct.pack(">H", 0)))
-    seeds["rgba-bkgd"] = png(3, 2, 8, 6, chunk(b"bKGD", struct.pack(">HHH", 255, 0, 0)))
-    seeds["palette-bkgd"] = png(4, 3, 8, 3, palette + chunk(b"tRNS", b"\x00") +
-                                chunk(b"bKGD", b"\x01"), pixel=lambda x, y, c: x % 2)
-    seeds["gamma"] = png(3, 2, 8, 2, chunk(b"gAMA", struct.pack(">I", 45455)))
+    seeds["rgb-trns"] = png(3, 2, 8, 2, appledouble.png_chunk(b"tRNS", struct.pack(">HHH", 7, 13, 29)))
+    seeds["grey-trns"] = png(3, 2, 4, 0, appledouble.png_chunk(b"tRNS", struct.pack(">H", 0)))
+    seeds["rgba-bkgd"] = png(3, 2, 8, 6, appledouble.png_chunk(b"bKGD", struct.pack(">HHH", 255, 0, 0)))
+    seeds["palette-bkgd"] = png(4, 3, 8, 3, palette + appledouble.png_chunk(b"tRNS", b"\x00") +
+                                appledouble.png_chunk(b"bKGD", b"\x01"), pixel=lambda x, y, c: x % 2)
+    seeds["gamma"] = png(3, 2, 8, 2, appledouble.png_chunk(b"gAMA", struct.pack(">I", 45455)))
     seeds["interlaced"] = png(9, 9, 8, 6, interlace=1)
     seeds["interlaced-grey2"] = png(10, 3, 2, 0, interlace=1)
-    seeds["text"] = png(1, 1, 8, 0, chunk(b"tEXt", b"Comment\0hello"))
+    seeds["text"] = png(1, 1, 8, 0, appledouble.png_chunk(b"tEXt", b"Comment\0hello"))
     whole = png(3, 2, 8, 2)
     seeds["truncated"] = whole[:-20]
     seeds["bad-crc"] = whole[:40] + bytes([whole[40] ^ 1]) + whole[41:]
@@ -238,7 +223,7 @@ def png_seeds():
     for name, width, height in (("too-wide", 16385, 1), ("too-many-pixels", 16384, 16384),
                                 ("widest", 0x7FFFFFFF, 1)):
         header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-        seeds[name] = whole[:8] + chunk(b"IHDR", header) + whole[33:]
+        seeds[name] = whole[:8] + appledouble.png_chunk(b"IHDR", header) + whole[33:]
     # Regressions: inputs that once made the decoder misbehave.
     # A tEXt chunk claiming 1.9 GB, which libpng allocated whole before reading it.
     seeds["regression-huge-text-chunk"] = (

@@ -8,39 +8,14 @@ Usage: check_tree.py SOURCE INSTALLED
 Prints what differs and exits 1, or prints a summary and exits 0.
 """
 import os
-import struct
 import sys
 
-FINDER_INFO = 9
-RESOURCE_FORK = 2
-
-
-def sidecar(path):
-    """(finder information, resource fork) of path; empty bytes where there are none."""
-    folder, name = os.path.split(path.rstrip("/"))
-    side = os.path.join(folder, "._" + name)
-    if not os.path.lexists(side):
-        return bytes(32), b""
-    with open(side, "rb") as f:
-        data = f.read()
-    magic, _version, _filler, count = struct.unpack(">II16sH", data[:26])
-    if magic != 0x00051607:
-        raise ValueError(f"{side}: not an AppleDouble file")
-    info, fork = bytes(32), b""
-    for i in range(count):
-        entry_id, offset, length = struct.unpack(">III", data[26 + 12 * i:38 + 12 * i])
-        if offset + length > len(data):
-            raise ValueError(f"{side}: entry {entry_id} runs past the end")
-        if entry_id == FINDER_INFO:
-            info = data[offset:offset + min(length, 32)].ljust(32, b"\0")
-        elif entry_id == RESOURCE_FORK:
-            fork = data[offset:offset + length]
-    return info, fork
-
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "pylib"))
+import appledouble  # noqa: E402
 
 def describe_file(path):
-    info, fork = sidecar(path)
-    file_type, creator, flags = struct.unpack(">4s4sH", info[:10])
+    info, fork = appledouble.read(path)
+    file_type, creator, flags = appledouble.finder_fields(info)
     with open(path, "rb") as f:
         data = f.read()
     return {"data": data, "resource fork": fork, "type": file_type, "creator": creator,
@@ -48,9 +23,8 @@ def describe_file(path):
 
 
 def describe_folder(path):
-    info, _fork = sidecar(path)
-    (flags,) = struct.unpack(">H", info[8:10])
-    return {"flags": flags}
+    info, _fork = appledouble.read(path)
+    return {"flags": appledouble.folder_flags(info)}
 
 
 def entries(folder):

@@ -17,29 +17,16 @@ import sys
 import tempfile
 import zipfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "pylib"))
+import appledouble  # noqa: E402
+
 
 def parse_appledouble(blob):
     """Returns (finder_info_bytes, resource_fork_bytes) of an AppleDouble file."""
-    if len(blob) < 26:
-        raise ValueError("shorter than a header")
-    magic, version = struct.unpack(">II", blob[:8])
-    if magic != 0x00051607:
-        raise ValueError("magic %#x" % magic)
-    if version not in (0x00010000, 0x00020000):
-        raise ValueError("version %#x" % version)
-    (count,) = struct.unpack(">H", blob[24:26])
-    finder, resource = None, b""
-    for i in range(count):
-        entry_id, offset, length = struct.unpack(">III", blob[26 + 12 * i:38 + 12 * i])
-        if offset + length > len(blob):
-            raise ValueError("entry %d reaches past the end" % entry_id)
-        if entry_id == 9:
-            finder = blob[offset:offset + length]
-        elif entry_id == 2:
-            resource = blob[offset:offset + length]
-    if finder is None or len(finder) < 32:
+    finder, resource = appledouble.parse(blob)
+    if finder is None:
         raise ValueError("no Finder information")
-    return finder[:32], resource
+    return finder, resource
 
 
 def check(label, got, expected):
