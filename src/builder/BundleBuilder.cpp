@@ -1,5 +1,6 @@
 #include "builder/BundleBuilder.h"
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -10,11 +11,15 @@
 #include "builder/HostText.h"
 #include "builder/InfoPlist.h"
 #include "builder/Keywords.h"
+#include "files/FileError.h"
 #include "files/FolderListing.h"
 #include "files/Folders.h"
 #include "files/ForkFile.h"
+#include "files/TreeCommit.h"
 #include "install/InstallFile.h"
 #include "install/InstallFolder.h"
+#include "install/PackMonitor.h"
+#include "platform/system/Interrupts.h"
 
 namespace {
 
@@ -28,30 +33,76 @@ constexpr char kWindowModule[] = "InstallerUI.so";
 constexpr int kMaxDepth = 128;
 constexpr int kLinkDepth = 4;
 
+bool IsFile(const PathString& path) { return PathExists(path) && !IsFolderPath(path); }
+
+PathString Join(const PathString& folder, const char* name) {
+  PathString path;
+  JoinPath(path, name, folder);
+  return path;
+}
+
 struct FileCloser {
   void operator()(FILE* file) const { fclose(file); }
 };
 using File = std::unique_ptr<FILE, FileCloser>;
 
+// Closes a stream that was written, keeping the host's reason when its bytes may not
+// all have reached the file.
+bool CloseWritten(File file, bool written) {
+  if (!written) NoteFileError(errno);
+  bool closed = fclose(file.release()) == 0;
+  if (!closed && written) NoteFileError(errno);
+  return closed && written;
+}
+
 bool WriteBytes(const PathString& path, const void* data, size_t length) {
   File file(OpenStdFile(path, "wb"));
   if (!file) return false;
   bool written = length == 0 || fwrite(data, 1, length, file.get()) == length;
-  return fclose(file.release()) == 0 && written;
+  written = written && fflush(file.get()) == 0;
+  return CloseWritten(std::move(file), written);
 }
 
 // Copies the data fork of a file under a new name; texts and pictures need no sidecar.
 bool CopyFileBytes(const PathString& from, const PathString& to) {
   File in(OpenStdFile(from, "rb"));
+  if (!in) return false;
   File out(OpenStdFile(to, "wb"));
-  if (!in || !out) return false;
+  if (!out) return false;
   std::vector<char> buffer(256 * 1024);
   size_t got;
-  while ((got = fread(buffer.data(), 1, buffer.size(), in.get())) > 0) {
-    if (fwrite(buffer.data(), 1, got, out.get()) != got) return false;
+  bool written = true;
+  while (written && (got = fread(buffer.data(), 1, buffer.size(), in.get())) > 0) {
+    written = fwrite(buffer.data(), 1, got, out.get()) == got;
   }
-  bool read = ferror(in.get()) == 0;
-  return fclose(out.release()) == 0 && read;
+  if (ferror(in.get()) != 0) {
+    NoteFileError(errno);
+    fclose(out.release());
+    return false;
+  }
+  written = written && fflush(out.get()) == 0;
+  return CloseWritten(std::move(out), written);
+}
+
+// ": reason" for a message about a failed file operation, when the host gave one.
+std::string Cause() {
+  std::string text = LastFileErrorText();
+  return text.empty() ? std::string() : ": " + text;
+}
+
+// A folder that a build of mkinstaller made: the only thing --force may replace.
+bool IsInstallerBundle(const PathString& path) {
+  if (!IsFolderPath(path) || IsAliasPath(path)) return false;
+  PathString contents = Join(path, "Contents");
+  return IsFile(Join(contents, "Info.plist")) &&
+         IsFile(Join(Join(contents, "Resources"), "installer.dat"));
+}
+
+bool IsSameOrInside(const PathString& path, const PathString& folder) {
+  if (path == folder) return true;
+  PathString prefix = folder;
+  AddTrailingSlash(prefix);
+  return path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0;
 }
 
 bool StartsWithPngSignature(const PathString& path) {
@@ -61,17 +112,11 @@ bool StartsWithPngSignature(const PathString& path) {
   return file && fread(head, 1, 8, file.get()) == 8 && std::memcmp(head, kSignature, 8) == 0;
 }
 
-PathString Join(const PathString& folder, const char* name) {
-  PathString path;
-  JoinPath(path, name, folder);
-  return path;
-}
-
 PathString RandomName(const char* prefix) {
   std::random_device random;
-  char name[64];
-  snprintf(name, sizeof name, "%s%08x%08x", prefix, random(), random());
-  return name;
+  char name[32];
+  snprintf(name, sizeof name, "%08x%08x", random(), random());
+  return prefix + std::string(name);
 }
 
 // A new folder of a name nobody else uses inside parent.
@@ -86,8 +131,6 @@ bool MakeUniqueFolder(const PathString& parent, const char* prefix, PathString* 
   }
   return false;
 }
-
-bool IsFile(const PathString& path) { return PathExists(path) && !IsFolderPath(path); }
 
 PathString NodeName(const InstallItem& node) {
   if (node.kind == InstallItem::kFile) return static_cast<const InstallFile&>(node).name;
@@ -139,30 +182,49 @@ bool BundleBuilder::Run() {
   if (!CheckOutput() || !CheckResources() || !Gather()) return false;
   ApplySettings();
   if (!StageResources()) return false;
+  if (Interrupted()) return false;
 
   BuildSettings settings;
   settings.resourcesSource = staging_;
   settings.jobs = request_.jobs;
   settings.packProgress = &BundleBuilder::OnPacked;
   settings.packContext = this;
+  ClearLastFileError();
+  SetPackChunkCallback(&BundleBuilder::OnChunk, this);
   bool built = Build(request_.output, &settings, kBuildBundle);
+  SetPackChunkCallback(nullptr, nullptr);
   DeleteFolder(staging_, true);
   staging_.clear();
-  if (!built) return Fail("could not write " + request_.outputShown);
+  if (Interrupted()) return false;
+  if (!built) return Fail("could not write " + request_.outputShown + Cause());
   return true;
+}
+
+bool BundleBuilder::Interrupted() {
+  if (platform::system::InterruptSignal() == 0) return false;
+  interrupted_ = true;
+  return !Fail("interrupted; " + request_.outputShown + " was left as it was");
+}
+
+bool BundleBuilder::OnChunk(long /*bytes*/, void* /*context*/) {
+  return platform::system::InterruptSignal() == 0;
 }
 
 bool BundleBuilder::CheckOutput() {
   const std::string& shown = request_.outputShown;
   PathString parent = GetParentPath(request_.output, true);
   if (!IsFolderPath(parent)) return Fail(shown + ": no such folder " + Shown(parent));
-  if (PathExists(request_.output) && !request_.force) {
-    return Fail(shown + " exists; give --force to replace it");
+  if (PathExists(request_.output)) {
+    if (!request_.force) return Fail(shown + " exists; give --force to replace it");
+    if (!IsInstallerBundle(request_.output)) {
+      return Fail(shown + " is not an installer bundle; --force replaces only a bundle");
+    }
   }
   // Finding out now spares a whole build that could not be put in place.
   PathString probe;
+  ClearLastFileError();
   if (!MakeUniqueFolder(parent, ".mkinstaller-probe-", &probe)) {
-    return Fail(shown + ": cannot write into " + Shown(parent));
+    return Fail(shown + ": cannot write into " + Shown(parent) + Cause());
   }
   DeleteFolder(probe, true);
   return true;
@@ -193,6 +255,11 @@ bool BundleBuilder::CheckResources() {
     if (text.path.empty()) continue;
     if (!IsFile(text.path)) {
       return Fail(std::string(text.option) + " " + Shown(text.path) + ": no such file");
+    }
+    // Only a plain file opens: a pipe or a device would stop the build late, or never.
+    if (!File(OpenStdFile(text.path, "rb"))) {
+      return Fail(std::string(text.option) + " " + Shown(text.path) +
+                  ": not a file that can be read");
     }
   }
   if (!request_.splash.empty() && !StartsWithPngSignature(request_.splash)) {
@@ -236,6 +303,10 @@ bool BundleBuilder::CheckSource(const PathString& path, const std::string& shown
 bool BundleBuilder::Gather() {
   for (const ItemRequest& request : request_.items) {
     for (const SourceRequest& source : request.sources) {
+      if (IsSameOrInside(request_.output, source.path)) {
+        return Fail(request_.outputShown + ": the output is inside the source " + source.shown +
+                    ", which would pack it into the next build");
+      }
       if (!CheckSource(source.path, source.shown, 0)) return false;
     }
   }
@@ -272,18 +343,18 @@ void BundleBuilder::ApplySettings() {
 }
 
 bool BundleBuilder::StageResources() {
-  FSRef ref;
-  PathString temp;
-  if (FSFindFolder(kUserDomain, kTemporaryFolderType, kCreateFolder, &ref) == noErr) {
-    PathFromFSRef(temp, ref);
-  }
-  if (temp.empty() || !MakeUniqueFolder(temp, "mkinstaller-resources-", &staging_)) {
-    return Fail("cannot make a working folder in the temporary folder");
+  // Beside the output, like the bundle itself: the temporary folder may be small or
+  // full, and the output's disk is the one that must have room.
+  ClearLastFileError();
+  PathString parent = GetParentPath(request_.output, true);
+  PathString romanPrefix = "." + GetLastComponent(request_.output, false) + ".mkinstaller-res-";
+  if (!MakeUniqueFolder(parent, romanPrefix.c_str(), &staging_)) {
+    return Fail("cannot make a working folder in " + Shown(parent) + Cause());
   }
   bool hasEnglishTable = false;
   for (const PathString& folder : request_.languageFolders) {
     if (!CopyObject(folder, staging_)) {
-      return Fail("--lproj " + Shown(folder) + ": could not be copied");
+      return Fail("--lproj " + Shown(folder) + ": could not be copied" + Cause());
     }
     PathString name = GetLastComponent(folder, false);
     if ((name == "English.lproj" || name == "en.lproj") &&
@@ -296,11 +367,11 @@ bool BundleBuilder::StageResources() {
     std::string_view table = DefaultEnglishStrings();
     if (!CreateFolder(english) ||
         !WriteBytes(Join(english, "Localizable.strings"), table.data(), table.size())) {
-      return Fail("could not write the default strings table");
+      return Fail(request_.outputShown + ": could not write the default strings table" + Cause());
     }
   }
   if (!request_.icon.empty() && !CopyFileBytes(request_.icon, Join(staging_, "installer.icns"))) {
-    return Fail("--icon " + Shown(request_.icon) + ": could not be copied");
+    return Fail("--icon " + Shown(request_.icon) + ": could not be copied" + Cause());
   }
   return true;
 }
@@ -316,31 +387,41 @@ bool BundleBuilder::PrepareContentsA(const PathString& contentsFolder) {
   if (!request_.icon.empty()) info.iconFile = "installer.icns";
   std::string plist = MakeInfoPlist(info);
   if (!WriteBytes(Join(contentsFolder, "Info.plist"), plist.data(), plist.size())) {
-    return Fail("could not write Contents/Info.plist");
+    return Fail(request_.outputShown + ": could not write Contents/Info.plist" + Cause());
   }
   return true;
 }
 
 bool BundleBuilder::FillMacOSFolder(const PathString& macosFolder, int /*buildKind*/) {
   if (!CopyObject(installer_, macosFolder)) {
-    return Fail(ToUtf8(installer_) + ": could not be copied into the bundle");
+    return Fail(request_.outputShown + ": could not copy " + ToUtf8(installer_) +
+                " into Contents/MacOS" + Cause());
   }
   PathString module = Join(GetParentPath(installer_, true), kWindowModule);
   if (IsFile(module) && !CopyObject(module, macosFolder)) {
-    return Fail(ToUtf8(module) + ": could not be copied into the bundle");
+    return Fail(request_.outputShown + ": could not copy " + ToUtf8(module) +
+                " into Contents/MacOS" + Cause());
   }
   return true;
 }
 
 bool BundleBuilder::CopyResources(const PathString& resourcesFolder, int buildKind) {
   if (!InstallerPackage::CopyResources(resourcesFolder, buildKind)) {
-    return Fail("could not copy the language folders and the icon into the bundle");
+    return Fail(request_.outputShown +
+                ": could not copy the language folders and the icon into Contents/Resources" +
+                Cause());
   }
   packedCount_ = 0;
   packError_.clear();
+  ClearLastFileError();
   if (!WritePackage(resourcesFolder)) {
-    return Fail(packError_.empty() ? "could not write installer.dat" : packError_);
+    if (Interrupted()) return false;
+    return Fail(packError_.empty()
+                    ? request_.outputShown + ": could not write Contents/Resources/installer.dat" +
+                          Cause()
+                    : packError_);
   }
+  if (Interrupted()) return false;
   struct Text {
     const PathString& path;
     const char* name;
@@ -350,7 +431,8 @@ bool BundleBuilder::CopyResources(const PathString& resourcesFolder, int buildKi
         Text{request_.splash, "splash.png"}}) {
     if (text.path.empty()) continue;
     if (!CopyFileBytes(text.path, Join(resourcesFolder, text.name))) {
-      return Fail(Shown(text.path) + ": could not be copied into the bundle");
+      return Fail(request_.outputShown + ": could not copy " + Shown(text.path) +
+                  " into Contents/Resources" + Cause());
     }
   }
   return true;
@@ -360,11 +442,16 @@ void BundleBuilder::OnPacked(const InstallFile& file, bool packed, void* context
   auto* self = static_cast<BundleBuilder*>(context);
   ++self->packedCount_;
   if (!packed && self->packError_.empty()) {
-    self->packError_ = self->Shown(file.sourcePath) + ": could not be read or packed";
+    std::string cause = LastFileErrorText();
+    self->packError_ = self->request_.outputShown + ": could not pack " +
+                       self->Shown(file.sourcePath) +
+                       (cause.empty() ? std::string() : " (" + cause + ")");
   }
+  ClearLastFileError();
   if (self->progress_ != nullptr && !self->request_.quiet) {
     fprintf(self->progress_, "[%*d/%d] %s\n",
             static_cast<int>(std::to_string(self->fileCount_).size()), self->packedCount_,
             self->fileCount_, self->Shown(file.sourcePath).c_str());
+    fflush(self->progress_);
   }
 }

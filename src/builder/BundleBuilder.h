@@ -20,6 +20,8 @@ class BundleBuilder : public InstallerPackage {
   // nothing left at the output, when anything is wrong; Error() then says what.
   bool Run();
   const std::string& Error() const { return error_; }
+  // Whether the last Run stopped because an interrupt signal came.
+  bool WasInterrupted() const { return interrupted_; }
 
   // Counts of the last Run, for its summary.
   int FileCount() const { return fileCount_; }
@@ -39,7 +41,10 @@ class BundleBuilder : public InstallerPackage {
   void ApplySettings();
   bool StageResources();
   std::string Shown(const PathString& path) const;
+  // True (after failing the build) when an interrupt signal has come.
+  bool Interrupted();
   static void OnPacked(const InstallFile& file, bool packed, void* context);
+  static bool OnChunk(long bytes, void* context);
 
   const BuildRequest& request_;
   FILE* progress_;
@@ -50,4 +55,5 @@ class BundleBuilder : public InstallerPackage {
   int payloadCount_ = 0;
   int packedCount_ = 0;
   std::string packError_;
+  bool interrupted_ = false;
 };

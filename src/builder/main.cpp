@@ -12,12 +12,15 @@
 #include "builder/BundleInspector.h"
 #include "builder/CommandLine.h"
 #include "builder/HostText.h"
+#include "platform/system/Interrupts.h"
 
 namespace {
 
 constexpr int kDone = 0;
 constexpr int kProblems = 1;
 constexpr int kBadInput = 2;
+// Not an exit status: the build was stopped by a signal, and ends by that signal.
+constexpr int kInterrupted = -1;
 
 int Complain(const std::string& message) {
   fprintf(stderr, "mkinstaller: %s\n", message.c_str());
@@ -25,8 +28,12 @@ int Complain(const std::string& message) {
 }
 
 int Build(const BuildRequest& request) {
-  BundleBuilder builder(request, stdout);
-  if (!builder.Run()) return Complain(builder.Error());
+  platform::system::CatchInterrupts();
+  BundleBuilder builder(request, stderr);
+  if (!builder.Run()) {
+    if (builder.WasInterrupted()) return kInterrupted;
+    return Complain(builder.Error());
+  }
   if (!request.quiet) {
     printf("built %s: %d files, %d payloads\n", request.outputShown.c_str(), builder.FileCount(),
            builder.PayloadCount());
@@ -91,5 +98,12 @@ int main(int argc, char** argv) {
     case CommandLine::Mode::kBuild:
       break;
   }
-  return Build(command.build);
+  int status = Build(command.build);
+  if (status == kInterrupted) {
+    int signal = platform::system::InterruptSignal();
+    fprintf(stderr, "mkinstaller: interrupted; %s was left as it was\n",
+            command.build.outputShown.c_str());
+    platform::system::EndByInterrupt(signal);
+  }
+  return status;
 }

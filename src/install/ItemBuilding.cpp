@@ -12,6 +12,7 @@
 #include "install/InstallFile.h"
 #include "install/InstallFolder.h"
 #include "install/InstallItem.h"
+#include "install/PackMonitor.h"
 #include "install/Payload.h"
 
 namespace {
@@ -80,6 +81,7 @@ bool WriteForkPayload(ForkFile& fork, const PathString& path) {
     if (stream.avail_in == 0 && flush == Z_NO_FLUSH) {
       long got = fork.Read(input, kReadChunk);
       if (got < 0 || fork.LastStatus() != noErr) return false;
+      if (got > 0 && !ReportPackedChunk(got)) return false;
       if (got == 0) flush = Z_FINISH;
       stream.next_in = input;
       stream.avail_in = static_cast<uInt>(got);
@@ -91,8 +93,7 @@ bool WriteForkPayload(ForkFile& fork, const PathString& path) {
     long produced = static_cast<long>(kWriteChunk - stream.avail_out);
     if (produced > 0 && payload.Write(output, produced) != produced) return false;
   }
-  payload.Close();
-  return payload.Finish();
+  return payload.Close() && payload.Finish();
 }
 
 // Writes the payload of one fork of source into resourcesFolder. A fork without a

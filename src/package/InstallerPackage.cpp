@@ -108,8 +108,7 @@ bool InstallerPackage::WriteDescription(const PathString& path) {
       .WriteText("\" >\n");
   for (const auto& item : items_) item->WriteXml(writer);
   writer.WriteText("</installer>\n");
-  writer.Close();
-  return true;
+  return writer.Close();
 }
 
 void InstallerPackage::Report(int code) {

@@ -47,7 +47,8 @@ class InstallerPackage {
   void SetProgressCallback(ProgressCallback function, void* context);
   // Every folder and file below the top-level items (the items themselves not counted).
   int CountNodes() const;
-  // Writes the package description to path; false only when it cannot be created.
+  // Writes the package description to path; false when it cannot be created or a
+  // write fails.
   bool WriteDescription(const PathString& path);
 
   const std::vector<std::unique_ptr<InstallItem>>& Items() const { return items_; }
@@ -75,8 +76,9 @@ class InstallerPackage {
   bool Build(const PathString& bundlePath, BuildSettings* settings, int buildKind);
   // Lays out a new bundle at bundlePath. An existing object there is kept (true at
   // once) without overwrite; with it, it is replaced once the new bundle is complete.
-  // The bundle is made in the temporary folder and copied into place only when every
-  // step succeeded, so a failure (false) leaves nothing at bundlePath.
+  // The bundle is made in a hidden folder beside bundlePath and swapped into place, on
+  // the disk, only when every step succeeded, so a failure (false) leaves bundlePath
+  // as it was.
   bool BuildBundle(const PathString& bundlePath, bool overwrite);
 
   // Building hooks, in this order of declaration. Those that are defined here do

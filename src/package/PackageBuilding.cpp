@@ -13,6 +13,7 @@
 #include "files/FolderListing.h"
 #include "files/Folders.h"
 #include "files/ForkFile.h"
+#include "files/TreeCommit.h"
 #include "install/InstallFile.h"
 #include "install/InstallFolder.h"
 #include "package/InstallerPackage.h"
@@ -29,21 +30,16 @@ void CollectFiles(const InstallItem& node, std::vector<InstallFile*>* files) {
   }
 }
 
-// A folder name in the temporary folder that no other build is using.
-bool MakeWorkFolder(PathString* work) {
-  FSRef ref;
-  if (FSFindFolder(kUserDomain, kTemporaryFolderType, kCreateFolder, &ref) != noErr) {
-    return false;
-  }
-  PathString temp;
-  PathFromFSRef(temp, ref);
-  if (temp.empty()) return false;
+// A new hidden folder beside the bundle to be built that no other build is using: the
+// bundle is made there, on the volume it is to stay on, so that one rename puts it in
+// place and a build that fails or is stopped leaves nothing but this folder to remove.
+bool MakeWorkFolder(const PathString& parent, const PathString& name, PathString* work) {
   std::random_device random;
   for (int attempt = 0; attempt < 16; ++attempt) {
-    char name[64];
-    snprintf(name, sizeof name, "mkinstaller-%08x%08x", random(), random());
+    char suffix[64];
+    snprintf(suffix, sizeof suffix, ".mkinstaller-%08x%08x", random(), random());
     PathString candidate;
-    JoinPath(candidate, name, temp);
+    JoinPath(candidate, ("." + name + suffix).c_str(), parent);
     if (PathExists(candidate)) continue;
     if (CreateFolder(candidate)) {
       *work = candidate;
@@ -154,24 +150,17 @@ bool InstallerPackage::BuildBundle(const PathString& bundlePath, bool overwrite)
   if (name.empty() || !IsFolderPath(parent)) return false;
 
   PathString workParent;
-  if (!MakeWorkFolder(&workParent)) return false;
+  if (!MakeWorkFolder(parent, name, &workParent)) return false;
   PathString work;
   JoinPath(work, name.c_str(), workParent);
   PathString contents;
+  PathString bundle;
+  JoinPath(bundle, name.c_str(), parent);
+  // The old bundle stays in place until the new one is complete and on the disk; then
+  // one swap exchanges them, and the old one goes with the work folder.
   bool built = CreateFolder(work) && JoinPath(contents, "Contents", work) &&
-               CreateFolder(contents) && MakeBundleFolders(contents, kBuildBundle);
-
-  // The old bundle goes only once the new one is complete. The new one is moved into
-  // place when the temporary folder is on the same volume, and copied otherwise.
-  if (built && exists) built = DeleteFolder(bundlePath, true);
-  if (built && !MoveObject(work, parent)) {
-    built = CopyObject(work, parent);
-    if (!built) {
-      PathString partial;
-      JoinPath(partial, name.c_str(), parent);
-      DeleteFolder(partial, true);
-    }
-  }
+               CreateFolder(contents) && MakeBundleFolders(contents, kBuildBundle) &&
+               CommitTree(work, bundle);
   DeleteFolder(workParent, true);
   return built;
 }

@@ -1,14 +1,17 @@
 #include "xml/XmlWriter.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <string>
 
+#include "files/FileError.h"
 #include "files/ForkFile.h"
 
 XmlWriter::~XmlWriter() { Close(); }
 
 bool XmlWriter::Open(const PathString& path) {
   Close();
+  failed_ = false;
   path_ = path;
   NewFileInfo info;
   if (!CreateFile(path, &info, true)) return false;
@@ -19,7 +22,7 @@ bool XmlWriter::Open(const PathString& path) {
 }
 
 XmlWriter& XmlWriter::WriteText(const char* text) {
-  if (stream_ != nullptr && text != nullptr) fputs(text, stream_);
+  if (stream_ != nullptr && text != nullptr && !failed_ && fputs(text, stream_) < 0) Failed();
   return *this;
 }
 
@@ -77,9 +80,16 @@ XmlWriter& XmlWriter::WriteSigned(SInt32 value) {
 
 XmlWriter& XmlWriter::WriteUnsigned16(UInt16 value) { return WriteUnsigned(value); }
 
-void XmlWriter::Close() {
-  if (stream_ == nullptr) return;
+void XmlWriter::Failed() {
+  if (!failed_) NoteFileError(errno);
+  failed_ = true;
+}
+
+bool XmlWriter::Close() {
+  if (stream_ == nullptr) return !failed_;
   WriteText("\n</xml>\n");
-  fclose(stream_);
+  if (fflush(stream_) != 0) Failed();
+  if (fclose(stream_) != 0) Failed();
   stream_ = nullptr;
+  return !failed_;
 }

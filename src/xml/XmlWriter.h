@@ -1,6 +1,6 @@
 // Writes a package description: opening creates the file anew and writes the wrapper
 // start tag, closing writes the wrapper end tag. Every write returns the writer so that
-// writes chain; write errors are not reported. Not copyable.
+// writes chain; the first write error is kept and Close reports it. Not copyable.
 #pragma once
 
 #include <cstdio>
@@ -24,10 +24,14 @@ class XmlWriter {
   XmlWriter& WriteUnsigned(UInt32 value);
   XmlWriter& WriteSigned(SInt32 value);
   XmlWriter& WriteUnsigned16(UInt16 value);
-  // Writes a line feed and </xml> with its line feed, once, if open.
-  void Close();
+  // Writes a line feed and </xml> with its line feed, once, if open. False when any
+  // write since Open failed or the file could not be closed (its bytes may be lost).
+  bool Close();
 
  private:
+  void Failed();
+
   FILE* stream_ = nullptr;
+  bool failed_ = false;
   PathString path_;
 };

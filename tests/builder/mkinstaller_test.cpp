@@ -83,9 +83,8 @@ TEST_F(Mkinstaller, TreeComesBackIdenticalThroughASilentInstallation) {
   RunResult made = Make({"-o", bundle, "--silent", "--jobs", "4", "--item", "screensaver", saver,
                          "--item", "application", "--as", "Renamed Tool", src_ + "/Tool"});
   ASSERT_EQ(made.status, 0) << made.err;
-  EXPECT_TRUE(made.err.empty()) << made.err;
   EXPECT_TRUE(Contains(made.out, "built ")) << made.out;
-  EXPECT_TRUE(Contains(made.out, "Fish.rsrc")) << "a line per packed file: " << made.out;
+  EXPECT_TRUE(Contains(made.err, "Fish.rsrc")) << "a line per packed file: " << made.err;
 
   RunResult installed = Install(bundle);
   EXPECT_EQ(installed.status, 1) << installed.err;
@@ -210,6 +209,14 @@ TEST_F(Mkinstaller, BadInputIsRefusedPlainlyAndLeavesNothing) {
        {"-o", work_ + "/A.app", "--installer", src_ + "/none", src_ + "/a.txt"},
        "no such Installer",
        work_ + "/A.app"},
+      {"--force over a folder that is not a bundle",
+       {"-o", work_ + "/Exists.app", "--force", src_ + "/a.txt"},
+       "Exists.app is not an installer bundle",
+       ""},
+      {"output inside a source",
+       {"-o", src_ + "/Other/In.app", src_ + "/Other"},
+       "the output is inside the source",
+       src_ + "/Other/In.app"},
       {"two sources of one name",
        {"-o", work_ + "/A.app", "--item", "application", src_ + "/a.txt", "--as", "a.txt",
         src_ + "/Other"},

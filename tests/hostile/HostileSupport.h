@@ -121,6 +121,9 @@ struct RunOptions {
   rlim_t fileSizeLimit = 0;
   // A child still running after this long is killed and reported as timed out.
   int timeoutSeconds = 120;
+  // Sent to the child once its standard error holds signalAfter (at once when empty).
+  int signal = 0;
+  std::string signalAfter;
 };
 
 struct RunResult {
@@ -189,7 +192,13 @@ inline RunResult Run(const std::string& program, const RunOptions& options) {
   RunResult result;
   if (pid < 0) return result;
   int status = 0;
+  bool signalled = options.signal == 0;
   for (int waited = 0;; waited += 10) {
+    if (!signalled && (options.signalAfter.empty() ||
+                       testenv::ReadFile(errPath).find(options.signalAfter) != std::string::npos)) {
+      kill(pid, options.signal);
+      signalled = true;
+    }
     pid_t done = waitpid(pid, &status, WNOHANG);
     if (done == pid) break;
     if (done < 0) return result;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -171,12 +173,13 @@ TEST_F(HostileBuild, AnOutputFolderOnAFullDiskGetsNothing) {
   hostile::FillDisk(full, 16 << 10);
   WriteFile(src_ + "/Tree/big.bin", Incompressible(200 << 10));
   const std::string output = full + "/A.app";
-  ExpectRefused(Make({"-o", output, "-q", src_ + "/Tree"}), "A.app", output);
+  ExpectRefused(Make({"-o", output, "-q", src_ + "/Tree"}), "No space left on device", output);
   EXPECT_EQ(std::distance(fs::directory_iterator(full), fs::directory_iterator()), 1)
       << "only the filler is there";
 }
 
-TEST_F(HostileBuild, ATemporaryFolderOnAFullDiskGetsNothing) {
+// The bundle is made beside the output, so a full temporary folder does not matter.
+TEST_F(HostileBuild, ATemporaryFolderOnAFullDiskIsNotUsed) {
   const std::string full = top_ + "/tmp-full";
   fs::create_directories(full);
   hostile::SmallDisk disk(full, 512 << 10);
@@ -186,7 +189,60 @@ TEST_F(HostileBuild, ATemporaryFolderOnAFullDiskGetsNothing) {
   fs::create_directories(tmp_);
   WriteFile(src_ + "/Tree/big.bin", Incompressible(200 << 10));
   const std::string output = work_ + "/A.app";
-  ExpectRefused(Make({"-o", output, "-q", src_ + "/Tree"}), "", output);
+  RunResult result = Make({"-o", output, "-q", src_ + "/Tree"});
+  EXPECT_EQ(result.status, 0) << result.Describe();
+  EXPECT_TRUE(fs::is_directory(output + "/Contents/Resources"));
+  EXPECT_TRUE(fs::is_empty(tmp_));
+}
+
+// --force over a good bundle on a small disk: the new bundle cannot be written, and the
+// old one stays whole, with nothing left beside it.
+TEST_F(HostileBuild, AFailedForcedBuildKeepsTheOldBundle) {
+  const std::string small = top_ + "/small";
+  fs::create_directories(small);
+  // Room for one bundle (the Installer and its window module), not for two.
+  hostile::SmallDisk disk(small, 20 << 20);
+  if (!disk.mounted()) GTEST_SKIP() << "no way to mount a small file system here";
+  WriteFile(src_ + "/Old/a.txt", "old");
+  const std::string output = small + "/A.app";
+  ASSERT_EQ(Make({"-o", output, "-q", src_ + "/Old"}).status, 0);
+  hostile::Tree before = Snapshot(output);
+  WriteFile(src_ + "/New/big.bin", Incompressible(12 << 20));
+  RunResult result = Make({"-o", output, "-q", "--force", src_ + "/New"});
+  EXPECT_EQ(result.status, 2) << result.Describe();
+  EXPECT_NE(result.err.find("No space left on device"), std::string::npos) << result.err;
+  EXPECT_EQ(Snapshot(output), before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(small), fs::directory_iterator()), 1);
+}
+
+// A build stopped by SIGINT, SIGTERM or SIGHUP, before it starts or while it packs,
+// ends by that signal with the old bundle as it was and no work folder anywhere.
+TEST_F(HostileBuild, AnInterruptedBuildLeavesTheOldBundleAndNoWorkFolder) {
+  WriteFile(src_ + "/Old/a.txt", "old");
+  const std::string output = work_ + "/A.app";
+  ASSERT_EQ(Make({"-o", output, "-q", src_ + "/Old"}).status, 0);
+  hostile::Tree before = Snapshot(output);
+  WriteFile(src_ + "/New/big1.bin", Incompressible(24 << 20));
+  WriteFile(src_ + "/New/big2.bin", Incompressible(24 << 20));
+  WriteFile(src_ + "/New/small.txt", "small");
+  struct Case {
+    int signal;
+    const char* after;  // in standard error
+  } cases[] = {{SIGINT, "big1.bin"}, {SIGTERM, "big1.bin"}, {SIGHUP, "big1.bin"}, {SIGINT, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(strsignal(c.signal)) + " after " + c.after);
+    RunOptions options;
+    options.signal = c.signal;
+    options.signalAfter = c.after;
+    RunResult result = Make({"-o", output, "--force", "-j", "1", src_ + "/New"}, options);
+    EXPECT_FALSE(result.exited) << result.Describe();
+    EXPECT_EQ(result.status, c.signal) << result.Describe();
+    EXPECT_EQ(Snapshot(output), before);
+    for (const auto& entry : fs::directory_iterator(work_)) {
+      EXPECT_EQ(entry.path(), output) << "left behind: " << entry.path();
+    }
+    EXPECT_TRUE(fs::is_empty(tmp_));
+  }
 }
 
 }  // namespace

@@ -1,0 +1,14 @@
+// Putting a finished folder tree in place of what is at a path, with no moment at which
+// the path holds half of either.
+#pragma once
+
+#include "files/PathString.h"
+
+// Flushes the tree at built to the disk, then puts it at destination (on the same
+// volume): with one swap when destination holds something, which then ends up in
+// built's folder for the caller to delete (at built itself, or at built's path with
+// "-old" added on a file system that cannot swap, where the old object is renamed
+// aside first and put back when the new one cannot follow); with a rename that never
+// replaces anything when destination is free. False, with destination as it was, on
+// any failure.
+bool CommitTree(const PathString& built, const PathString& destination);

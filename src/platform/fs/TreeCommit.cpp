@@ -1,0 +1,64 @@
+#include "platform/fs/TreeCommit.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/fs/StatusFromErrno.h"
+
+namespace platform::fs {
+namespace {
+
+// fsync of the open object at fd and, for a folder, of everything inside it. Takes fd.
+int SyncOpen(int fd) {
+  struct stat st;
+  int first = 0;
+  if (fstat(fd, &st) != 0) first = errno;
+  if (first == 0 && S_ISDIR(st.st_mode)) {
+    int listing = dup(fd);
+    DIR* dir = listing < 0 ? nullptr : fdopendir(listing);
+    if (dir == nullptr) {
+      if (listing >= 0) close(listing);
+      first = errno;
+    } else {
+      while (struct dirent* entry = readdir(dir)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+        int child = openat(fd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (child < 0) {
+          // A link has nothing of its own to flush beyond its folder's entry.
+          if (errno != ELOOP && first == 0) first = errno;
+          continue;
+        }
+        int error = SyncOpen(child);
+        if (first == 0) first = error;
+      }
+      closedir(dir);
+    }
+  }
+  if (fsync(fd) != 0 && first == 0 && errno != EINVAL) first = errno;
+  if (close(fd) != 0 && first == 0 && errno != EINTR) first = errno;
+  return first;
+}
+
+}  // namespace
+
+OSErr SyncTree(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return StatusFromErrno(errno);
+  return StatusFromErrno(SyncOpen(fd));
+}
+
+OSErr ExchangeObjects(const std::string& first, const std::string& second) {
+  if (renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE) == 0) {
+    return noErr;
+  }
+  if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) return paramErr;
+  return StatusFromErrno(errno);
+}
+
+}  // namespace platform::fs

@@ -1,0 +1,22 @@
+// Putting a finished tree in place so that it survives a crash and nobody ever sees
+// half of it: its bytes reach the disk first, then one rename swaps it in.
+#pragma once
+
+#include <string>
+
+#include "platform/MacTypes.h"
+
+namespace platform::fs {
+
+// Flushes every file and folder of the tree at path (the root included) to the disk,
+// without following links. The first failure's status is returned, after the rest of
+// the tree was tried; a write error the file system only reports now (a full disk
+// behind delayed allocation, a network volume) shows here.
+OSErr SyncTree(const std::string& path);
+
+// Swaps the names of two objects of one volume in a single step: each path then leads
+// to what the other led to. paramErr when the file system cannot swap (the caller then
+// renames in two steps); the objects' sidecars stay where they are.
+OSErr ExchangeObjects(const std::string& first, const std::string& second);
+
+}  // namespace platform::fs
