@@ -1,5 +1,7 @@
 #include "package/InstallerPackage.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "install/ItemAttributes.h"
@@ -11,9 +13,12 @@
 
 namespace {
 
+// Saturated rather than cut to 32 bits, so that a number too large for its setting is
+// never read as a small one (4294967297 as 1, 4294967296 as 0).
 void ReadSetting(const XmlNode& installer, const char* name, SInt32& field) {
   long value = 0;
-  if (ReadNumberAttribute(installer, name, value)) field = static_cast<SInt32>(value);
+  if (!ReadNumberAttribute(installer, name, value)) return;
+  field = static_cast<SInt32>(std::clamp<long>(value, INT32_MIN, INT32_MAX));
 }
 
 bool IsElementNamed(const XmlNode& node, const char* name) {

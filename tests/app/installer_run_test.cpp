@@ -372,6 +372,9 @@ TEST_F(ClosingScriptRunTest, RunsOnlyAfterASilentInstallAskingForExactlyOne) {
       {"silent=\"1\" run_end_script=\"0\"", true, 0, 1, false},
       {"silent=\"1\"", true, 0, 1, false},
       {"silent=\"1\" run_end_script=\"1\"", false, 0, 1, false},
+      // Numbers past 32 bits are not cut down to 0 or 1.
+      {"silent=\"4294967296\" run_end_script=\"4294967297\"", true, 0, 1, false},
+      {"silent=\"1\" run_end_script=\"-4294967295\"", true, 0, 1, false},
   };
   std::string installed = Scratch("installed.txt");
   std::string body =

@@ -85,6 +85,39 @@ TEST_F(LoadTest, LoadFindsTheFirstInstallerElement) {
   }
 }
 
+TEST_F(LoadTest, SettingsSaturateAtTheEdgesOf32Bits) {
+  struct Case {
+    const char* value;
+    SInt32 stored;
+  };
+  const std::vector<Case> cases = {
+      {"2147483647", 2147483647},
+      {"2147483648", 2147483647},
+      {"4294967296", 2147483647},  // cut to 32 bits it would be 0: not silent
+      {"4294967297", 2147483647},  // cut to 32 bits it would be 1: the closing script
+      {"99999999999999999999999999", 2147483647},
+      {"-2147483648", -2147483647 - 1},
+      {"-2147483649", -2147483647 - 1},
+      {"-4294967295", -2147483647 - 1},  // cut to 32 bits it would be 1
+      {"-99999999999999999999999999", -2147483647 - 1},
+      {"1", 1},
+      {"-1", -1},
+  };
+  InstallerPackage package;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    const std::string v = c.value;
+    WriteDescription("steps=\"" + v + "\" min_os_version=\"" + v + "\" silent=\"" + v +
+                         "\" run_end_script=\"" + v + "\"",
+                     "");
+    ASSERT_TRUE(package.Load());
+    EXPECT_EQ(package.settings.steps, c.stored);
+    EXPECT_EQ(package.settings.min_os_version, c.stored);
+    EXPECT_EQ(package.settings.silent, c.stored);
+    EXPECT_EQ(package.settings.run_end_script, c.stored);
+  }
+}
+
 TEST_F(LoadTest, WrittenDescriptionLoadsAsTheSamePackage) {
   WriteDescription("steps=\"126\" min_os_version=\"-1\" silent=\"2\" run_end_script=\"1\"",
                    "<install_item location=\"screensaver\" domain=\"classic\" replace=\"never\">\n"
