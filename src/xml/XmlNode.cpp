@@ -1,8 +1,8 @@
 #include "xml/XmlNode.h"
 
 #include <climits>
-#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "xml/XmlAttributes.h"
 #include "xml/XmlChildren.h"
@@ -20,15 +20,11 @@ int HexDigit(char c) {
   return -1;
 }
 
-bool StartsWith(const std::string& text, size_t at, const char* prefix) {
-  return text.compare(at, std::strlen(prefix), prefix) == 0;
-}
-
 // One pass over the text, so that a decoded '&' is never decoded again. A reference
 // that decodes to 0 ends the text there.
-std::string Decode(const std::string& in) {
+std::string Decode(std::string_view in) {
   struct Entity {
-    const char* name;
+    std::string_view name;
     char byte;
   };
   static constexpr Entity kEntities[] = {
@@ -38,24 +34,28 @@ std::string Decode(const std::string& in) {
   out.reserve(in.size());
   size_t i = 0;
   while (i < in.size()) {
-    if (in[i] != '&') {
-      out += in[i++];
-      continue;
-    }
+    size_t ampersand = in.find('&', i);
+    out.append(in.substr(i, ampersand == std::string_view::npos ? ampersand : ampersand - i));
+    if (ampersand == std::string_view::npos) break;
+    i = ampersand;
+    const std::string_view rest = in.substr(i);
     bool matched = false;
     for (const Entity& entity : kEntities) {
-      if (StartsWith(in, i, entity.name)) {
+      if (rest.starts_with(entity.name)) {
         out += entity.byte;
-        i += std::strlen(entity.name);
+        i += entity.name.size();
         matched = true;
         break;
       }
     }
     if (matched) continue;
-    if (StartsWith(in, i, "&#x")) {
+    if (rest.starts_with("&#x")) {
+      // The ';' is looked for only as far as a reference may reach, so that decoding
+      // stays linear however many "&#x" a value holds without one.
       size_t start = i + 3;
-      size_t end = in.find(';', start);
-      if (end != std::string::npos && end - start <= kMaxReferenceLength) {
+      size_t end = in.substr(start, kMaxReferenceLength + 1).find(';');
+      if (end != std::string_view::npos) {
+        end += start;
         // The low 8 bits of the leading hexadecimal digits.
         unsigned value = 0;
         for (size_t k = start; k < end && HexDigit(in[k]) >= 0; ++k) {
