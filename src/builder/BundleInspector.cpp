@@ -48,11 +48,23 @@ long long FileSize(const PathString& path) {
 }
 
 // Reads installer.dat at path the way the installer reads its own: the first element
-// named installer inside the first top-level node.
-bool LoadDescription(const PathString& path, InstallerPackage* package) {
+// named installer inside the first top-level node. False with why set to the reason
+// it would not load.
+bool LoadDescription(const PathString& path, InstallerPackage* package, std::string* why) {
   XmlReader reader;
   XmlNode root;
-  if (!PathExists(path) || !reader.Open(path) || !reader.GetRoot(root)) return false;
+  if (!PathExists(path)) {
+    *why = "is missing";
+    return false;
+  }
+  if (!reader.Open(path)) {
+    *why = "does not load: " + reader.Error();
+    return false;
+  }
+  if (!reader.GetRoot(root) || !root.IsElement()) {
+    *why = "does not load: something other than the root element comes first";
+    return false;
+  }
   XmlChildren children;
   root.GetChildren(children);
   for (int i = 0; i < children.Count(); ++i) {
@@ -64,6 +76,7 @@ bool LoadDescription(const PathString& path, InstallerPackage* package) {
       return true;
     }
   }
+  *why = "does not load: no installer element inside the root element";
   return false;
 }
 
@@ -220,8 +233,9 @@ void VerifyNode(const InstallItem& node, const PathString& resources, const std:
 bool ListBundle(const PathString& bundle, std::string* listing, std::string* error) {
   PathString resources = Join(Join(bundle, "Contents"), "Resources");
   InstallerPackage package;
-  if (!LoadDescription(Join(resources, "installer.dat"), &package)) {
-    *error = "no readable installer.dat in its Contents/Resources";
+  std::string why;
+  if (!LoadDescription(Join(resources, "installer.dat"), &package, &why)) {
+    *error = "its Contents/Resources/installer.dat " + why;
     return false;
   }
   const PackageSettings& s = package.settings;
@@ -265,8 +279,9 @@ bool VerifyBundle(const PathString& bundle, VerifyReport* report, std::string* e
   }
 
   InstallerPackage package;
-  if (!LoadDescription(Join(resources, "installer.dat"), &package)) {
-    report->problems.push_back("Contents/Resources/installer.dat is missing or cannot be read");
+  std::string why;
+  if (!LoadDescription(Join(resources, "installer.dat"), &package, &why)) {
+    report->problems.push_back("Contents/Resources/installer.dat " + why);
     return true;
   }
   // The window module the Installer loads for an interactive run (app/InteractiveModule.h).

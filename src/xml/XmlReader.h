@@ -1,12 +1,13 @@
 // Reads a whole XML file into memory and parses it into a tree that XmlNode handles
-// borrow. Attribute values keep their references as written: XmlNode::GetText decodes
-// them once, with numeric references naming bytes of the default text encoding.
-// Whitespace-only text is skipped; an element named xml is an ordinary element;
-// declarations, processing instructions and comments are nodes of their own. Not
-// copyable.
+// borrow. Only a well-formed document in UTF-8 opens (XmlWellFormed.h). Attribute values
+// keep their references as written: XmlNode::GetText decodes them once, with numeric
+// references naming bytes of the default text encoding. Whitespace-only text is
+// skipped; an element named xml is an ordinary element; declarations, processing
+// instructions and comments are nodes of their own. Not copyable.
 #pragma once
 
 #include <pugixml.hpp>
+#include <string>
 
 #include "files/PathString.h"
 
@@ -20,8 +21,11 @@ class XmlReader {
   XmlReader& operator=(const XmlReader&) = delete;
 
   // False for a missing, unreadable or empty file and for text that is not well formed;
-  // the reader then stays empty.
+  // the reader then stays empty and Error() says why.
   bool Open(const PathString& path);
+  // Why the last Open failed, in one line ("line 2: text outside the root element");
+  // empty after one that succeeded.
+  const std::string& Error() const { return error_; }
   // The first top-level node of the document; false when there is none.
   bool GetRoot(XmlNode& out) const;
   // Releases the tree; handles taken from it become invalid.
@@ -31,4 +35,5 @@ class XmlReader {
   pugi::xml_document tree_;
   bool open_ = false;
   PathString path_;
+  std::string error_;
 };

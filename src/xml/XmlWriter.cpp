@@ -54,7 +54,8 @@ XmlWriter& XmlWriter::WriteEscaped(const char* text) {
         out += "&gt;";
         break;
       default:
-        if (byte >= 0x80) {
+        // Control bytes too, as a well-formed document cannot hold them raw.
+        if (byte >= 0x80 || (byte < 0x20 && byte != '\t')) {
           char reference[8];
           snprintf(reference, sizeof reference, "&#x%02x;", byte);
           out += reference;

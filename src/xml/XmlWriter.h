@@ -18,8 +18,9 @@ class XmlWriter {
   bool Open(const PathString& path);
   // The bytes of text unchanged.
   XmlWriter& WriteText(const char* text);
-  // text with the five XML special characters as named entities and line feeds,
-  // carriage returns and every byte from 0x80 up as "&#xNN;".
+  // text with the five XML special characters as named entities and every other byte
+  // below 0x20 but tab (line feeds and carriage returns among them) and every byte from
+  // 0x80 up as "&#xNN;".
   XmlWriter& WriteEscaped(const char* text);
   XmlWriter& WriteUnsigned(UInt32 value);
   XmlWriter& WriteSigned(SInt32 value);

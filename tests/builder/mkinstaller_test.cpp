@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/MalformedDescriptions.h"
 #include "BuilderTestSupport.h"
 
 namespace {
@@ -291,6 +292,31 @@ TEST_F(Mkinstaller, ListAndVerify) {
   EXPECT_TRUE(Contains(verify.err, "installer.dat is missing")) << verify.err;
   EXPECT_EQ(Make({"--list", bundle}).status, 2);
   EXPECT_EQ(Make({"--verify", work_ + "/none.app"}).status, 2);
+}
+
+TEST_F(Mkinstaller, VerifyNamesWhyADescriptionDoesNotLoad) {
+  WriteFile(src_ + "/a.txt", "a");
+  std::string bundle = work_ + "/V.app";
+  ASSERT_EQ(Make({"-o", bundle, "-q", "--silent", src_ + "/a.txt"}).status, 0);
+  const std::string description = bundle + "/Contents/Resources/installer.dat";
+  const std::string valid = ReadFile(description);
+  std::vector<malformed::Case> cases = malformed::Descriptions(valid);
+  cases.push_back({"a declaration first", "<?xml version=\"1.0\"?>\n" + valid,
+                   "something other than the root element comes first"});
+  cases.push_back({"no installer element", "<xml><other/></xml>",
+                   "no installer element inside the root element"});
+  for (const malformed::Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(description, c.text);
+    RunResult verify = Make({"--verify", bundle});
+    EXPECT_EQ(verify.status, 1);
+    EXPECT_TRUE(Contains(verify.err, "Contents/Resources/installer.dat does not load: "))
+        << verify.err;
+    EXPECT_TRUE(Contains(verify.err, c.reason)) << verify.err;
+    RunResult list = Make({"--list", bundle});
+    EXPECT_EQ(list.status, 2);
+    EXPECT_TRUE(Contains(list.err, c.reason)) << list.err;
+  }
 }
 
 TEST_F(Mkinstaller, ExampleBuildsAndVerifies) {

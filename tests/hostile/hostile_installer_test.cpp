@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/MalformedDescriptions.h"
 #include "HostileSupport.h"
 
 namespace {
@@ -431,6 +432,25 @@ TEST_F(HostileInstall, ADescriptionThatIsNotAFileEndsTheRunAtOnce) {
     RunOptions options;
     options.timeoutSeconds = 30;
     RunResult result = Install(options);
+    EXPECT_RAN(result, 0);
+    EXPECT_EQ(hostile::Join(ChangesOutside(before, Snapshot(top_), {})), "");
+  }
+}
+
+TEST_F(HostileInstall, ADescriptionThatIsNotWellFormedInstallsNothing) {
+  Payload("data1.dat", "installed");
+  const std::string valid = Description(
+      kSilent, Item("application", "current_user", "always", File("installed.txt", "data1.dat")));
+  Package(valid);
+  ASSERT_EQ(Install().status, 1);  // the well-formed original installs
+  ASSERT_EQ(ReadFile(apps_ + "/installed.txt"), "installed");
+  for (const malformed::Case& c : malformed::Descriptions(valid)) {
+    SCOPED_TRACE(c.what);
+    fs::remove(apps_ + "/installed.txt");
+    fs::remove(apps_ + "/._installed.txt");
+    Package(c.text);
+    Tree before = Snapshot(top_);
+    RunResult result = Install();
     EXPECT_RAN(result, 0);
     EXPECT_EQ(hostile::Join(ChangesOutside(before, Snapshot(top_), {})), "");
   }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/MalformedDescriptions.h"
 #include "../support/TestEnv.h"
 #include "xml/XmlAttributes.h"
 #include "xml/XmlChildren.h"
@@ -105,13 +106,55 @@ TEST_F(XmlTest, IntegersFollowTheDecimalRule) {
 TEST_F(XmlTest, OpenFailsForWhatIsNotAWellFormedFile) {
   XmlReader reader;
   EXPECT_FALSE(reader.Open(env_.dir() / "missing.xml"));
+  EXPECT_EQ(reader.Error(), "the file cannot be read");
   EXPECT_FALSE(reader.Open(env_.dir().str()));  // a folder
-  for (const char* text : {"", "   \n", "<", "<a><b></a>", "<a>", "just text", "<a x=1/>"}) {
-    SCOPED_TRACE(text);
-    testenv::WriteFile(path_, text);
+  struct Case {
+    std::string text;
+    std::string reason;
+  };
+  std::vector<Case> cases = {
+      {"", "the file is empty"},
+      {"   \n", "line 2: no root element"},
+      {"<!-- only a comment -->", "no root element"},
+      {"just text", "line 1: text outside the root element"},
+      {"<", "line 1: "},
+      {"<a>\n<b></a>", "line 2: "},
+      {"<a>", "line 1: "},
+      {"<a x=1/>", "line 1: "},
+  };
+  const std::string valid =
+      "<xml version=\"1.0\">\n<installer silent=\"1\" >\n</installer>\n</xml>\n";
+  for (const malformed::Case& c : malformed::Descriptions(valid)) {
+    cases.push_back({c.text, c.reason});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    testenv::WriteFile(path_, c.text);
     EXPECT_FALSE(reader.Open(path_));
+    EXPECT_NE(reader.Error().find(c.reason), std::string::npos) << reader.Error();
     XmlNode root;
     EXPECT_FALSE(reader.GetRoot(root));
+  }
+  testenv::WriteFile(path_, valid);
+  EXPECT_TRUE(reader.Open(path_));
+  EXPECT_EQ(reader.Error(), "");
+}
+
+TEST_F(XmlTest, WellFormedDocumentsOpenWhateverSurroundsTheRoot) {
+  const std::vector<std::string> texts = {
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE a>\n<a/>",
+      "<!-- before --><?pi data?>\r\n\t <a/> <!-- after --><?pi?>\n\n",
+      "\xef\xbb\xbf<a/>",  // a UTF-8 byte-order mark
+      "<a v=\"tab\there\rcr &gt; > ' &amp;\" w='\"'/>",
+      "<a v=\"caf\xc3\xa9 \xe4\xb8\xad \xf0\x9f\x98\x80 \xef\xbf\xbd\"/>",
+      "<a a1=\"\" a2=\"\" a3=\"\" a4=\"\" a5=\"\" a6=\"\" a7=\"\" a8=\"\" a9=\"\"><b a1=\"\"/></a>",
+      "<a><b/><b/>text<![CDATA[<x>]]></a>",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    testenv::WriteFile(path_, text);
+    XmlReader reader;
+    EXPECT_TRUE(reader.Open(path_)) << reader.Error();
   }
 }
 
@@ -186,7 +229,7 @@ TEST_F(XmlTest, WriterEscapesAndWrapsTheFile) {
     ASSERT_TRUE(writer.Open(path_));
     writer.WriteEscaped("a<&\"\n\xe9")
         .WriteText(" ")
-        .WriteEscaped("'>\r\x80\xff")
+        .WriteEscaped("'>\r\x80\xff\x01\x1f\t")
         .WriteText(" ")
         .WriteUnsigned(4294967295u)
         .WriteText(" ")
@@ -196,10 +239,12 @@ TEST_F(XmlTest, WriterEscapesAndWrapsTheFile) {
   }
   EXPECT_EQ(testenv::ReadFile(path_),
             "<xml version=\"1.0\">\n"
-            "a&lt;&amp;&quot;&#x0a;&#xe9; &apos;&gt;&#x0d;&#x80;&#xff; 4294967295 -2147483648 "
+            "a&lt;&amp;&quot;&#x0a;&#xe9; &apos;&gt;&#x0d;&#x80;&#xff;&#x01;&#x1f;\t 4294967295 "
+            "-2147483648 "
             "65535\n</xml>\n");
 
-  // What the writer escapes reads back as the same bytes (line feeds aside).
+  // What the writer escapes reads back as the same bytes (line feeds aside), control
+  // bytes included: the file it writes is well-formed.
   std::string all;
   for (int byte = 1; byte < 256; ++byte) {
     if (byte != '\n') all += static_cast<char>(byte);
