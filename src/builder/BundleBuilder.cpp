@@ -7,7 +7,7 @@
 #include <set>
 #include <vector>
 
-#include "strings/ShippedStrings.h"
+#include "builder/CarriedRuntime.h"
 #include "builder/HostText.h"
 #include "builder/InfoPlist.h"
 #include "builder/Keywords.h"
@@ -20,6 +20,7 @@
 #include "install/InstallFolder.h"
 #include "install/PackMonitor.h"
 #include "platform/system/Interrupts.h"
+#include "strings/ShippedStrings.h"
 
 namespace {
 
@@ -246,6 +247,11 @@ bool BundleBuilder::CheckResources() {
     return Fail(std::string("no ") + kWindowModule + " beside " + ToUtf8(installer_) +
                 ": an interactive package needs the window module (or give --silent)");
   }
+  if (!HasCarriedRuntime(CarriedRuntimeFolder(installer_), request_.silent == 0)) {
+    return Fail("no " + ToUtf8(CarriedRuntimeFolder(installer_)) + " beside " + ToUtf8(installer_) +
+                ": the libraries bundles carry for the target machine " +
+                "are missing (they are gathered when the tool is built)");
+  }
   struct Text {
     const PathString& path;
     const char* option;
@@ -401,6 +407,11 @@ bool BundleBuilder::FillMacOSFolder(const PathString& macosFolder, int /*buildKi
   if (IsFile(module) && !CopyObject(module, macosFolder)) {
     return Fail(request_.outputShown + ": could not copy " + ToUtf8(module) +
                 " into Contents/MacOS" + Cause());
+  }
+  std::string error;
+  if (!CopyCarriedRuntime(CarriedRuntimeFolder(installer_), GetParentPath(macosFolder, true),
+                          request_.silent == 0, &error)) {
+    return Fail(error);
   }
   return true;
 }

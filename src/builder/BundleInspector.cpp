@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "builder/CarriedRuntime.h"
 #include "builder/HostText.h"
 #include "builder/InfoPlist.h"
 #include "builder/Keywords.h"
@@ -252,6 +253,7 @@ bool ListBundle(const PathString& bundle, std::string* listing, std::string* err
            KeywordOf(ReplaceKeywords(), item->replace) + "\n";
     ListNode(*item, resources, 1, &out);
   }
+  out += ListCarried(bundle);
   return true;
 }
 
@@ -291,6 +293,7 @@ bool VerifyBundle(const PathString& bundle, VerifyReport* report, std::string* e
         "Contents/MacOS/InstallerUI.so is missing: the package is interactive, and its "
         "windows could not open");
   }
+  VerifyCarried(bundle, package.settings.silent == 0, &report->problems);
   for (const auto& item : package.Items()) VerifyNode(*item, resources, "", report);
   return true;
 }

@@ -111,6 +111,9 @@ TEST_F(WindowModule, InteractiveBuildRefusesAnInstallerWithoutIt) {
   std::string lone = work_ + "/lone/Installer";
   fs::create_directories(work_ + "/lone");
   fs::copy_file(INSTALLER_PATH, lone);
+  // The libraries bundles carry stay with it; only the module is missing.
+  fs::copy(fs::path(INSTALLER_PATH).parent_path() / "runtime", work_ + "/lone/runtime",
+           fs::copy_options::recursive);
   RunResult refused =
       Make({"-q", "--installer", lone, "-o", work_ + "/I.app", work_ + "/hello.txt"});
   EXPECT_EQ(refused.status, 2);

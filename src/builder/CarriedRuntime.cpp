@@ -1,0 +1,143 @@
+#include "builder/CarriedRuntime.h"
+
+#include <cstdio>
+#include <memory>
+#include <set>
+
+#include "builder/Baseline.h"
+#include "builder/ElfNeeds.h"
+#include "builder/HostText.h"
+#include "files/FolderListing.h"
+#include "files/ForkFile.h"
+
+namespace {
+
+PathString Join(const PathString& folder, const char* name) {
+  PathString path;
+  JoinPath(path, name, folder);
+  return path;
+}
+
+// The window module the Installer loads for an interactive run (app/InteractiveModule.h).
+constexpr char kWindowModule[] = "InstallerUI.so";
+
+// Copies every entry of from into the folder into (made when missing), beside what is
+// already there.
+bool MergeInto(const PathString& from, PathString into, std::string* error) {
+  if (!IsFolderPath(from)) return true;
+  if (!IsFolderPath(into) && !CreateFolder(into)) {
+    *error = "could not make " + ToUtf8(into);
+    return false;
+  }
+  std::vector<FolderEntry> entries;
+  ListFolder(from, &entries);
+  for (const FolderEntry& entry : entries) {
+    if (!CopyObject(entry.path, into)) {
+      *error = ToUtf8(entry.path) + ": could not be copied into the bundle";
+      return false;
+    }
+  }
+  return true;
+}
+
+long long FileSize(const PathString& path) {
+  std::unique_ptr<FILE, int (*)(FILE*)> file(OpenStdFile(path, "rb"), fclose);
+  if (!file || fseek(file.get(), 0, SEEK_END) != 0) return -1;
+  return ftell(file.get());
+}
+
+struct CarriedFile {
+  PathString path;
+  std::string shown;  // from Contents on
+};
+
+// Every file below folder, depth first, in name order.
+void CollectFiles(const PathString& folder, const std::string& shown,
+                  std::vector<CarriedFile>* files) {
+  std::vector<FolderEntry> entries;
+  ListFolder(folder, &entries);
+  for (const FolderEntry& entry : entries) {
+    std::string name = shown + "/" + ToUtf8(entry.name);
+    if (entry.isFolder) {
+      CollectFiles(entry.path, name, files);
+    } else {
+      files->push_back({entry.path, name});
+    }
+  }
+}
+
+std::vector<CarriedFile> CarriedFiles(const PathString& contents) {
+  std::vector<CarriedFile> files;
+  for (const char* folder : {"Frameworks", "PlugIns"}) {
+    CollectFiles(Join(contents, folder), folder, &files);
+  }
+  return files;
+}
+
+std::string Megabytes(unsigned long long bytes) {
+  char text[32];
+  snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1024.0 * 1024.0));
+  return text;
+}
+
+}  // namespace
+
+PathString CarriedRuntimeFolder(const PathString& installer) {
+  return Join(GetParentPath(installer, true), "runtime");
+}
+
+bool HasCarriedRuntime(const PathString& runtime, bool windows) {
+  if (!IsFolderPath(Join(runtime, "all"))) return false;
+  return !windows || IsFolderPath(Join(Join(runtime, "windows"), "PlugIns"));
+}
+
+bool CopyCarriedRuntime(const PathString& runtime, const PathString& contents, bool windows,
+                        std::string* error) {
+  PathString frameworks = Join(contents, "Frameworks");
+  if (!MergeInto(Join(Join(runtime, "all"), "Frameworks"), frameworks, error)) return false;
+  if (!windows) return true;
+  PathString shared = Join(runtime, "windows");
+  return MergeInto(Join(shared, "Frameworks"), frameworks, error) &&
+         MergeInto(Join(shared, "PlugIns"), Join(contents, "PlugIns"), error);
+}
+
+std::string ListCarried(const PathString& bundle) {
+  std::vector<CarriedFile> files = CarriedFiles(Join(bundle, "Contents"));
+  unsigned long long total = 0;
+  std::string lines;
+  for (const CarriedFile& file : files) {
+    long long size = FileSize(file.path);
+    if (size > 0) total += static_cast<unsigned long long>(size);
+    lines += "  " + file.shown + "  " + std::to_string(size) + " bytes\n";
+  }
+  return "carried libraries: " + std::to_string(files.size()) + " files, " + std::to_string(total) +
+         " bytes (" + Megabytes(total) + ")\n" + lines;
+}
+
+void VerifyCarried(const PathString& bundle, bool windows, std::vector<std::string>* problems) {
+  PathString contents = Join(bundle, "Contents");
+  PathString frameworks = Join(contents, "Frameworks");
+  std::vector<CarriedFile> objects;
+  std::vector<FolderEntry> executables;
+  ListFolder(Join(contents, "MacOS"), &executables);
+  for (const FolderEntry& entry : executables) {
+    if (entry.isFolder || (!windows && entry.name == kWindowModule)) continue;
+    objects.push_back({entry.path, "MacOS/" + ToUtf8(entry.name)});
+  }
+  for (const CarriedFile& file : CarriedFiles(contents)) objects.push_back(file);
+
+  std::set<std::string> reported;
+  for (const CarriedFile& object : objects) {
+    std::vector<std::string> needed;
+    if (!ReadNeededLibraries(object.path, &needed)) continue;
+    for (const std::string& soname : needed) {
+      if (IsBaselineLibrary(soname, windows)) continue;
+      PathString roman;
+      if (ToMacRoman(soname, &roman) && PathExists(Join(frameworks, roman.c_str()))) continue;
+      if (!reported.insert(soname).second) continue;
+      problems->push_back("Contents/" + object.shown + " needs " + soname +
+                          ", which is neither carried in Contents/Frameworks nor in the " +
+                          "baseline every target has");
+    }
+  }
+}

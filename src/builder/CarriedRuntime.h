@@ -1,0 +1,33 @@
+// The shared libraries an installer bundle carries because a target machine may lack
+// them (docs/portability.md): gathered by the build of the tool into a folder beside the
+// Installer (runtime/all and runtime/windows, cmake/StageRuntime.cmake), copied into
+// each bundle's Contents/Frameworks and Contents/PlugIns, listed, and checked.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "files/PathString.h"
+
+// The folder of libraries to carry that belongs to the Installer executable at
+// installer: "runtime" beside it.
+PathString CarriedRuntimeFolder(const PathString& installer);
+
+// Whether runtime holds what a bundle needs: the Installer's libraries, and with
+// windows, those of the window module and its platform plugin.
+bool HasCarriedRuntime(const PathString& runtime, bool windows);
+
+// Copies the carried libraries into the bundle folder contents (Contents): those every
+// run needs, and with windows those of the interactive run as well. False, with what
+// failed in *error.
+bool CopyCarriedRuntime(const PathString& runtime, const PathString& contents, bool windows,
+                        std::string* error);
+
+// What the bundle carries: a line per file of Contents/Frameworks and Contents/PlugIns
+// with its size, after a line with their count and total size.
+std::string ListCarried(const PathString& bundle);
+
+// Adds to problems, one line each, every library that the bundle's executables, its
+// window module (with windows) and its carried libraries and plugins need and that is
+// neither carried in Contents/Frameworks nor in the baseline of such a run.
+void VerifyCarried(const PathString& bundle, bool windows, std::vector<std::string>* problems);

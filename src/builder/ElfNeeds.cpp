@@ -1,0 +1,61 @@
+#include "builder/ElfNeeds.h"
+
+#include <gelf.h>
+#include <libelf.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+struct FileCloser {
+  void operator()(FILE* file) const { fclose(file); }
+};
+
+struct ElfCloser {
+  void operator()(Elf* elf) const { elf_end(elf); }
+};
+
+bool ReadWhole(const PathString& path, std::string* bytes) {
+  std::unique_ptr<FILE, FileCloser> file(OpenStdFile(path, "rb"));
+  if (!file) return false;
+  char buffer[64 * 1024];
+  size_t got;
+  bytes->clear();
+  while ((got = fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes->append(buffer, got);
+  return ferror(file.get()) == 0;
+}
+
+}  // namespace
+
+bool ReadNeededLibraries(const PathString& path, std::vector<std::string>* needed) {
+  needed->clear();
+  std::string image;
+  if (!ReadWhole(path, &image) || image.compare(0, 4,
+                                                "\x7f"
+                                                "ELF") != 0)
+    return false;
+  if (elf_version(EV_CURRENT) == EV_NONE) return false;
+  std::unique_ptr<Elf, ElfCloser> elf(elf_memory(image.data(), image.size()));
+  if (!elf || elf_kind(elf.get()) != ELF_K_ELF) return false;
+  bool dynamic = false;
+  for (Elf_Scn* section = elf_nextscn(elf.get(), nullptr); section != nullptr;
+       section = elf_nextscn(elf.get(), section)) {
+    GElf_Shdr header;
+    if (gelf_getshdr(section, &header) == nullptr || header.sh_type != SHT_DYNAMIC) continue;
+    Elf_Data* data = elf_getdata(section, nullptr);
+    if (data == nullptr || header.sh_entsize == 0) return false;
+    dynamic = true;
+    size_t count = header.sh_size / header.sh_entsize;
+    for (size_t i = 0; i < count; ++i) {
+      GElf_Dyn entry;
+      if (gelf_getdyn(data, static_cast<int>(i), &entry) == nullptr) return false;
+      if (entry.d_tag == DT_NULL) break;
+      if (entry.d_tag != DT_NEEDED) continue;
+      const char* name = elf_strptr(elf.get(), header.sh_link, entry.d_un.d_val);
+      if (name == nullptr) return false;
+      needed->emplace_back(name);
+    }
+  }
+  return dynamic;
+}

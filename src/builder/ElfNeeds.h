@@ -1,0 +1,12 @@
+// What a shared object or executable asks the dynamic loader for: the sonames of its
+// DT_NEEDED entries, read with libelf.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "files/PathString.h"
+
+// The libraries the ELF object at path names as needed, in its order. False when the
+// file cannot be read or is not an ELF object with a dynamic section.
+bool ReadNeededLibraries(const PathString& path, std::vector<std::string>* needed);
