@@ -6,9 +6,9 @@
 #include "app/InteractiveModule.h"
 
 extern "C" __attribute__((visibility("default"))) int InstallerRunInteractive(
-    InstallerPackage* package, bool* installSucceeded) {
+    InstallerPackage* package, bool* installSucceeded, std::string* unavailable) {
   bool succeeded = false;
-  int status = package != nullptr ? RunInteractive(*package, succeeded) : 0;
+  int status = package != nullptr ? RunInteractive(*package, succeeded, unavailable) : 0;
   if (installSucceeded != nullptr) *installSucceeded = succeeded;
   return status;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/gui/EventManager.h"
 #include "platform/gui/TextEngine.h"
+#include "platform/gui/WindowSystem.h"
 #include "ui/InstallerWindow.h"
 #include "ui/SplashWindow.h"
 
@@ -11,8 +12,13 @@ constexpr SInt32 kSplashQuit = FourCC("not!");
 
 }  // namespace
 
-int RunInteractive(InstallerPackage& package, bool& installSucceeded) {
+int RunInteractive(InstallerPackage& package, bool& installSucceeded, std::string* unavailable) {
   installSucceeded = false;
+  std::string reason;
+  if (!platform::gui::StartWindowSystem(&reason)) {
+    if (unavailable != nullptr) *unavailable = reason;
+    return kWindowsUnavailable;
+  }
   // The text views of the wizard need the engine before any window exists.
   platform::gui::InitTextEngine();
 

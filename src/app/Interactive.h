@@ -3,9 +3,19 @@
 // never starts one.
 #pragma once
 
+#include <string>
+
 class InstallerPackage;
 
+// RunInteractive's result when no window can be shown here at all (no display, one that
+// cannot be reached, a window system that does not load): not an exit status, since the
+// run may still go on another way.
+constexpr int kWindowsUnavailable = -1;
+
 // Runs the windows for a loaded package. Returns the exit status: 0 when the user quit
-// on the splash window or the wizard could not open, 1 when the wizard ran.
-// installSucceeded tells whether the wizard's installation reported success.
-int RunInteractive(InstallerPackage& package, bool& installSucceeded);
+// on the splash window or the wizard could not open, 1 when the wizard ran; or
+// kWindowsUnavailable, with a one-line reason in *unavailable when given, before
+// anything is shown. installSucceeded tells whether the wizard's installation reported
+// success.
+int RunInteractive(InstallerPackage& package, bool& installSucceeded,
+                   std::string* unavailable = nullptr);

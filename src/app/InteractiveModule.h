@@ -4,15 +4,29 @@
 // loads one.
 #pragma once
 
+#include <string>
+
 class InstallerPackage;
 
 // The module's file name, and the name and type of its one entry point, which runs
-// RunInteractive (Interactive.h).
+// RunInteractive (Interactive.h) and gives its result: an exit status, or
+// kWindowsUnavailable with the reason in *unavailable.
 constexpr char kInteractiveModuleName[] = "InstallerUI.so";
 constexpr char kInteractiveEntryName[] = "InstallerRunInteractive";
-using InteractiveEntry = int (*)(InstallerPackage* package, bool* installSucceeded);
+using InteractiveEntry = int (*)(InstallerPackage* package, bool* installSucceeded,
+                                 std::string* unavailable);
 
-// Loads the module and runs the windows through it, with RunInteractive's result. A
-// module that is missing or cannot be loaded counts as a wizard that could not open:
-// 0, with installSucceeded false.
-int RunInteractiveModule(InstallerPackage& package, bool& installSucceeded);
+// What the attempt to open windows came to.
+struct InteractiveOutcome {
+  // True when windows could be used: status is then the run's exit status (0 when the
+  // user quit on the splash window or the wizard could not open, 1 when it ran).
+  bool ran = false;
+  int status = 0;
+  bool installSucceeded = false;
+  // When windows could not be used (no display, one that cannot be reached, a module
+  // that is missing or does not load): why, in one line, and nothing was shown.
+  std::string unavailable;
+};
+
+// Loads the module and runs the windows through it.
+InteractiveOutcome RunInteractiveModule(InstallerPackage& package);

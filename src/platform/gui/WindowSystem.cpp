@@ -7,9 +7,9 @@
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 #include "platform/gui/EventManager.h"
+#include "platform/gui/QtStartup.h"
 #include "platform/gui/Window.h"
 #include "platform/gui/WindowManager.h"
 
@@ -23,21 +23,6 @@ int g_handlerDepth = 0;
 int g_argc = 1;
 char g_programName[] = "Installer";
 char* g_argv[] = {g_programName, nullptr};
-
-bool DisplayAvailable() {
-  const char* platform = std::getenv("QT_QPA_PLATFORM");
-  if (platform != nullptr && *platform != '\0') return true;
-#if defined(Q_OS_LINUX) || defined(Q_OS_FREEBSD)
-  // Without a display Qt would end the process instead of failing.
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') return true;
-  }
-  return false;
-#else
-  return true;
-#endif
-}
 
 UInt32 ModifiersOf(Qt::KeyboardModifiers modifiers) {
   UInt32 bits = 0;
@@ -198,10 +183,14 @@ class InputRouter : public QObject {
 
 }  // namespace
 
-bool StartWindowSystem() {
+bool StartWindowSystem(std::string* reason) {
   static bool routed = false;
   if (QCoreApplication::instance() == nullptr) {
-    if (!DisplayAvailable()) return false;
+    std::string why;
+    if (!PrepareQtStart(&why)) {
+      if (reason != nullptr) *reason = why;
+      return false;
+    }
     // Lives for the rest of the run: widgets may be handed back to it until the end.
     new QApplication(g_argc, g_argv);
   }

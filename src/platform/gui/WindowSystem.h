@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QString>
 #include <QWidget>
+#include <string>
 
 #include "platform/gui/GuiTypes.h"
 #include "platform/text/SystemString.h"
@@ -14,9 +15,10 @@ namespace platform::gui {
 
 // Creates the QApplication (with a static argument list) on the first call and sets up
 // the routing of window-system input to the windows' handlers. False when there is no
-// display to connect to; then nothing is created and a later call tries again. A
-// QApplication made by someone else is used as it is.
-bool StartWindowSystem();
+// display that can be used (QtStartup.h); then nothing is created, *reason (when given)
+// says why in one line, and a later call tries again. A QApplication made by someone
+// else is used as it is.
+bool StartWindowSystem(std::string* reason = nullptr);
 bool WindowSystemStarted();
 
 // The top-level widget of a live window (a QDialog for a sheet); null otherwise. The

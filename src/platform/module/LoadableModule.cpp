@@ -17,13 +17,23 @@ std::string ExecutableFolder() {
   return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-void* LoadModuleEntry(const std::string& path, const char* name) {
-  if (path.empty() || path[0] != '/' || name == nullptr) return nullptr;
+void* LoadModuleEntry(const std::string& path, const char* name, std::string* why) {
+  auto fail = [why](const std::string& reason) -> void* {
+    if (why != nullptr) *why = reason;
+    return nullptr;
+  };
+  if (path.empty() || path[0] != '/' || name == nullptr) return fail("no module to load");
   // Local: the module's own symbols never stand in for the program's.
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) return nullptr;
+  if (handle == nullptr) {
+    const char* error = dlerror();
+    return fail(error != nullptr ? error : path + ": cannot be loaded");
+  }
   void* entry = dlsym(handle, name);
-  if (entry == nullptr) dlclose(handle);
+  if (entry == nullptr) {
+    dlclose(handle);
+    return fail(path + ": has no entry point " + name);
+  }
   return entry;
 }
 

@@ -15,7 +15,7 @@ std::string ExecutableFolder();
 // Loads the module at path (an absolute host path), resolving every symbol it uses at
 // once, and gives the address of its entry point called name. Null when the module is
 // missing or cannot be loaded (a library it needs is missing, a symbol it uses is not
-// there) or has no such entry point; nothing is reported.
-void* LoadModuleEntry(const std::string& path, const char* name);
+// there) or has no such entry point; then *why (when given) says which, in one line.
+void* LoadModuleEntry(const std::string& path, const char* name, std::string* why = nullptr);
 
 }  // namespace platform::module

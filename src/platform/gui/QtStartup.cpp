@@ -1,0 +1,91 @@
+#include "platform/gui/QtStartup.h"
+
+#include <xcb/xcb.h>
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QStringList>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/module/LoadableModule.h"
+
+namespace platform::gui {
+
+namespace {
+
+// The X11 platform: the one bundles carry, and Qt's own choice on this system.
+constexpr char kX11Platform[] = "xcb";
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+// The platform a QT_QPA_PLATFORM value names first ("wayland;xcb", "xcb:option").
+std::string FirstPlatform(const std::string& value) {
+  return value.substr(0, value.find_first_of(";:"));
+}
+
+std::string PluginFile(const std::string& plugins, const std::string& platform) {
+  return plugins + "/platforms/libq" + platform + ".so";
+}
+
+bool CanReachX11Display(std::string* reason) {
+  std::string display = Environment("DISPLAY");
+  if (display.empty()) {
+    *reason = "no X display to show windows on (DISPLAY is not set)";
+    return false;
+  }
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  int error = xcb_connection_has_error(connection);
+  xcb_disconnect(connection);
+  if (error != 0) {
+    *reason = "the X display " + display + " cannot be reached or refused the connection";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool PrepareQtStart(std::string* reason) {
+  for (const char* name : {"QT_PLUGIN_PATH", "QT_QPA_PLATFORM_PLUGIN_PATH", "QT_QPA_PLATFORMTHEME",
+                           "QT_STYLE_OVERRIDE", "QT_QPA_GENERIC_PLUGINS"}) {
+    unsetenv(name);
+  }
+  std::string executable = module::ExecutableFolder();
+  std::error_code failure;
+  std::string carried = executable.empty() ? "" : executable + "/../PlugIns";
+  bool bundled = !carried.empty() && std::filesystem::is_directory(carried, failure);
+  std::string plugins =
+      bundled ? carried : QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString();
+  QCoreApplication::setLibraryPaths(QStringList{QString::fromStdString(plugins)});
+
+  std::string platform = FirstPlatform(Environment("QT_QPA_PLATFORM"));
+  if (platform.empty() ||
+      (bundled && !std::filesystem::exists(PluginFile(plugins, platform), failure))) {
+#if defined(Q_OS_LINUX) || defined(Q_OS_FREEBSD)
+    if (!bundled && platform.empty() && Environment("DISPLAY").empty() &&
+        !Environment("WAYLAND_DISPLAY").empty()) {
+      // Outside a bundle Qt's own choice stands: its Wayland plugin is there.
+      return true;
+    }
+    platform = kX11Platform;
+    setenv("QT_QPA_PLATFORM", kX11Platform, 1);
+#else
+    return true;
+#endif
+  }
+  if (platform != kX11Platform) return true;
+  if (!CanReachX11Display(reason)) return false;
+  std::string why;
+  if (module::LoadModuleEntry(PluginFile(plugins, platform), "qt_plugin_instance", &why) ==
+      nullptr) {
+    *reason = "the X11 window plugin cannot be loaded: " + why;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace platform::gui

@@ -1,0 +1,20 @@
+// What must hold before Qt's application object exists, for code inside platform/gui
+// only: Qt takes its plugins from the bundle's own Contents/PlugIns (or, outside a
+// bundle, from its own installation) and never from folders the user's environment
+// names, and a display that cannot be used is found out here, with a reason, instead of
+// inside Qt, which would end the process.
+#pragma once
+
+#include <string>
+
+namespace platform::gui {
+
+// Sets the plugin folders, clears the environment variables through which Qt would
+// load plugins from elsewhere (QT_PLUGIN_PATH, QT_QPA_PLATFORM_PLUGIN_PATH, platform
+// themes, style overrides, generic plugins), picks a platform plugin the bundle carries,
+// and checks that it can be used: for X11, that DISPLAY is set, that the display
+// accepts a connection and that the plugin loads. False, with a one-line reason in
+// *reason, when windows cannot be shown here.
+bool PrepareQtStart(std::string* reason);
+
+}  // namespace platform::gui

@@ -1,0 +1,137 @@
+// What bundles carry for machines that have only the baseline (resources/baseline.txt):
+// the libraries beyond it, in Contents/Frameworks and Contents/PlugIns, shown by --list
+// and checked by --verify; and an interactive run where windows cannot be shown, which
+// ends cleanly with one line saying why.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "BuilderTestSupport.h"
+
+namespace {
+
+using buildertest::Contains;
+using buildertest::Lines;
+using buildertest::RunResult;
+using testenv::ReadFile;
+using testenv::WriteFile;
+namespace fs = std::filesystem;
+
+class CarriedRuntime : public ::testing::Test {
+ protected:
+  testenv::IsolatedEnv env_;
+  std::string work_ = env_.dir() / "work";
+  std::string interactive_ = work_ + "/I.app";
+  std::string silent_ = work_ + "/S.app";
+
+  void SetUp() override {
+    fs::create_directories(work_);
+    WriteFile(work_ + "/hello.txt", "hello\n");
+    ASSERT_EQ(Make({"-q", "-o", interactive_, work_ + "/hello.txt"}).status, 0);
+    ASSERT_EQ(Make({"-q", "--silent", "-o", silent_, work_ + "/hello.txt"}).status, 0);
+  }
+
+  RunResult Make(std::vector<std::string> args) {
+    args.insert(args.begin(), MKINSTALLER_PATH);
+    return buildertest::Run(args, work_);
+  }
+
+  RunResult Start(const std::string& bundle, std::vector<std::pair<std::string, std::string>> env) {
+    env.insert(env.end(), {{"HOME", env_.home()},
+                           {"TMPDIR", env_.tmp()},
+                           {"INSTALLER_ROOT", env_.root()},
+                           {"WAYLAND_DISPLAY", ""},
+                           {"QT_QPA_PLATFORM", ""}});
+    return buildertest::Run({bundle + "/Contents/MacOS/Installer"}, work_, env);
+  }
+
+  static std::string Frameworks(const std::string& bundle) {
+    return bundle + "/Contents/Frameworks/";
+  }
+};
+
+TEST_F(CarriedRuntime, InteractiveBundlesCarryTheWindowSystemAndSilentOnesDoNot) {
+  for (const char* library : {"libQt6Core.so.6", "libQt6Gui.so.6", "libQt6Widgets.so.6",
+                              "libQt6XcbQpa.so.6", "libxkbcommon-x11.so.0", "libpng16.so.16"}) {
+    EXPECT_TRUE(fs::is_regular_file(Frameworks(interactive_) + library)) << library;
+    EXPECT_FALSE(fs::exists(Frameworks(silent_) + library)) << library;
+  }
+  EXPECT_TRUE(fs::is_regular_file(interactive_ + "/Contents/PlugIns/platforms/libqxcb.so"));
+  EXPECT_FALSE(fs::exists(silent_ + "/Contents/PlugIns"));
+  // Only the X11 platform plugin: the others are not needed.
+  EXPECT_EQ(std::distance(fs::directory_iterator(interactive_ + "/Contents/PlugIns"),
+                          fs::directory_iterator()),
+            1);
+  // The baseline is never carried.
+  for (const char* library : {"libc.so.6", "libstdc++.so.6", "libz.so.1", "libX11.so.6",
+                              "libxcb.so.1", "libfontconfig.so.1", "libGL.so.1"}) {
+    EXPECT_FALSE(fs::exists(Frameworks(interactive_) + library)) << library;
+  }
+  // No carried copy keeps debug information.
+  for (const auto& entry : fs::recursive_directory_iterator(interactive_ + "/Contents")) {
+    std::string path = entry.path();
+    if (!entry.is_regular_file() || Contains(path, "/MacOS/")) continue;
+    EXPECT_FALSE(Contains(ReadFile(path), ".debug_info")) << path;
+  }
+}
+
+TEST_F(CarriedRuntime, ListShowsWhatIsCarriedAndVerifyFindsWhatIsMissing) {
+  for (const std::string& bundle : {interactive_, silent_}) {
+    RunResult listed = buildertest::Run({MKINSTALLER_PATH, "--list", bundle}, work_);
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    EXPECT_TRUE(Contains(listed.out, "carried libraries: ")) << listed.out;
+    EXPECT_TRUE(Contains(listed.out, "  Frameworks/libisal.so.2  ")) << listed.out;
+    EXPECT_EQ(Contains(listed.out, "  PlugIns/platforms/libqxcb.so  "), bundle == interactive_);
+    RunResult verified = buildertest::Run({MKINSTALLER_PATH, "--verify", bundle}, work_);
+    EXPECT_EQ(verified.status, 0) << verified.err;
+  }
+
+  fs::remove(Frameworks(interactive_) + "libQt6XcbQpa.so.6");
+  fs::remove(Frameworks(silent_) + "libisal.so.2");
+  struct Case {
+    std::string bundle;
+    std::string named;
+  };
+  for (const Case& c : {Case{interactive_, "PlugIns/platforms/libqxcb.so needs libQt6XcbQpa.so.6"},
+                        Case{silent_, "MacOS/Installer needs libisal.so.2"}}) {
+    RunResult verified = buildertest::Run({MKINSTALLER_PATH, "--verify", c.bundle}, work_);
+    EXPECT_EQ(verified.status, 1);
+    EXPECT_TRUE(Contains(verified.err, c.named)) << verified.err;
+  }
+}
+
+TEST_F(CarriedRuntime, AnUnusableDisplayEndsTheRunWithOneLineAndStatusZero) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> env;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"no DISPLAY", {{"DISPLAY", ""}}, "DISPLAY is not set"},
+      {"a display nobody serves",
+       {{"DISPLAY", ":65000"}, {"XAUTHORITY", "/nonexistent"}},
+       "the X display :65000 cannot be reached"},
+      {"a foreign platform asked for",
+       {{"DISPLAY", ""}, {"QT_QPA_PLATFORM", "wayland"}},
+       "DISPLAY is not set"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunResult run = Start(interactive_, c.env);
+    EXPECT_EQ(run.status, 0);
+    ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
+    EXPECT_TRUE(Contains(run.err, c.reason)) << run.err;
+    EXPECT_FALSE(fs::exists(env_.home() + "/Applications/hello.txt"));
+  }
+
+  fs::remove(interactive_ + "/Contents/MacOS/InstallerUI.so");
+  RunResult run = Start(interactive_, {{"DISPLAY", ":65000"}});
+  EXPECT_EQ(run.status, 0);
+  ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
+  EXPECT_TRUE(Contains(run.err, "the window module cannot be loaded")) << run.err;
+}
+
+}  // namespace
