@@ -3,7 +3,7 @@
 #include "framework/AppWindow.h"
 #include "platform/gui/ControlManager.h"
 #include "strings/CFStringHolder.h"
-#include "strings/CStringBuffer.h"
+#include "strings/Localized.h"
 #include "strings/SystemStrings.h"
 
 namespace gui = platform::gui;
@@ -26,9 +26,14 @@ bool CreateText(AppWindow* window, const Rect* bounds, const CFStringRef& text,
 }  // namespace
 
 bool StaticText::Create(AppWindow* window, UInt32 command, const Rect* bounds, const char* text) {
-  if (!AppControl::Create(window, command, bounds, text)) return false;
+  return CreateWithCFString(window, command, bounds, CreateCFString(text));
+}
+
+bool StaticText::CreateWithCFString(AppWindow* window, UInt32 command, const Rect* bounds,
+                                    const CFStringRef& text) {
+  if (!AppControl::Create(window, command, bounds, nullptr)) return false;
   ControlRef control = nullptr;
-  if (!CreateText(window, bounds, CreateCFString(text), &control)) return false;
+  if (!CreateText(window, bounds, text, &control)) return false;
   SetNewControl(control);
   return Attach(window, command);
 }
@@ -44,16 +49,17 @@ bool StaticText::CreateFromStringNumber(AppWindow* window, UInt32 command, const
 }
 
 bool StaticText::SetText(const char* text, bool redraw) {
+  return SetTextWithCFString(CreateCFString(text), redraw);
+}
+
+bool StaticText::SetTextWithCFString(const CFStringRef& text, bool redraw) {
   ControlRef control = GetControlRef();
   if (control == nullptr) return false;
-  if (gui::SetStaticTextText(control, CreateCFString(text != nullptr ? text : "")) != noErr) {
-    return false;
-  }
+  if (gui::SetStaticTextText(control, text ? text : CreateCFString("")) != noErr) return false;
   if (redraw) gui::Draw1Control(control);
   return true;
 }
 
 bool StaticText::SetTextFromStringNumber(int stringNumber, bool redraw) {
-  CStringBuffer text(stringNumber);
-  return SetText(text.Text(), redraw);
+  return SetTextWithCFString(CopyStringNumberText(stringNumber), redraw);
 }

@@ -34,3 +34,8 @@ CFStringRef CopyStringNumberText(int number) {
   if (!key) return nullptr;
   return CopyLocalizedString(key, key);
 }
+
+CFStringRef CopyStringNumberText(int number, const char* fallback) {
+  CFStringRef text = CopyStringNumberText(number);
+  return text ? text : CreateCFString(fallback);
+}

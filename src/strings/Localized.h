@@ -12,3 +12,7 @@ CFStringRef CopyLocalizedString(const CFStringRef& key, const CFStringRef& value
 // The text of a string number as a system string, whatever its characters: a number no
 // table has gives its own digits. Null when there is no main bundle to ask.
 CFStringRef CopyStringNumberText(int number);
+
+// The same, with the text fallback (in the default text encoding) when there is no
+// bundle to ask: for the titles that must never be empty.
+CFStringRef CopyStringNumberText(int number, const char* fallback);

@@ -5,7 +5,7 @@
 
 #include "platform/gui/Alert.h"
 #include "strings/CFStringHolder.h"
-#include "strings/CStringBuffer.h"
+#include "strings/Localized.h"
 #include "strings/SystemStrings.h"
 #include "ui/MessageFormat.h"
 
@@ -38,11 +38,14 @@ platform::text::StringRef ButtonTitle(int number) {
   return holder.Get();
 }
 
-AlertContent MakeContent(UInt32 flags, bool twoButtons, const char* title, const char* message) {
+CFStringRef OrEmpty(const CFStringRef& text) { return text ? text : CreateCFString(""); }
+
+AlertContent MakeContent(UInt32 flags, bool twoButtons, const CFStringRef& title,
+                         const CFStringRef& message) {
   AlertContent content;
   content.kind = KindOf(flags);
-  content.title = CreateCFString(title ? title : "");
-  content.message = CreateCFString(message ? message : "");
+  content.title = OrEmpty(title);
+  content.message = OrEmpty(message);
   content.hasCancelButton = twoButtons;
   if (twoButtons) {
     content.defaultTitle = ButtonTitle(kStringAlertDefaultButton);
@@ -51,9 +54,30 @@ AlertContent MakeContent(UInt32 flags, bool twoButtons, const char* title, const
   return content;
 }
 
+// Unicode text from the strings table, as the message of a numbered alert: formatted
+// with the arguments into a buffer of bufferSize units.
+CFStringRef FormatNumbered(const CFStringRef& format, std::span<const MessageArgument> args,
+                           size_t bufferSize) {
+  return platform::text::MakeString(
+      FormatMessageUnicode(format ? format->Units() : std::u16string(), args, bufferSize));
+}
+
+size_t FormatBufferSize(const CFStringRef& format) {
+  return 2 * (format ? format->Length() : 0) + 256;
+}
+
 }  // namespace
 
 OSType ShowAlertText(WindowRef window, UInt32 flags, const char* title, const char* message) {
+  return ShowAlertText(window, flags, CreateCFString(title), CreateCFString(message));
+}
+
+OSType ShowAlertSheet(WindowRef window, UInt32 flags, const char* title, const char* message) {
+  return ShowAlertSheet(window, flags, CreateCFString(title), CreateCFString(message));
+}
+
+OSType ShowAlertText(WindowRef window, UInt32 flags, const CFStringRef& title,
+                     const CFStringRef& message) {
   if (window != nullptr) return ShowAlertSheet(window, flags, title, message);
 
   // Without a window, one OK button wins over the two-button set.
@@ -67,7 +91,8 @@ OSType ShowAlertText(WindowRef window, UInt32 flags, const char* title, const ch
   return kAlertAnswerRefused;
 }
 
-OSType ShowAlertSheet(WindowRef window, UInt32 flags, const char* title, const char* message) {
+OSType ShowAlertSheet(WindowRef window, UInt32 flags, const CFStringRef& title,
+                      const CFStringRef& message) {
   const bool two = (flags & kAlertFlagTwoButtons) != 0;
   const AlertContent content = MakeContent(flags, two, title, message);
   AlertButton button = AlertButton::kNone;
@@ -93,22 +118,16 @@ OSType ShowErrorWith(WindowRef window, const char* title, const char* format,
 
 OSType ShowErrorByNumberWith(WindowRef window, int titleNumber, int messageNumber,
                              std::span<const MessageArgument> args) {
-  CStringBuffer title;
-  if (!title.LoadLocalized(titleNumber)) title.Assign(kErrorText);
-  CStringBuffer message;
-  if (!message.LoadLocalized(messageNumber)) {
-    return ShowAlertText(window, kErrorFlags, title.Text(), kErrorText);
-  }
-  const std::string text = FormatMessage(message.Text(), args, kErrorBufferSize);
-  return ShowAlertText(window, kErrorFlags, title.Text(), text.c_str());
+  const CFStringRef title = CopyStringNumberText(titleNumber, kErrorText);
+  const CFStringRef message = CopyStringNumberText(messageNumber);
+  if (!message) return ShowAlertText(window, kErrorFlags, title, CreateCFString(kErrorText));
+  return ShowAlertText(window, kErrorFlags, title, FormatNumbered(message, args, kErrorBufferSize));
 }
 
 OSType AskByNumberWith(WindowRef window, UInt32 flags, int titleNumber, int messageNumber,
                        std::span<const MessageArgument> args) {
-  CStringBuffer title;
-  if (!title.LoadLocalized(titleNumber)) title.Assign("");
-  CStringBuffer message;
-  if (!message.LoadLocalized(messageNumber)) message.Assign("");
-  const std::string text = FormatMessage(message.Text(), args, FormatBufferSize(message.Text()));
-  return ShowAlertText(window, flags, title.Text(), text.c_str());
+  const CFStringRef title = CopyStringNumberText(titleNumber, "");
+  const CFStringRef message = CopyStringNumberText(messageNumber, "");
+  return ShowAlertText(window, flags, title,
+                       FormatNumbered(message, args, FormatBufferSize(message)));
 }

@@ -14,6 +14,7 @@
 
 #include "platform/MacTypes.h"
 #include "platform/gui/GuiTypes.h"
+#include "strings/SystemStrings.h"
 #include "ui/MessageArgument.h"
 
 // Alert flags. The kind is the first of stop, caution, note that is set (plain when
@@ -39,6 +40,13 @@ OSType ShowAlertText(WindowRef window, UInt32 flags, const char* title, const ch
 // The sheet form: window-modal on window (the focused or front window when null).
 // When no sheet can be shown there, the same alert runs application-modal.
 OSType ShowAlertSheet(WindowRef window, UInt32 flags, const char* title, const char* message);
+
+// The same two with Unicode texts (null texts are empty), as numbered alerts show the
+// strings table's texts in any language.
+OSType ShowAlertText(WindowRef window, UInt32 flags, const CFStringRef& title,
+                     const CFStringRef& message);
+OSType ShowAlertSheet(WindowRef window, UInt32 flags, const CFStringRef& title,
+                      const CFStringRef& message);
 
 // The entry points below with their arguments already collected.
 OSType ShowAlertWith(WindowRef window, UInt32 flags, const char* title, const char* format,

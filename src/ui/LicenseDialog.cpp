@@ -1,7 +1,7 @@
 #include "ui/LicenseDialog.h"
 
 #include "platform/gui/ControlManager.h"
-#include "strings/CStringBuffer.h"
+#include "strings/Localized.h"
 
 namespace {
 
@@ -23,11 +23,6 @@ constexpr Rect Bounds(SInt16 left, SInt16 top, SInt16 right, SInt16 bottom) {
   return Rect{top, left, bottom, right};
 }
 
-// A text from the strings table; fallback only when the table cannot be asked at all.
-void Load(CStringBuffer& text, int number, const char* fallback) {
-  if (!text.LoadLocalized(number)) text.Assign(fallback);
-}
-
 void UseBigSystemFont(AppControl& control) {
   ControlFontStyleRec style;
   style.flags = kControlUseFontMask;
@@ -45,19 +40,16 @@ int LicenseDialog::Run(WindowRef parent) {
 }
 
 bool LicenseDialog::Build() {
-  CStringBuffer text;
-  Load(text, kStringMessage, "");
+  // The fallbacks apply only when the strings cannot be asked at all.
   Rect r = Bounds(20, 20, 460, 59);
-  message_.Create(this, kMessageCode, &r, text.Text());
-  Load(text, kStringMessage2, "");
+  message_.CreateWithCFString(this, kMessageCode, &r, CopyStringNumberText(kStringMessage, ""));
   r = Bounds(20, 89, 460, 105);
-  message2_.Create(this, kMessage2Code, &r, text.Text());
-  Load(text, kStringDisagree, "Disagree");
+  message2_.CreateWithCFString(this, kMessage2Code, &r, CopyStringNumberText(kStringMessage2, ""));
   r = Bounds(274, 125, 374, 145);
-  disagree_.Create(this, kDisagreeCode, &r, text.Text());
-  Load(text, kStringAgree, "Agree");
+  disagree_.CreateWithCFString(this, kDisagreeCode, &r,
+                               CopyStringNumberText(kStringDisagree, "Disagree"));
   r = Bounds(386, 125, 486, 145);
-  agree_.Create(this, kAgreeCode, &r, text.Text());
+  agree_.CreateWithCFString(this, kAgreeCode, &r, CopyStringNumberText(kStringAgree, "Agree"));
 
   UseBigSystemFont(message_);
   UseBigSystemFont(message2_);

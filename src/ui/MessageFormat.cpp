@@ -6,6 +6,9 @@
 #include <optional>
 #include <vector>
 
+#include "strings/CFStringHolder.h"
+#include "strings/SystemStrings.h"
+
 namespace {
 
 // Widths and precisions beyond this cannot be shown in any alert buffer; refusing them
@@ -226,7 +229,25 @@ void AppendFormatted(std::string* out, const std::string& spec, T value) {
   out->append(buffer.data(), static_cast<size_t>(n));
 }
 
-void AppendConversion(std::string* out, const Conversion& c) {
+// Text conversions are formatted in the default text encoding, where one byte is one
+// character so that widths and precisions count characters; with toUtf8 the piece is
+// then converted for a Unicode message.
+void AppendText(std::string* out, const std::string& spec, const char* text, int character,
+                bool toUtf8) {
+  std::string piece;
+  if (text != nullptr) {
+    AppendFormatted(&piece, spec, text);
+  } else {
+    AppendFormatted(&piece, spec, character);
+  }
+  if (!toUtf8) {
+    out->append(piece);
+    return;
+  }
+  out->append(CFStringHolder(piece.c_str()).ToString(kCFStringEncodingUTF8));
+}
+
+void AppendConversion(std::string* out, const Conversion& c, bool toUtf8) {
   std::string spec = "%" + c.flags;
   if (c.width) spec += std::to_string(*c.width);
   if (c.precision) spec += "." + std::to_string(*c.precision);
@@ -250,11 +271,11 @@ void AppendConversion(std::string* out, const Conversion& c) {
     }
     case 'c': {
       long long v = from_signed ? a.SignedValue() : static_cast<long long>(a.UnsignedValue());
-      AppendFormatted(out, spec + "c", static_cast<int>(static_cast<unsigned char>(v)));
+      AppendText(out, spec + "c", nullptr, static_cast<int>(static_cast<unsigned char>(v)), toUtf8);
       break;
     }
     case 's':
-      AppendFormatted(out, spec + "s", a.TextValue());
+      AppendText(out, spec + "s", a.TextValue(), 0, toUtf8);
       break;
     default:
       AppendFormatted(out, spec + c.type, a.DoubleValue());
@@ -262,9 +283,42 @@ void AppendConversion(std::string* out, const Conversion& c) {
   }
 }
 
+// The expansion of a format known to fit its arguments; stops adding conversions once
+// the text has reached stopAt bytes, which is past all that can be shown.
+std::string Expand(const char* format, const std::vector<Conversion>& conversions, size_t stopAt,
+                   bool toUtf8) {
+  std::string out;
+  size_t i = 0;
+  auto append_literal = [&](size_t end) {
+    while (i < end) {
+      out += format[i];
+      // Only "%%" can stand between conversions.
+      i += format[i] == '%' ? 2 : 1;
+    }
+  };
+  for (const Conversion& c : conversions) {
+    append_literal(c.start);
+    AppendConversion(&out, c, toUtf8);
+    i = c.end;
+    if (out.size() >= stopAt) break;
+  }
+  append_literal(std::strlen(format));
+  return out;
+}
+
 std::string Cut(std::string text, size_t bufferSize) {
   const size_t room = bufferSize > 0 ? bufferSize - 1 : 0;
   if (text.size() > room) text.resize(room);
+  return text;
+}
+
+std::u16string CutUnits(std::u16string text, size_t bufferSize) {
+  const size_t room = bufferSize > 0 ? bufferSize - 1 : 0;
+  if (text.size() > room) {
+    text.resize(room);
+    // Half of a surrogate pair is no character.
+    if (!text.empty() && text.back() >= 0xD800 && text.back() <= 0xDBFF) text.pop_back();
+  }
   return text;
 }
 
@@ -279,22 +333,22 @@ std::string FormatMessage(const char* format, std::span<const MessageArgument> a
   if (format == nullptr) return std::string();
   std::vector<Conversion> conversions;
   if (!ParseFormat(format, args, &conversions)) return Cut(format, bufferSize);
+  return Cut(Expand(format, conversions, bufferSize, false), bufferSize);
+}
 
-  std::string out;
-  size_t i = 0;
-  auto append_literal = [&](size_t end) {
-    while (i < end) {
-      out += format[i];
-      // Only "%%" can stand between conversions.
-      i += format[i] == '%' ? 2 : 1;
-    }
-  };
-  for (const Conversion& c : conversions) {
-    append_literal(c.start);
-    AppendConversion(&out, c);
-    i = c.end;
-    if (out.size() >= bufferSize) break;
+std::u16string FormatMessageUnicode(std::u16string_view format,
+                                    std::span<const MessageArgument> args, size_t bufferSize) {
+  // UTF-8 keeps every conversion's ASCII as it is, and no byte of another character
+  // can be taken for a '%'. Like a C string, the format ends at a NUL.
+  std::string utf8 = CFStringHolder(platform::text::MakeString(std::u16string(format)))
+                         .ToString(kCFStringEncodingUTF8);
+  utf8.resize(std::strlen(utf8.c_str()));
+  std::vector<Conversion> conversions;
+  std::string expanded = utf8;
+  // A UTF-16 unit takes at most three bytes of UTF-8.
+  if (ParseFormat(utf8.c_str(), args, &conversions)) {
+    expanded = Expand(utf8.c_str(), conversions, 3 * bufferSize, true);
   }
-  append_literal(std::strlen(format));
-  return Cut(std::move(out), bufferSize);
+  CFStringRef text = platform::text::MakeString(expanded, kCFStringEncodingUTF8);
+  return CutUnits(text ? text->Units() : std::u16string(), bufferSize);
 }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "ui/MessageArgument.h"
 
@@ -21,3 +22,9 @@ bool MessageFormatFits(const char* format, std::span<const MessageArgument> args
 // empty text.
 std::string FormatMessage(const char* format, std::span<const MessageArgument> args,
                           size_t bufferSize);
+
+// The same for a Unicode format, such as a text of the strings table in any language.
+// Text arguments (%s, %c), in the default text encoding, are converted into Unicode;
+// the result is cut to bufferSize - 1 UTF-16 units, never inside a character.
+std::u16string FormatMessageUnicode(std::u16string_view format,
+                                    std::span<const MessageArgument> args, size_t bufferSize);

@@ -4,7 +4,7 @@
 #include "media/PngImage.h"
 #include "platform/gui/ControlManager.h"
 #include "platform/gui/WindowManager.h"
-#include "strings/CStringBuffer.h"
+#include "strings/Localized.h"
 
 namespace gui = platform::gui;
 
@@ -25,9 +25,7 @@ Rect Bounds(SInt16 left, SInt16 top, SInt16 right, SInt16 bottom) {
 
 void CreateButton(PushButton& button, AppWindow* window, UInt32 command, const Rect& bounds,
                   int titleNumber, const char* fallback) {
-  CStringBuffer title;
-  if (!title.LoadLocalized(titleNumber)) title.Assign(fallback);
-  button.Create(window, command, &bounds, title.Text());
+  button.CreateWithCFString(window, command, &bounds, CopyStringNumberText(titleNumber, fallback));
 }
 
 void UseBigSystemFont(PushButton& button) {

@@ -9,7 +9,7 @@
 #include "platform/gui/ControlManager.h"
 #include "platform/gui/EventManager.h"
 #include "platform/gui/WindowManager.h"
-#include "strings/CStringBuffer.h"
+#include "strings/Localized.h"
 #include "ui/Alerts.h"
 #include "ui/LicenseDialog.h"
 
@@ -114,13 +114,11 @@ bool WizardWindow::Build() {
   r = Bounds(64, 155, 484, 174);
   progressBar_.Create(this, kProgressBarCode, &r, nullptr);
   progressBar_.Hide();
-  CStringBuffer title;
-  if (!title.LoadLocalized(kStringContinue)) title.Assign("Continue");
   r = Bounds(460, 304, 540, 324);
-  continue_.Create(this, kContinueCode, &r, title.Text());
-  if (!title.LoadLocalized(kStringBack)) title.Assign("Go Back");
+  continue_.CreateWithCFString(this, kContinueCode, &r,
+                               CopyStringNumberText(kStringContinue, "Continue"));
   r = Bounds(368, 304, 448, 324);
-  back_.Create(this, kBackCode, &r, title.Text());
+  back_.CreateWithCFString(this, kBackCode, &r, CopyStringNumberText(kStringBack, "Go Back"));
   r = Bounds(20, 44, 540, 284);
   textView_.Create(this, kTextViewCode, &r, "");
 

@@ -30,11 +30,14 @@ class ControlTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string bundle = dir_ / "Test.app";
-    testenv::WriteFile(bundle + "/Contents/Resources/Localizable.strings",
-                       "\"2007\" = \"Continue\";\n"
-                       "\"2008\" = \"Go Back\";\n"
-                       "\"1000\" = \"Caf\xC3\xA9 \xE2\x82\xAC\";\n"
-                       "\"2015\" = \"2015\";\n");
+    testenv::WriteFile(
+        bundle + "/Contents/Resources/Localizable.strings",
+        "\"2007\" = \"Continue\";\n"
+        "\"2008\" = \"Go Back\";\n"
+        "\"1000\" = \"Caf\xC3\xA9 \xE2\x82\xAC\";\n"
+        "\"2015\" = \"2015\";\n"
+        "\"2009\" = \"\u9589\u3058\u308B\";\n"
+        "\"1001\" = \"\u0423\u0441\u0442\u0430\u043D\u043E\u0432\u0438\u0442\u044C\";\n");
     platform::bundle::SetMainBundlePath(bundle);
     ASSERT_TRUE(window_.Create(0, 0, 400, 300, 0x2, nullptr));
   }
@@ -297,6 +300,26 @@ TEST_F(ControlTest, StaticTextsFromStringNumbers) {
   EXPECT_EQ(TitleOf(found.GetControlRef()), u"Line one\rLine two");
   EXPECT_TRUE(found.SetText(nullptr, false));
   EXPECT_EQ(TitleOf(found.GetControlRef()), u"");
+}
+
+// Texts of the strings table reach the controls as Unicode, whatever their script.
+TEST_F(ControlTest, TextsFromStringNumbersKeepEveryCharacter) {
+  const std::u16string japanese = u"\u9589\u3058\u308B";
+  const std::u16string russian = u"\u0423\u0441\u0442\u0430\u043D\u043E\u0432\u0438\u0442\u044C";
+  PushButton button;
+  ASSERT_TRUE(button.CreateFromStringNumber(&window_, FourCC("ok  "), &bounds_, 2009));
+  EXPECT_EQ(TitleOf(button.GetControlRef()), japanese);
+  EXPECT_TRUE(button.SetTitleFromStringNumber(1001, false));
+  EXPECT_EQ(TitleOf(button.GetControlRef()), russian);
+  StaticText text;
+  ASSERT_TRUE(text.CreateFromStringNumber(&window_, FourCC("sMsg"), &bounds_, 1001));
+  EXPECT_EQ(TitleOf(text.GetControlRef()), russian);
+  EXPECT_TRUE(text.SetTextFromStringNumber(2009, false));
+  EXPECT_EQ(TitleOf(text.GetControlRef()), japanese);
+  EXPECT_TRUE(text.SetTextWithCFString(platform::text::MakeString(u"\U0001F600 ok"), false));
+  EXPECT_EQ(TitleOf(text.GetControlRef()), u"\U0001F600 ok");
+  EXPECT_TRUE(text.SetTextWithCFString(nullptr, false));
+  EXPECT_EQ(TitleOf(text.GetControlRef()), u"");
 }
 
 TEST_F(ControlTest, StaticTextCreationStyleIsReplacedBySmallSystemFont) {

@@ -178,6 +178,35 @@ TEST_F(AlertsTest, FinishedTextsAreNotExpandedAgain) {
   EXPECT_EQ(seen.message, "5% of 100%");
 }
 
+// Numbered alerts show the strings table's texts in any script, formatted as before.
+TEST_F(AlertsTest, NumberedTextsAreUnicode) {
+  auto strings = uitest::DefaultStrings();
+  strings[1006] = "\u53E4\u3044\u30B7\u30B9\u30C6\u30E0";
+  strings[1007] =
+      "\u30D0\u30FC\u30B8\u30E7\u30F3 %.1f \u4EE5\u964D\u304C\u5FC5\u8981\u3067\u3059\u3002";
+  strings[1004] = "\u0412\u044B\u0439\u0442\u0438?";
+  strings[1005] =
+      "\u041D\u0438\u0447\u0435\u0433\u043E \u043D\u0435 "
+      "\u0443\u0441\u0442\u0430\u043D\u043E\u0432\u043B\u0435\u043D\u043E.";
+  strings[2011] = "\u041E\u0442\u043C\u0435\u043D\u0430";
+  strings[2012] = "\u0412\u044B\u0439\u0442\u0438";
+  bundle_.WriteStrings(strings);
+  OpenAlertInfo seen;
+  auto answer = AnswerNextAlert(AlertButton::kDefault, &seen);
+  ShowErrorByNumber(nullptr, 1006, 1007, 10.2);
+  EXPECT_EQ(seen.title, "\u53E4\u3044\u30B7\u30B9\u30C6\u30E0");
+  EXPECT_EQ(seen.message,
+            "\u30D0\u30FC\u30B8\u30E7\u30F3 10.2 \u4EE5\u964D\u304C\u5FC5\u8981\u3067\u3059\u3002");
+  answer = AnswerNextAlert(AlertButton::kCancel, &seen);
+  EXPECT_EQ(AskByNumber(MakeWindow(), 0x408, 1004, 1005), kAlertAnswerNo);
+  EXPECT_EQ(seen.title, "\u0412\u044B\u0439\u0442\u0438?");
+  EXPECT_EQ(seen.message,
+            "\u041D\u0438\u0447\u0435\u0433\u043E \u043D\u0435 "
+            "\u0443\u0441\u0442\u0430\u043D\u043E\u0432\u043B\u0435\u043D\u043E.");
+  EXPECT_EQ(seen.buttons, (std::vector<std::string>{"\u0412\u044B\u0439\u0442\u0438",
+                                                    "\u041E\u0442\u043C\u0435\u043D\u0430"}));
+}
+
 TEST_F(AlertsTest, ShowErrorCutsTo255) {
   const std::string longText(400, 'y');
   OpenAlertInfo seen;

@@ -86,6 +86,40 @@ TEST(MessageFormat, CutsToTheBuffer) {
   EXPECT_EQ(FormatMessage("abc", {}, 0), "");
 }
 
+// Formats from the strings table are Unicode; the callers' text arguments are in the
+// default text encoding, and widths count characters in both.
+TEST(MessageFormat, UnicodeFormatsKeepTheirCharacters) {
+  struct UnicodeCase {
+    const char* name;
+    std::u16string format;
+    std::vector<MessageArgument> args;
+    std::u16string expected;
+    size_t size = 1024;
+  };
+  const std::vector<UnicodeCase> cases = {
+      {"japanese with a float",
+       u"\u30D0\u30FC\u30B8\u30E7\u30F3 %.1f \u4EE5\u964D",
+       {10.2},
+       u"\u30D0\u30FC\u30B8\u30E7\u30F3 10.2 \u4EE5\u964D"},
+      {"mac roman argument", u"\u00AB%s\u00BB", {"Caf\x8E"}, u"\u00ABCaf\u00E9\u00BB"},
+      {"width counts characters", u"[%-6s]", {"\x8E\x8E"}, u"[\u00E9\u00E9    ]"},
+      {"precision counts characters", u"[%.2s]", {"\x8E\x8F\x90"}, u"[\u00E9\u00E8]"},
+      {"char argument", u"<%c>", {0x8E}, u"<\u00E9>"},
+      {"percent signs",
+       u"100%% \u043D\u0430\u0434\u0451\u0436\u043D\u043E",
+       {},
+       u"100% \u043D\u0430\u0434\u0451\u0436\u043D\u043E"},
+      {"refused format stands", u"\u65E5 %s %n", {1.0}, u"\u65E5 %s %n"},
+      {"cut in characters", u"\u65E5\u672C\u8A9E", {}, u"\u65E5\u672C", 3},
+      {"never half a pair", u"a\U0001F600b", {}, u"a", 3},
+      {"pair kept whole", u"a\U0001F600b", {}, u"a\U0001F600", 4},
+      {"ends at a NUL", std::u16string(u"ab\0cd", 5), {}, u"ab"},
+  };
+  for (const UnicodeCase& c : cases) {
+    EXPECT_EQ(FormatMessageUnicode(c.format, c.args, c.size), c.expected) << c.name;
+  }
+}
+
 TEST(MessageFormat, EmptyAndNullFormats) {
   EXPECT_EQ(FormatMessage(nullptr, {}, 256), "");
   EXPECT_FALSE(MessageFormatFits(nullptr, {}));
