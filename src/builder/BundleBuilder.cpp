@@ -1,5 +1,6 @@
 #include "builder/BundleBuilder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -358,26 +359,45 @@ bool BundleBuilder::StageResources() {
     return Fail("cannot make a working folder in " + Shown(parent) + Cause());
   }
   bool hasEnglishTable = false;
+  // Languages (folder names without .lproj) whose table the author gives.
+  std::vector<std::string> authorTables;
   for (const PathString& folder : request_.languageFolders) {
     if (!CopyObject(folder, staging_)) {
       return Fail("--lproj " + Shown(folder) + ": could not be copied" + Cause());
     }
     PathString name = GetLastComponent(folder, false);
-    if ((name == "English.lproj" || name == "en.lproj") &&
-        IsFile(Join(folder, "Localizable.strings"))) {
-      hasEnglishTable = true;
-    }
+    if (!IsFile(Join(folder, "Localizable.strings"))) continue;
+    if (name == "English.lproj" || name == "en.lproj") hasEnglishTable = true;
+    authorTables.push_back(ToUtf8(GetLastComponent(folder, true)));
   }
-  if (!hasEnglishTable) {
-    PathString english = Join(staging_, "English.lproj");
-    std::string_view table = DefaultEnglishStrings();
-    if (!CreateFolder(english) ||
-        !WriteBytes(Join(english, "Localizable.strings"), table.data(), table.size())) {
-      return Fail(request_.outputShown + ": could not write the default strings table" + Cause());
+  if (!hasEnglishTable && !WriteShippedTable("English", DefaultEnglishStrings())) return false;
+  for (const auto& shipped : ShippedStringsTables()) {
+    if (shipped.language == "English") continue;
+    if (request_.languagesGiven &&
+        std::find(request_.languages.begin(), request_.languages.end(), shipped.language) ==
+            request_.languages.end()) {
+      continue;
     }
+    // The author's own table of a language replaces the shipped one.
+    bool replaced = std::any_of(authorTables.begin(), authorTables.end(), [&](const auto& name) {
+      return NamesSameLanguage(name, shipped.language);
+    });
+    if (!replaced && !WriteShippedTable(shipped.language, shipped.bytes)) return false;
   }
   if (!request_.icon.empty() && !CopyFileBytes(request_.icon, Join(staging_, "installer.icns"))) {
     return Fail("--icon " + Shown(request_.icon) + ": could not be copied" + Cause());
+  }
+  return true;
+}
+
+bool BundleBuilder::WriteShippedTable(std::string_view language, std::string_view table) {
+  const std::string name = std::string(language) + ".lproj";
+  PathString folder = Join(staging_, name.c_str());
+  // An author's folder of that name without a table of its own gets the shipped one.
+  if ((!IsFolderPath(folder) && !CreateFolder(folder)) ||
+      !WriteBytes(Join(folder, "Localizable.strings"), table.data(), table.size())) {
+    return Fail(request_.outputShown + ": could not write the " + std::string(language) +
+                " strings table" + Cause());
   }
   return true;
 }

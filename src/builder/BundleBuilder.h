@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "builder/CommandLine.h"
 #include "package/InstallerPackage.h"
@@ -40,6 +41,8 @@ class BundleBuilder : public InstallerPackage {
   bool Gather();
   void ApplySettings();
   bool StageResources();
+  // Writes a shipped strings table into LANGUAGE.lproj of the staged resources.
+  bool WriteShippedTable(std::string_view language, std::string_view table);
   std::string Shown(const PathString& path) const;
   // True (after failing the build) when an interrupt signal has come.
   bool Interrupted();

@@ -8,6 +8,7 @@
 #include "builder/HostText.h"
 #include "builder/Keywords.h"
 #include "install/InstallItem.h"
+#include "strings/ShippedStrings.h"
 
 namespace {
 
@@ -53,6 +54,11 @@ constexpr const char kUsage[] =
     "  --lproj DIR               a language folder NAME.lproj to copy (repeatable); without\n"
     "                            an English Localizable.strings the default English texts\n"
     "                            are added\n"
+    "  --languages LIST          the shipped translations of the installer's own texts to\n"
+    "                            add, joined with commas (fr,de,ja ...); default: all of\n"
+    "                            them, listed below; a --lproj folder of the same\n"
+    "                            language with a Localizable.strings replaces one\n"
+    "  --no-default-languages    add none of them (English is always there)\n"
     "  --icon FILE.icns          the bundle's icon (installer.icns)\n"
     "  --name NAME               CFBundleName (default: the bundle's name without .app)\n"
     "  --identifier ID           CFBundleIdentifier (default: made from the name)\n"
@@ -163,6 +169,9 @@ bool ParseVersion(const std::string& text, SInt32* version) {
 
 bool IsCustomLike(int location) { return location != 1 && location != 3; }
 
+constexpr const char kOneLanguageChoice[] =
+    "give --languages or --no-default-languages, and only once";
+
 class Parser {
  public:
   Parser(const std::vector<std::string>& args, const PathString& currentFolder, CommandLine* out,
@@ -255,6 +264,15 @@ class Parser {
         PathString folder;
         ok = PathValue(arg, &folder, nullptr);
         build.languageFolders.push_back(folder);
+      } else if (arg == "--languages") {
+        std::string list;
+        ok = Check(!build.languagesGiven, kOneLanguageChoice) && Value(arg, &list) &&
+             Languages(list, &build.languages);
+        build.languagesGiven = true;
+      } else if (arg == "--no-default-languages") {
+        ok = NoValue(arg) && Check(!build.languagesGiven, kOneLanguageChoice);
+        build.languagesGiven = true;
+        build.languages.clear();
       } else if (arg == "--name") {
         ok = Value(arg, &build.bundleName) && Check(!build.bundleName.empty(), "--name is empty");
       } else if (arg == "--identifier") {
@@ -316,6 +334,27 @@ class Parser {
     std::string text;
     if (!Value(option, &text) || !MakePath(text, path)) return false;
     if (shown != nullptr) *shown = text;
+    return true;
+  }
+
+  // A comma-separated list of shipped translations, each by any of its folder names.
+  bool Languages(const std::string& list, std::vector<std::string>* languages) {
+    languages->clear();
+    size_t start = 0;
+    while (start <= list.size()) {
+      size_t comma = list.find(',', start);
+      if (comma == std::string::npos) comma = list.size();
+      const std::string name = list.substr(start, comma - start);
+      start = comma + 1;
+      if (name.empty()) continue;
+      const ShippedStringsTable* table = FindShippedStringsTable(name);
+      if (table == nullptr) {
+        return Fail("--languages " + name + ": no translation of that language is shipped (" +
+                    ShippedLanguageList() + ")");
+      }
+      // English is the development region's table, always there.
+      if (table->language != "English") languages->emplace_back(table->language);
+    }
     return true;
   }
 
@@ -429,4 +468,17 @@ bool ParseCommandLine(const std::vector<std::string>& args, const PathString& cu
   return Parser(args, currentFolder, out, error).Run();
 }
 
-const char* UsageText() { return kUsage; }
+const char* UsageText() {
+  static const std::string text =
+      std::string(kUsage) + "\nShipped translations: " + ShippedLanguageList() + ".\n";
+  return text.c_str();
+}
+
+std::string ShippedLanguageList() {
+  std::string list;
+  for (const auto& table : ShippedStringsTables()) {
+    if (!list.empty()) list += ", ";
+    list += table.language;
+  }
+  return list;
+}

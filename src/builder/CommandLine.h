@@ -45,6 +45,10 @@ struct BuildRequest {
   PathString icon;
   PathString installer;  // empty: the Installer beside mkinstaller
   std::vector<PathString> languageFolders;
+  // The shipped translations of the installer's own texts to add (folder names such as
+  // "fr", "pt-BR"); all of them unless languagesGiven.
+  bool languagesGiven = false;
+  std::vector<std::string> languages;
 
   std::string bundleName;  // UTF-8; empty: the output's name without .app
   std::string identifier;  // UTF-8; empty: made from the bundle name
@@ -66,3 +70,6 @@ bool ParseCommandLine(const std::vector<std::string>& args, const PathString& cu
 
 // The text of --help.
 const char* UsageText();
+
+// The folder names of the shipped strings tables, English first: "English, de, es ...".
+std::string ShippedLanguageList();

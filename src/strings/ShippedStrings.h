@@ -18,3 +18,12 @@ std::span<const ShippedStringsTable> ShippedStringsTables();
 
 // The English table's bytes.
 std::string_view DefaultEnglishStrings();
+
+// Whether two language folder names (without ".lproj") name one language for the
+// resource lookup: one is among the folders the other is looked for under, as "French"
+// and "fr", "pt_BR" and "pt-BR", "zh_CN" and "zh-Hans", or "pt" and "pt-BR" are.
+bool NamesSameLanguage(std::string_view a, std::string_view b);
+
+// The shipped table of a language given by any of its folder names ("ja", "Japanese",
+// "pt_BR", "zh-Hans" ...); null when none is shipped.
+const ShippedStringsTable* FindShippedStringsTable(std::string_view language);

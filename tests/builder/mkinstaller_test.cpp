@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,7 @@ TEST_F(Mkinstaller, BundleLayoutPlistAndDefaultStrings) {
             "\"2007\" = \"Continuer\";\n");
   EXPECT_EQ(ReadFile(resources + "English.lproj/Localizable.strings"),
             ReadFile(TEST_SOURCE_DIR "/resources/English.lproj/Localizable.strings"));
+  EXPECT_FALSE(fs::exists(resources + "fr.lproj")) << "the author's French replaces it";
   EXPECT_EQ(ReadFile(bundle + "/Contents/MacOS/Installer"), ReadFile(INSTALLER_PATH));
   EXPECT_TRUE((fs::status(bundle + "/Contents/MacOS/Installer").permissions() &
                fs::perms::owner_exec) != fs::perms::none);
@@ -155,6 +157,60 @@ TEST_F(Mkinstaller, BundleLayoutPlistAndDefaultStrings) {
   EXPECT_EQ(ReadFile(resources + "English.lproj/Localizable.strings"), "\"2007\" = \"Onward\";\n");
   EXPECT_FALSE(fs::exists(resources + "ReadMe.txt")) << "--force replaced the whole bundle";
   EXPECT_FALSE(Contains(ReadFile(bundle + "/Contents/Info.plist"), "CFBundleIconFile"));
+}
+
+// Every bundle carries the shipped translations of the installer's own texts, unless its
+// author picks some, drops them, or gives a table of the same language.
+TEST_F(Mkinstaller, ShippedTranslationsComeWithEveryBundle) {
+  WriteFile(src_ + "/a.txt", "a");
+  WriteFile(src_ + "/Portuguese.lproj/Localizable.strings", "\"2007\" = \"Seguir\";\n");
+  WriteFile(src_ + "/ja.lproj/ReadMe.txt", "read me");
+  const std::vector<std::string> all = {"English", "de", "es", "fr", "it",
+                                        "ja",      "pt-BR", "ru", "zh-Hans"};
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+    std::vector<std::string> folders;  // with a shipped table
+  } cases[] = {
+      {"all by default", {}, all},
+      {"a chosen few, by any of their names", {"--languages", "ja,pt_BR,Russian,en"},
+       {"English", "ja", "pt-BR", "ru"}},
+      {"none", {"--no-default-languages"}, {"English"}},
+      {"none, as an empty list", {"--languages", ""}, {"English"}},
+  };
+  for (const Case& c : cases) {
+    std::string bundle = work_ + "/Out.app";
+    std::vector<std::string> args = {"-o", bundle, "-f", "-q", src_ + "/a.txt"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    RunResult made = Make(args);
+    ASSERT_EQ(made.status, 0) << c.what << ": " << made.err;
+    std::string resources = bundle + "/Contents/Resources/";
+    for (const auto& language : all) {
+      std::string table = resources + language + ".lproj/Localizable.strings";
+      bool wanted = std::find(c.folders.begin(), c.folders.end(), language) != c.folders.end();
+      EXPECT_EQ(fs::exists(table), wanted) << c.what << ": " << language;
+      if (wanted) {
+        EXPECT_EQ(ReadFile(table), ReadFile(std::string(TEST_SOURCE_DIR "/resources/") +
+                                            language + ".lproj/Localizable.strings"))
+            << language;
+      }
+    }
+  }
+
+  // The author's Portuguese table replaces the shipped Brazilian one; a folder of the
+  // author's without a table gets the shipped one beside its own files.
+  std::string bundle = work_ + "/Own.app";
+  RunResult made = Make({"-o", bundle, "-q", "--lproj", src_ + "/Portuguese.lproj", "--lproj",
+                         src_ + "/ja.lproj", src_ + "/a.txt"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  std::string resources = bundle + "/Contents/Resources/";
+  EXPECT_FALSE(fs::exists(resources + "pt-BR.lproj"));
+  EXPECT_EQ(ReadFile(resources + "Portuguese.lproj/Localizable.strings"),
+            "\"2007\" = \"Seguir\";\n");
+  EXPECT_EQ(ReadFile(resources + "ja.lproj/ReadMe.txt"), "read me");
+  EXPECT_EQ(ReadFile(resources + "ja.lproj/Localizable.strings"),
+            ReadFile(TEST_SOURCE_DIR "/resources/ja.lproj/Localizable.strings"));
+  EXPECT_TRUE(fs::exists(resources + "de.lproj/Localizable.strings"));
 }
 
 TEST_F(Mkinstaller, BadInputIsRefusedPlainlyAndLeavesNothing) {
@@ -218,6 +274,14 @@ TEST_F(Mkinstaller, BadInputIsRefusedPlainlyAndLeavesNothing) {
        {"-o", src_ + "/Other/In.app", src_ + "/Other"},
        "the output is inside the source",
        src_ + "/Other/In.app"},
+      {"unknown language",
+       {"-o", work_ + "/A.app", "--languages", "fr,tlh", src_ + "/a.txt"},
+       "--languages tlh: no translation of that language is shipped",
+       work_ + "/A.app"},
+      {"two language choices",
+       {"-o", work_ + "/A.app", "--languages", "fr", "--no-default-languages", src_ + "/a.txt"},
+       "give --languages or --no-default-languages, and only once",
+       work_ + "/A.app"},
       {"two sources of one name",
        {"-o", work_ + "/A.app", "--item", "application", src_ + "/a.txt", "--as", "a.txt",
         src_ + "/Other"},

@@ -181,4 +181,11 @@ bool StringsTable::Lookup(const std::u16string& key, std::u16string* value) cons
   return true;
 }
 
+std::vector<std::u16string> StringsTable::Keys() const {
+  std::vector<std::u16string> keys;
+  keys.reserve(entries_.size());
+  for (const auto& entry : entries_) keys.push_back(entry.first);
+  return keys;
+}
+
 }  // namespace platform::bundle

@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::bundle {
 
@@ -28,6 +29,8 @@ class StringsTable {
   // False when the table has no such key.
   bool Lookup(const std::u16string& key, std::u16string* value) const;
   size_t Size() const { return entries_.size(); }
+  // Every key, in order of their units.
+  std::vector<std::u16string> Keys() const;
 
  private:
   std::map<std::u16string, std::u16string> entries_;
