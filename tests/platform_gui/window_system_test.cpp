@@ -4,8 +4,10 @@
 // without a display.
 #include <gtest/gtest.h>
 
+#include <QWidget>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,10 @@ struct Recorder {
 };
 
 constexpr EventTypeSpec kHit{kEventClassControl, kEventControlHit};
+
+std::string HitName(ControlRef control, ControlRef ok, ControlRef cancel) {
+  return control == ok ? "ok" : control == cancel ? "cancel" : "other";
+}
 constexpr EventTypeSpec kClose{kEventClassWindow, kEventWindowClose};
 
 TEST(WindowSystemTest, CreationChecksItsArguments) {
@@ -350,6 +356,144 @@ TEST(WindowSystemTest, AlertSheetsHangFromTheirParentAndReadTitleThenMessage) {
   });
   ASSERT_TRUE(gui::RunSheetAlert(parent, content, &hit));
   EXPECT_EQ(shown.shownText, "Nothing has been installed yet.");
+  gui::DisposeWindow(parent);
+}
+
+constexpr EventTypeSpec kCommand{kEventClassCommand, kEventCommandProcess};
+
+TEST(WindowSystemTest, QuitInASheetGoesToTheWindowItComesOutOf) {
+  // The sheet declines the command; its parent decides, and only a parent that declines
+  // too leaves it to the standard handling, which ends the application loop.
+  for (bool parentTakesIt : {true, false}) {
+    SCOPED_TRACE(parentTakesIt);
+    WindowRef parent = NewWindow();
+    gui::ShowWindow(parent);
+    WindowRef sheet = NewWindow(kWindowStandardHandlerAttribute, kSheetWindowClass);
+    std::vector<std::string> log;
+    Recorder onParent{"parent", &log, nullptr};
+    if (parentTakesIt) onParent.answer = [](gui::Event&) { return noErr; };
+    Recorder onSheet{"sheet", &log, nullptr};
+    gui::InstallWindowEventHandler(parent, &Recorder::Handle, 1, &kCommand, &onParent, nullptr);
+    gui::InstallWindowEventHandler(sheet, &Recorder::Handle, 1, &kCommand, &onSheet, nullptr);
+    ASSERT_EQ(gui::ShowSheetWindow(sheet, parent), noErr);
+    bool loopRanOn = false;
+    // Ends a loop that the quit did not end, after many rounds.
+    auto watchdog = std::make_shared<int>(0);
+    std::function<void()> tick = [watchdog, &tick] {
+      if (*watchdog < 0) return;
+      if (++*watchdog >= 200) {
+        gui::QuitApplicationEventLoop();
+        return;
+      }
+      gui::PostTask(tick);
+    };
+    gui::PostTask([&] {
+      gui::PressQuitShortcut(sheet);
+      loopRanOn = gui::IsApplicationEventLoopRunning();
+      tick();
+    });
+    gui::RunApplicationEventLoop();
+    const bool endedByWatchdog = *watchdog >= 200;
+    *watchdog = -1;
+    EXPECT_EQ(log, (std::vector<std::string>{"sheet", "parent"}));
+    EXPECT_TRUE(loopRanOn);
+    EXPECT_EQ(endedByWatchdog, parentTakesIt);
+    EXPECT_TRUE(gui::IsWindowVisible(sheet));
+    gui::DisposeWindow(parent);
+    gui::ProcessPendingEvents();
+  }
+}
+
+TEST(WindowSystemTest, KeysPressTheDefaultTheCancelAndTheFocusedButton) {
+  WindowRef window = NewWindow();
+  ControlRef cancel = NewButton(window, u"Cancel", 10);
+  ControlRef ok = NewButton(window, u"OK", 40);
+  ControlRef inactive = NewButton(window, u"Inactive", 70);
+  gui::DeactivateControl(inactive);
+  std::vector<std::string> log;
+  Recorder hits{"", &log, nullptr};
+  hits.answer = [&](gui::Event& e) {
+    log.back() = HitName(e.control, ok, cancel);
+    return noErr;
+  };
+  gui::InstallWindowEventHandler(window, &Recorder::Handle, 1, &kHit, &hits, nullptr);
+  ASSERT_EQ(gui::SetWindowDefaultButton(window, ok), noErr);
+  ASSERT_EQ(gui::SetWindowCancelButton(window, cancel), noErr);
+  EXPECT_EQ(gui::SetWindowCancelButton(window, reinterpret_cast<ControlRef>(&log)),
+            errInvalidControlRef);
+  EXPECT_EQ(gui::GetWindowCancelButton(window), cancel);
+  ASSERT_EQ(gui::ShowWindow(window), noErr);
+  gui::ProcessPendingEvents();
+  // The focus starts on the default button; Tab skips the inactive one.
+  EXPECT_EQ(gui::GetKeyboardFocus(window), ok);
+  EXPECT_EQ(gui::SetKeyboardFocus(window, inactive), errInvalidControlRef);
+  gui::PressKey(window, kVirtualKeyTab, 0, 0);
+  EXPECT_EQ(gui::GetKeyboardFocus(window), cancel);
+  gui::PressKey(window, kVirtualKeyTab, 0, 0);
+  EXPECT_EQ(gui::GetKeyboardFocus(window), ok);
+  gui::PressKey(window, kVirtualKeyEscape, 0, 0);
+  gui::PressKey(window, kVirtualKeySpace, 0, 0);
+  ASSERT_EQ(gui::SetKeyboardFocus(window, cancel), noErr);
+  gui::PressKey(window, kVirtualKeyReturn, 0, 0);
+  gui::PressKey(window, kVirtualKeySpace, 0, 0);
+  EXPECT_EQ(log, (std::vector<std::string>{"cancel", "ok", "ok", "cancel"}));
+  // Without a cancel button Escape does nothing.
+  gui::SetWindowCancelButton(window, nullptr);
+  log.clear();
+  gui::PressKey(window, kVirtualKeyEscape, 0, 0);
+  EXPECT_TRUE(log.empty());
+  EXPECT_TRUE(gui::IsWindowVisible(window));
+  gui::DisposeWindow(window);
+}
+
+TEST(WindowSystemTest, ATextFrameOutOfSightTakesNoTabStop) {
+  WindowRef window = NewWindow();
+  ControlRef first = NewButton(window, u"First", 10);
+  ControlRef second = NewButton(window, u"Second", 40);
+  auto pane = gui::TextPane::Create(window, Rect{70, 10, 150, 280});
+  ASSERT_TRUE(pane);
+  gui::ShowWindow(window);
+  gui::ProcessPendingEvents();
+  ASSERT_EQ(gui::SetKeyboardFocus(window, first), noErr);
+  std::vector<ControlRef> seen;
+  for (int i = 0; i < 3; ++i) {
+    gui::PressKey(window, kVirtualKeyTab, 0, 0);
+    seen.push_back(gui::GetKeyboardFocus(window));
+  }
+  // In sight, the frame is a stop of its own (no control has the focus there).
+  EXPECT_EQ(seen, (std::vector<ControlRef>{second, nullptr, first}));
+  pane->SetFrameBounds(Rect{-1000, -1000, 0, 0});
+  seen.clear();
+  for (int i = 0; i < 3; ++i) {
+    gui::PressKey(window, kVirtualKeyTab, 0, 0);
+    seen.push_back(gui::GetKeyboardFocus(window));
+  }
+  EXPECT_EQ(seen, (std::vector<ControlRef>{second, first, second}));
+  pane->SetFrameBounds(Rect{70, 10, 150, 280});
+  EXPECT_TRUE(pane->Widget()->isVisible());
+  gui::DisposeWindow(window);
+}
+
+TEST(WindowSystemTest, AnAlertOnAWindowThatShowsASheetComesOutOfTheSheet) {
+  WindowRef parent = NewWindow();
+  gui::ShowWindow(parent);
+  WindowRef sheet = NewWindow(kWindowStandardHandlerAttribute, kSheetWindowClass);
+  ASSERT_EQ(gui::ShowSheetWindow(sheet, parent), noErr);
+  gui::AlertContent content;
+  content.title = Str(u"Question");
+  content.hasCancelButton = true;
+  gui::OpenAlertInfo shown;
+  gui::PostTask([&] {
+    gui::GetOpenAlert(&shown);
+    gui::PressOpenAlertButton(gui::AlertButton::kCancel);
+  });
+  gui::AlertButton button = gui::AlertButton::kNone;
+  ASSERT_TRUE(gui::RunSheetAlert(parent, content, &button));
+  EXPECT_EQ(button, gui::AlertButton::kCancel);
+  EXPECT_EQ(shown.parent, sheet);
+  EXPECT_TRUE(shown.windowModal);
+  EXPECT_FALSE(shown.buttonsHaveIcons);
+  EXPECT_TRUE(gui::IsWindowVisible(sheet));
   gui::DisposeWindow(parent);
 }
 

@@ -68,6 +68,14 @@ TEST_F(AlertsTest, OldSystemErrorIsAnApplicationModalStopAlert) {
   EXPECT_EQ(seen.buttons.size(), 1u);
   EXPECT_FALSE(seen.windowModal);
   EXPECT_EQ(seen.parent, nullptr);
+  // In the middle of the screen, its OK button without an icon, focused and shown so.
+  Rect screen;
+  ASSERT_EQ(platform::gui::GetAvailableWindowPositioningBounds(&screen), noErr);
+  EXPECT_NEAR((seen.bounds.left + seen.bounds.right) / 2.0, (screen.left + screen.right) / 2.0, 1);
+  EXPECT_NEAR((seen.bounds.top + seen.bounds.bottom) / 2.0, (screen.top + screen.bottom) / 2.0, 1);
+  EXPECT_FALSE(seen.buttonsHaveIcons);
+  EXPECT_EQ(seen.focusedButton, seen.buttons[0]);
+  EXPECT_TRUE(seen.focusShown);
 }
 
 TEST_F(AlertsTest, KindAndButtonsFollowTheFlags) {
@@ -235,6 +243,8 @@ TEST_F(AlertsTest, MissingKeysShowTheBuiltInEnglish) {
   ASSERT_EQ(seen.buttons.size(), 2u);
   EXPECT_EQ(seen.buttons[0], uitest::ShippedText("English", 2012));
   EXPECT_EQ(seen.buttons[1], uitest::ShippedText("English", 2011));
+  EXPECT_FALSE(seen.buttonsHaveIcons);
+  EXPECT_EQ(seen.focusedButton, seen.buttons[0]);
 }
 
 }  // namespace

@@ -2,13 +2,17 @@
 
 #include <QAbstractButton>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QString>
 
+#include "platform/gui/Window.h"
 #include "platform/gui/WindowManager.h"
 #include "platform/gui/WindowSystem.h"
 
@@ -31,10 +35,21 @@ class AlertBox : public QMessageBox {
   }
 
  protected:
-  // The box takes its final size as it is shown.
+  // The box takes its final size as it is shown. Without a parent it stands in the
+  // middle of the screen: Qt's own placement guesses at a frame and a size the box does
+  // not end up with.
   void showEvent(QShowEvent* event) override {
     QMessageBox::showEvent(event);
-    if (parentWidget() != nullptr) PlaceSheet(this, parentWidget());
+    // The focus, on the default button, is seen from the start.
+    setAttribute(Qt::WA_KeyboardFocusChange);
+    if (parentWidget() != nullptr) {
+      PlaceSheet(this, parentWidget());
+    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+      QRect area = screen->availableGeometry();
+      QRect frame = frameGeometry();
+      move(area.left() + (area.width() - frame.width()) / 2,
+           area.top() + (area.height() - frame.height()) / 2);
+    }
   }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -126,6 +141,13 @@ AlertButton Run(QMessageBox& box, const AlertContent& content, WindowRef parent)
     cancel = title.isEmpty() ? box.addButton(QMessageBox::Cancel)
                              : box.addButton(title, QMessageBox::RejectRole);
   }
+  // Buttons read as every other button of the program: a title and no icon, whatever the
+  // style gives the standard ones. Return presses the default button wherever the focus
+  // is, Space the focused one, Escape the cancel one (the only one when it is alone).
+  for (QAbstractButton* button : box.buttons()) {
+    button->setIcon(QIcon());
+    if (auto* push = qobject_cast<QPushButton*>(button)) push->setAutoDefault(false);
+  }
   if (auto* push = qobject_cast<QPushButton*>(ok)) box.setDefaultButton(push);
   box.setEscapeButton(cancel ? cancel : ok);
 
@@ -152,8 +174,13 @@ bool RunAlert(const AlertContent& content, AlertButton* button) {
 
 bool RunSheetAlert(WindowRef parent, const AlertContent& content, AlertButton* button) {
   if (parent == nullptr) parent = GetUserFocusWindow();
-  QWidget* parentWidget = WidgetOfWindow(parent);
-  if (parentWidget == nullptr) return false;
+  Window* live = Window::FromHandle(parent);
+  if (live == nullptr || live->Widget() == nullptr) return false;
+  // A window that shows a sheet is answered through it: the alert comes out of that
+  // sheet, which keeps both the sheet and the window from input until it is answered.
+  live = live->TopSheet();
+  parent = live->Handle();
+  QWidget* parentWidget = live->Widget();
   AlertBox box(parentWidget);
   box.setWindowModality(Qt::WindowModal);
   AlertButton hit = Run(box, content, parent);
@@ -176,6 +203,13 @@ bool GetOpenAlert(OpenAlertInfo* info) {
   info->buttons.clear();
   if (top.defaultButton) info->buttons.push_back(top.defaultButton->text().toStdString());
   if (top.cancelButton) info->buttons.push_back(top.cancelButton->text().toStdString());
+  info->buttonsHaveIcons = false;
+  info->focusedButton.clear();
+  for (QAbstractButton* b : top.box->buttons()) {
+    if (!b->icon().isNull()) info->buttonsHaveIcons = true;
+    if (b == top.box->focusWidget()) info->focusedButton = b->text().toStdString();
+  }
+  info->focusShown = top.box->testAttribute(Qt::WA_KeyboardFocusChange);
   info->windowModal = top.box->windowModality() == Qt::WindowModal;
   info->parent = top.parent;
   QRect frame = top.box->frameGeometry();

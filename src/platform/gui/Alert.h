@@ -1,5 +1,8 @@
 // Standard alerts: a message box with a title, a message, the icon of its kind and one
-// or two buttons, shown and answered within one call. The title is the alert's bold
+// or two buttons (titles without icons), shown and answered within one call. The
+// keyboard focus starts on the default button and is shown; Return presses the default
+// button, Space the focused one, Escape the cancel one (or the only one). An alert
+// without a parent stands in the middle of the primary screen. The title is the alert's bold
 // first line, the message the text under it. Without a parent window the alert is
 // application-modal; on a parent it is window-modal, the sheet form, hanging from the
 // top of the parent's content, centred across it. The call waits (dispatching every
@@ -38,8 +41,10 @@ struct AlertContent {
 bool RunAlert(const AlertContent& content, AlertButton* button);
 
 // Runs the alert window-modal on parent (the active window when parent is null) and
-// stores the button in *button. False, with nothing shown, when there is no live parent
-// window to attach it to or no window system; the caller may fall back to RunAlert.
+// stores the button in *button. When parent shows a sheet, the alert comes out of that
+// sheet (the topmost one), so that both stay covered until it is answered. False, with nothing
+// shown, when there is no live parent window to attach it to or no window system; the caller may
+// fall back to RunAlert.
 bool RunSheetAlert(WindowRef parent, const AlertContent& content, AlertButton* button);
 
 // What the topmost open alert shows, for tests and for driving the program from outside.
@@ -49,8 +54,11 @@ struct OpenAlertInfo {
   std::string message;               // UTF-8
   std::string shownText;             // UTF-8: what the alert reads, line by line
   std::vector<std::string> buttons;  // UTF-8, the default button first
+  bool buttonsHaveIcons = false;
+  std::string focusedButton;  // UTF-8 title of the button with the keyboard focus
+  bool focusShown = false;    // the focus is drawn before any Tab
   bool windowModal = false;
-  WindowRef parent = nullptr;  // the window a sheet is attached to
+  WindowRef parent = nullptr;  // the window (or sheet) a sheet alert is attached to
   Rect bounds{};               // the alert's frame on the screen
 };
 

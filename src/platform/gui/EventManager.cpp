@@ -1,8 +1,11 @@
 #include "platform/gui/EventManager.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <vector>
 
 #include "platform/gui/EventHandler.h"
@@ -99,6 +102,45 @@ bool IsWindowInModalLoop(WindowRef window) {
 void PumpOneEvent() {
   if (!WindowSystemStarted()) return;
   QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+OSStatus PostCommandToWindow(WindowRef window, UInt32 commandID) {
+  if (Window::FromHandle(window) == nullptr) return errInvalidWindowRef;
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [window, commandID] {
+        Window* live = Window::FromHandle(window);
+        if (live == nullptr) return;
+        {
+          WidgetHandlerScope scope;
+          Event event;
+          event.eventClass = kEventClassCommand;
+          event.eventKind = kEventCommandProcess;
+          event.command = HICommand{0, commandID};
+          live->Deliver(event);
+        }
+        if (!InWidgetHandler()) DeleteDisposedWidgets();
+      },
+      Qt::QueuedConnection);
+  return noErr;
+}
+
+bool WaitUntilWindowDrawn(WindowRef window) {
+  constexpr int kLongestWaitMs = 2000;
+  constexpr int kWakeUpMs = 50;
+  QElapsedTimer clock;
+  clock.start();
+  // Wakes the waiting below up now and then, should the window system stay silent.
+  QTimer wakeUp;
+  wakeUp.start(kWakeUpMs);
+  for (;;) {
+    Window* live = Window::FromHandle(window);
+    if (live == nullptr || !live->Widget()->isVisible()) return false;
+    QWindow* handle = live->Widget()->windowHandle();
+    if (handle != nullptr && handle->isExposed() && live->paintsSinceShown > 0) return true;
+    if (clock.elapsed() >= kLongestWaitMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
 }
 
 }  // namespace platform::gui

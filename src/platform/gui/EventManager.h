@@ -7,7 +7,8 @@
 //   object is the control.
 // - 'cmds' kEventCommandProcess with the command 'quit' when the standard Quit shortcut
 //   is pressed in the window (Ctrl+Q; Cmd+Q on macOS), and for the desktop's quit
-//   request, which goes to GetUserFocusWindow().
+//   request, which goes to GetUserFocusWindow(). While a standard alert (Alert.h) is
+//   open, both are dropped: the alert is answered first.
 // - 'keyb' down (repeat when held), up; 'mous' down, up, moved, with location, button,
 //   click count and modifiers; anywhere in the window, before its controls see them.
 // - 'wind' draw content (each paint of the window), activated, bounds changing and
@@ -15,9 +16,12 @@
 // Handlers run most recently installed first; an event goes on to the next handler
 // while handlers decline, and what all decline gets the standard handling:
 // - close: the window is hidden and disposed;
-// - 'quit' command: the application event loop ends;
+// - 'quit' command: a sheet hands it to the window it comes out of (that window's
+//   handlers, then its standard handling); any other window ends the application event
+//   loop;
 // - keys and mouse: the window's controls receive them as usual (Return and Enter
-//   press the default button);
+//   press the default button, Escape the cancel button, Space the focused button, Tab
+//   moves the focus);
 // - anything else: nothing.
 // A window without kWindowStandardHandlerAttribute gets no standard close handling.
 #pragma once
@@ -63,5 +67,18 @@ bool IsWindowInModalLoop(WindowRef window);
 // operation on the main thread calls so that its windows stay drawn and answer.
 // Does nothing before the window system has started.
 void PumpOneEvent();
+
+// Queues the command for the window: a 'cmds' kEventCommandProcess event with the
+// command ID, delivered like any other the next time a loop handles events (after what
+// is already waiting), and dropped when the window is gone by then. For work that must
+// wait until the window is on the screen and its loop runs. errInvalidWindowRef for an
+// invalid window.
+OSStatus PostCommandToWindow(WindowRef window, UInt32 commandID);
+
+// Handles events until the visible window is on the screen and has been drawn since it
+// was last shown, waiting for the window system as long as that takes, but never more
+// than two seconds. True when it was drawn; false for an invalid or hidden window or
+// when the time ran out.
+bool WaitUntilWindowDrawn(WindowRef window);
 
 }  // namespace platform::gui

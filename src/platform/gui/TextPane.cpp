@@ -102,7 +102,13 @@ void TextPane::ShowStart() {
 }
 
 void TextPane::SetFrameBounds(const Rect& frame) {
-  if (impl_->frame) impl_->frame->setGeometry(ToQRect(frame));
+  if (!impl_->frame) return;
+  QRect bounds = ToQRect(frame);
+  impl_->frame->setGeometry(bounds);
+  // A frame put out of sight takes no keys and no Tab stop either: it is hidden as well,
+  // which gives its keyboard focus to the next control.
+  QWidget* window = impl_->frame->parentWidget();
+  impl_->frame->setVisible(window == nullptr || window->rect().intersects(bounds));
 }
 
 Rect TextPane::FrameBounds() const {

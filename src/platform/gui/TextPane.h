@@ -42,6 +42,8 @@ class TextPane {
   // Puts the insertion point at the start and scrolls the first line into view.
   void ShowStart();
 
+  // A frame wholly outside its window is also kept out of the keyboard focus and the Tab
+  // order until it is put back inside.
   void SetFrameBounds(const Rect& frame);
   Rect FrameBounds() const;  // all 0 when the window is gone
 

@@ -63,9 +63,15 @@ class WindowWidget : public Base {
         return;
       }
     }
-    // A sheet is not dismissed by Escape: only its buttons end it.
+    // Escape presses the cancel button; without one, a sheet is not dismissed by it:
+    // only its buttons end it.
     if (event->key() == Qt::Key_Escape) {
-      event->ignore();
+      WidgetHandlerScope scope;
+      if (event->modifiers() == Qt::NoModifier && owner_->PressCancelButton()) {
+        event->accept();
+      } else {
+        event->ignore();
+      }
       return;
     }
     Base::keyPressEvent(event);
@@ -73,6 +79,7 @@ class WindowWidget : public Base {
 
   void paintEvent(QPaintEvent* event) override {
     Base::paintEvent(event);
+    ++owner_->paintsSinceShown;
     if (owner_->IsSheet()) DrawSheetEdge(this);
     WidgetHandlerScope scope;
     owner_->OnPaint();
@@ -219,6 +226,12 @@ Window::Delivery Window::Deliver(Event& event) {
   }
   if (event.eventClass == kEventClassCommand && event.eventKind == kEventCommandProcess &&
       event.command && event.command->commandID == kHICommandQuit) {
+    // A sheet belongs to the window it comes out of: that window decides about quitting,
+    // so that the question its page requires is asked and nothing ends behind the sheet.
+    if (Window* parent = IsSheet() ? FromHandle(sheetParent) : nullptr) {
+      return parent->Deliver(event) == Delivery::kNotHandled ? Delivery::kByStandardHandling
+                                                             : Delivery::kByHandler;
+    }
     QuitApplicationEventLoop();
     return Delivery::kByStandardHandling;
   }
@@ -242,6 +255,7 @@ void Window::Dispose() {
   for (EventHandler* handler : handlers_) handler->Retire();
   handlers_.clear();
   defaultButton = nullptr;
+  cancelButton = nullptr;
   sheetParent = nullptr;
   QWidget* widget = widget_;
   widget_ = nullptr;
@@ -268,6 +282,33 @@ void Window::RemoveHandler(EventHandler* handler) {
 void Window::RemoveControl(ControlRef control) {
   controls_.erase(std::remove(controls_.begin(), controls_.end(), control), controls_.end());
   if (defaultButton == control) defaultButton = nullptr;
+  if (cancelButton == control) cancelButton = nullptr;
+}
+
+Window* Window::TopSheet() {
+  Window* top = this;
+  for (bool found = true; found;) {
+    found = false;
+    for (Window* other : LiveWindows()) {
+      if (other->sheetParent == top && other->widget_ && other->widget_->isVisible()) {
+        top = other;
+        found = true;
+        break;
+      }
+    }
+  }
+  return top;
+}
+
+void Window::FocusDefaultButton() {
+  if (!widget_) return;
+  widget_->setAttribute(Qt::WA_KeyboardFocusChange);
+  Control* button = Control::FromHandle(defaultButton);
+  if (button == nullptr || button->Widget() == nullptr || button->Widget()->isHidden() ||
+      !button->Widget()->isEnabled()) {
+    return;
+  }
+  button->Widget()->setFocus(Qt::OtherFocusReason);
 }
 
 void Window::OnCloseRequest() {
@@ -340,6 +381,15 @@ bool Window::PressDefaultButton() {
     return false;
   }
   // An inactive default button takes the key and does nothing, as a dialog's does.
+  if (button->Widget()->isEnabled()) static_cast<QPushButton*>(button->Widget())->click();
+  return true;
+}
+
+bool Window::PressCancelButton() {
+  Control* button = Control::FromHandle(cancelButton);
+  if (button == nullptr || button->Widget() == nullptr || !button->Widget()->isVisible()) {
+    return false;
+  }
   if (button->Widget()->isEnabled()) static_cast<QPushButton*>(button->Widget())->click();
   return true;
 }

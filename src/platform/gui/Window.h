@@ -66,6 +66,7 @@ class Window {
   const std::vector<ControlRef>& Controls() const { return controls_; }
 
   ControlRef defaultButton = nullptr;
+  ControlRef cancelButton = nullptr;
   ThemeBrush background = 0;
   WindowRef sheetParent = nullptr;
   // The loop of RunAppModalLoopForWindow while it runs.
@@ -74,6 +75,14 @@ class Window {
   // is the front-most window.
   unsigned long frontOrder = 0;
   void BringForward();
+  // Paints of the content since the window was last shown from hidden.
+  unsigned long paintsSinceShown = 0;
+  // The sheet shown on top of this window's sheets, or this window when it shows none:
+  // where something that comes out of the window goes while a sheet covers it.
+  Window* TopSheet();
+  // Puts the keyboard focus on the default button when it can take it, and lets the
+  // focus be seen from the start, not only after the first Tab.
+  void FocusDefaultButton();
 
   // What the window widget reports from Qt.
   void OnCloseRequest();
@@ -83,6 +92,8 @@ class Window {
   // Return or Enter pressed and not taken by a control: true when the default button
   // was pressed.
   bool PressDefaultButton();
+  // Escape pressed and not taken by a control: true when the cancel button was pressed.
+  bool PressCancelButton();
 
   // Content bounds in global coordinates as the handlers last saw them.
   Rect knownBounds;

@@ -74,7 +74,9 @@ OSStatus ShowWindow(WindowRef window) {
   Window* live = Window::FromHandle(window);
   if (live == nullptr) return errInvalidWindowRef;
   live->BringForward();
+  if (live->Widget()->isHidden()) live->paintsSinceShown = 0;
   live->Widget()->show();
+  live->FocusDefaultButton();
   return noErr;
 }
 
@@ -126,8 +128,10 @@ OSStatus ShowSheetWindow(WindowRef sheet, WindowRef parent) {
   liveSheet->sheetParent = liveParent;
   liveSheet->BringForward();
   PlaceSheet(widget, liveParent->Widget());
+  if (widget->isHidden()) liveSheet->paintsSinceShown = 0;
   widget->show();
   widget->raise();
+  liveSheet->FocusDefaultButton();
   return noErr;
 }
 
@@ -204,6 +208,17 @@ OSStatus RepositionWindow(WindowRef window, WindowRef /*parent*/, WindowPosition
   return MoveWindow(window, static_cast<SInt16>(left), static_cast<SInt16>(top));
 }
 
+OSStatus GetAvailableWindowPositioningBounds(Rect* outBounds) {
+  if (outBounds == nullptr) return paramErr;
+  QScreen* screen = WindowSystemStarted() ? QGuiApplication::primaryScreen() : nullptr;
+  if (screen == nullptr) return errWindowSystemUnavailable;
+  QRect area = screen->availableGeometry();
+  *outBounds = Rect{static_cast<SInt16>(area.top()), static_cast<SInt16>(area.left()),
+                    static_cast<SInt16>(area.top() + area.height()),
+                    static_cast<SInt16>(area.left() + area.width())};
+  return noErr;
+}
+
 OSStatus SetWindowTitleWithCFString(WindowRef window, const text::StringRef& title) {
   Window* live = Window::FromHandle(window);
   if (live == nullptr) return errInvalidWindowRef;
@@ -264,6 +279,52 @@ OSStatus SetWindowDefaultButton(WindowRef window, ControlRef button) {
 ControlRef GetWindowDefaultButton(WindowRef window) {
   Window* live = Window::FromHandle(window);
   return live != nullptr ? Control::FromHandle(live->defaultButton) : nullptr;
+}
+
+OSStatus SetWindowCancelButton(WindowRef window, ControlRef button) {
+  Window* live = Window::FromHandle(window);
+  if (live == nullptr) return errInvalidWindowRef;
+  Control* liveButton = Control::FromHandle(button);
+  if (button != nullptr && (liveButton == nullptr || liveButton->Owner() != live ||
+                            liveButton->Kind() != kControlKindPushButton)) {
+    return errInvalidControlRef;
+  }
+  live->cancelButton = liveButton;
+  return noErr;
+}
+
+ControlRef GetWindowCancelButton(WindowRef window) {
+  Window* live = Window::FromHandle(window);
+  return live != nullptr ? Control::FromHandle(live->cancelButton) : nullptr;
+}
+
+OSStatus SetKeyboardFocus(WindowRef window, ControlRef control) {
+  Window* live = Window::FromHandle(window);
+  if (live == nullptr) return errInvalidWindowRef;
+  if (control == nullptr) {
+    if (QWidget* focused = live->Widget()->focusWidget()) focused->clearFocus();
+    return noErr;
+  }
+  Control* liveControl = Control::FromHandle(control);
+  if (liveControl == nullptr || liveControl->Owner() != live) return errInvalidControlRef;
+  QWidget* widget = liveControl->Widget();
+  if (widget->isHidden() || !widget->isEnabled() || widget->focusPolicy() == Qt::NoFocus) {
+    return errInvalidControlRef;
+  }
+  widget->setFocus(Qt::OtherFocusReason);
+  return noErr;
+}
+
+ControlRef GetKeyboardFocus(WindowRef window) {
+  Window* live = Window::FromHandle(window);
+  if (live == nullptr) return nullptr;
+  QWidget* focused = live->Widget()->focusWidget();
+  if (focused == nullptr) return nullptr;
+  for (ControlRef control : live->Controls()) {
+    Control* liveControl = Control::FromHandle(control);
+    if (liveControl != nullptr && liveControl->Widget() == focused) return control;
+  }
+  return nullptr;
 }
 
 WindowRef GetUserFocusWindow() {

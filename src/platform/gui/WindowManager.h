@@ -43,7 +43,9 @@ WindowClass GetWindowClass(WindowRef window);  // 0 for an invalid window
 OSStatus GetWindowClass(WindowRef window, WindowClass* outClass);
 WindowAttributes GetWindowAttributes(WindowRef window);  // 0 for an invalid window
 
-// Show, hide and raise. A sheet is shown with ShowSheetWindow, not ShowWindow.
+// Show, hide and raise. A sheet is shown with ShowSheetWindow, not ShowWindow. A window
+// (or sheet) that is shown has the keyboard focus on its default button when that
+// button is visible and active, and shows where the focus is from the start.
 OSStatus ShowWindow(WindowRef window);
 OSStatus HideWindow(WindowRef window);
 bool IsWindowVisible(WindowRef window);
@@ -68,6 +70,10 @@ OSStatus MoveWindow(WindowRef window, SInt16 left, SInt16 top);
 OSStatus SizeWindow(WindowRef window, SInt16 width, SInt16 height);
 // kWindowCenterOnMainScreen: centres the window on the primary screen (parent unused).
 OSStatus RepositionWindow(WindowRef window, WindowRef parent, WindowPositionMethod method);
+// The part of the primary screen windows may cover, in global coordinates. paramErr for
+// a null outBounds; errWindowSystemUnavailable before the window system has started or
+// without a screen.
+OSStatus GetAvailableWindowPositioningBounds(Rect* outBounds);
 
 OSStatus SetWindowTitleWithCFString(WindowRef window, const text::StringRef& title);
 // Null for an invalid window; the empty string when no title was set.
@@ -84,6 +90,19 @@ ThemeBrush GetThemeWindowBackground(WindowRef window);
 // button of this window.
 OSStatus SetWindowDefaultButton(WindowRef window, ControlRef button);
 ControlRef GetWindowDefaultButton(WindowRef window);
+// The push button that the Escape key presses; null removes it. Without one, Escape does
+// nothing (a sheet is never dismissed by it). errInvalidControlRef as above.
+OSStatus SetWindowCancelButton(WindowRef window, ControlRef button);
+ControlRef GetWindowCancelButton(WindowRef window);
+
+// The control of the window that takes the keys: Space presses a focused push button, Tab
+// and Shift+Tab move on through the visible, active controls that take the focus. Null
+// takes the focus from every control. errInvalidControlRef when control is not of this
+// window, or is hidden or inactive and so cannot take the focus.
+OSStatus SetKeyboardFocus(WindowRef window, ControlRef control);
+// The control that has the focus in the window; null when none has (or the focus is in
+// something of the window that is not a control, such as a text frame).
+ControlRef GetKeyboardFocus(WindowRef window);
 
 // The window that has the keyboard focus, else the front-most visible window; null
 // when no window is visible.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/gui/Alert.h"
 #include "platform/gui/EventManager.h"
 #include "platform/gui/QtStartup.h"
 #include "platform/gui/Window.h"
@@ -87,6 +88,9 @@ bool IsQuitShortcut(QKeyEvent* key) {
 }
 
 void SendQuitCommand(Window* window) {
+  // An open alert is answered first: it asks something the run depends on (or is the
+  // quit question itself), and a quit behind it would end the run without that answer.
+  if (GetOpenAlert(nullptr)) return;
   Event quit;
   quit.eventClass = kEventClassCommand;
   quit.eventKind = kEventCommandProcess;
@@ -106,7 +110,7 @@ class InputRouter : public QObject {
       // The desktop's quit request goes to the focused window first.
       if (Window* window = Window::FromHandle(GetUserFocusWindow())) {
         SendQuitCommand(window);
-      } else {
+      } else if (!GetOpenAlert(nullptr)) {
         QuitApplicationEventLoop();
       }
       return true;
