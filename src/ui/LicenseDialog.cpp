@@ -1,6 +1,7 @@
 #include "ui/LicenseDialog.h"
 
 #include "platform/gui/ControlManager.h"
+#include "platform/gui/WindowManager.h"
 #include "strings/Localized.h"
 
 namespace {
@@ -55,6 +56,8 @@ bool LicenseDialog::Build() {
   UseBigSystemFont(message2_);
   UseBigSystemFont(disagree_);
   UseBigSystemFont(agree_);
+  platform::gui::SetWindowDefaultButton(GetWindowRef(), agree_.GetControlRef());
+  platform::gui::SetWindowCancelButton(GetWindowRef(), disagree_.GetControlRef());
   return true;
 }
 

@@ -1,6 +1,8 @@
 // The sheet that asks for agreement to the license before the wizard goes past its
 // license page. The license text itself is on the wizard's page; the sheet shows two
-// lines and the Disagree and Agree buttons. Made afresh for every question.
+// lines and the Disagree and Agree buttons. Made afresh for every question. Agree is
+// the default button (Return) and has the keyboard focus at first; Disagree is the
+// cancel button (Escape). The quit command goes to the wizard the sheet comes out of.
 #pragma once
 
 #include "framework/AppWindow.h"

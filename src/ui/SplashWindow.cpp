@@ -87,6 +87,7 @@ bool SplashWindow::Build() {
   UseBigSystemFont(continue_);
   UseBigSystemFont(quit_);
   gui::SetWindowDefaultButton(window, continue_.GetControlRef());
+  gui::SetWindowCancelButton(window, quit_.GetControlRef());
   picture_.Show(true);
   continue_.Show(true);
   quit_.Show(true);
@@ -99,6 +100,12 @@ bool SplashWindow::Draw() { return false; }
 bool SplashWindow::Command(UInt32 command, EventRef&) {
   if (command == static_cast<UInt32>(kQuit) || command == static_cast<UInt32>(kContinue)) {
     EndModal(static_cast<SInt32>(command));
+    return true;
+  }
+  // Declined, the quit command would end only an application loop that is not running
+  // yet, and the splash would stay as if nothing had been asked.
+  if (command == kHICommandQuit) {
+    EndModal(kQuit);
     return true;
   }
   return false;

@@ -1,7 +1,9 @@
 // The first window of an interactive run: the bundle's splash picture above two
 // buttons, Quit and Continue. It is run modally and answers with the code of the button
 // that ended it; it has no close box, so the buttons are the only way out. Continue is
-// the default button, so Return presses it.
+// the default button, so Return presses it, and has the keyboard focus at first; Quit is
+// the cancel button (Escape). The quit command (the Quit shortcut, the desktop's quit
+// request) is the Quit button: nothing has been installed yet, so nothing needs asking.
 #pragma once
 
 #include "framework/AppWindow.h"

@@ -4,6 +4,7 @@
 
 #include "UiTestBundle.h"
 #include "platform/gui/ControlManager.h"
+#include "platform/gui/TestDriver.h"
 #include "platform/gui/WindowManager.h"
 #include "ui/LicenseDialog.h"
 
@@ -76,6 +77,38 @@ TEST_F(LicenseDialogTest, ButtonsAnswerAndTheSheetGoes) {
     EXPECT_EQ(seen.parent, parent_);
     EXPECT_FALSE(gui::IsValidWindowRef(seen.sheet));
     EXPECT_TRUE(gui::IsWindowVisible(parent_));
+  }
+}
+
+TEST_F(LicenseDialogTest, KeysAnswerAsTheButtonsDo) {
+  struct Case {
+    const char* name;
+    UInt32 key;
+    int tabs;
+    int answer;
+  };
+  // The focus starts on Agree, the default button; Disagree is the cancel button.
+  const Case cases[] = {
+      {"Return presses Agree", kVirtualKeyReturn, 0, LicenseDialog::kAgree},
+      {"Space presses the focused Agree", kVirtualKeySpace, 0, LicenseDialog::kAgree},
+      {"Escape presses Disagree", kVirtualKeyEscape, 0, LicenseDialog::kDisagree},
+      {"Tab, then Space presses Disagree", kVirtualKeySpace, 1, LicenseDialog::kDisagree},
+      {"Tab, then Return still presses Agree", kVirtualKeyReturn, 1, LicenseDialog::kAgree},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string focused;
+    uitest::Waiting press([&]() {
+      WindowRef sheet = uitest::FrontWindowOfSize(506, 165);
+      if (sheet == nullptr) return false;
+      focused = uitest::ControlText(gui::GetKeyboardFocus(sheet));
+      for (int i = 0; i < c.tabs; ++i) gui::PressKey(sheet, kVirtualKeyTab, 0, 0);
+      return gui::PressKey(sheet, c.key, 0, 0);
+    });
+    LicenseDialog dialog;
+    EXPECT_EQ(dialog.Run(parent_), c.answer);
+    EXPECT_TRUE(press.done());
+    EXPECT_EQ(focused, "Agree");
   }
 }
 

@@ -88,6 +88,29 @@ TEST(SplashWindowTest, AnswersWithTheButtonThatEndedIt) {
        SplashWindow::kContinue},
       {"Quit", [](SplashWindow& s) { gui::ClickControl(s.QuitButton().GetControlRef()); },
        SplashWindow::kQuit},
+      // The focus starts on Continue, so Space presses it, not the first button made.
+      {"Space presses the focused Continue",
+       [](SplashWindow& s) {
+         EXPECT_EQ(gui::GetKeyboardFocus(s.GetWindowRef()), s.ContinueButton().GetControlRef());
+         gui::PressKey(s.GetWindowRef(), kVirtualKeySpace, 0, 0);
+       },
+       SplashWindow::kContinue},
+      {"Tab then Space presses Quit",
+       [](SplashWindow& s) {
+         gui::PressKey(s.GetWindowRef(), kVirtualKeyTab, 0, 0);
+         EXPECT_EQ(gui::GetKeyboardFocus(s.GetWindowRef()), s.QuitButton().GetControlRef());
+         gui::PressKey(s.GetWindowRef(), kVirtualKeySpace, 0, 0);
+       },
+       SplashWindow::kQuit},
+      {"Escape presses Quit",
+       [](SplashWindow& s) { gui::PressKey(s.GetWindowRef(), kVirtualKeyEscape, 0, 0); },
+       SplashWindow::kQuit},
+      // Nothing is installed yet: quitting needs no question, and must not wait for a
+      // click on one of the buttons.
+      {"the Quit shortcut", [](SplashWindow& s) { gui::PressQuitShortcut(s.GetWindowRef()); },
+       SplashWindow::kQuit},
+      {"the desktop's quit request", [](SplashWindow&) { gui::SendQuitRequest(); },
+       SplashWindow::kQuit},
   };
   uitest::TestBundle bundle;
   bundle.WriteResource("splash.png", PatternPng(300, 200));
