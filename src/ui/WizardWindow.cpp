@@ -29,6 +29,9 @@ constexpr UInt32 kContinueCode = FourCC("ok  ");
 constexpr UInt32 kBackCode = FourCC("bBak");
 constexpr UInt32 kTextViewCode = FourCC("sInf");
 constexpr UInt32 kQuitCommand = FourCC("quit");
+// The wizard's own command that starts an installation which is the first page, once the
+// window is on the screen and its loop runs.
+constexpr UInt32 kStartInstallCommand = FourCC("inst");
 
 constexpr int kStringQuitTitle = 1004;
 constexpr int kStringQuitMessage = 1005;
@@ -121,6 +124,8 @@ bool WizardWindow::Build() {
   back_.CreateWithCFString(this, kBackCode, &r, CopyStringNumberText(kStringBack, "Go Back"));
   r = Bounds(20, 44, 540, 284);
   textView_.Create(this, kTextViewCode, &r, "");
+  // Return presses Continue wherever the focus is.
+  gui::SetWindowDefaultButton(GetWindowRef(), continue_.GetControlRef());
 
   SetInstallProgressCallback(OnInstallProgress, this);
   if (package_ != nullptr) package_->SetProgressCallback(OnPackageProgress, this);
@@ -169,7 +174,14 @@ bool WizardWindow::ShowPage(int code) {
       textView_.Hide();
       back_.Deactivate();
       continue_.Deactivate();
-      RunInstallation();
+      // The window is seen with its bar before anything is installed: an installation
+      // that is the first page waits for the window to be shown and its loop to run.
+      ShowProgressBar();
+      if (gui::IsWindowVisible(GetWindowRef())) {
+        RunInstallation();
+      } else {
+        gui::PostCommandToWindow(GetWindowRef(), kStartInstallCommand);
+      }
       break;
     case kPageFinish:
       heading_.SetTextFromStringNumber(kStringFirstHeading + code - 1, true);
@@ -185,7 +197,12 @@ bool WizardWindow::ShowPage(int code) {
   // Go Back is never offered on the first page or on the last two.
   const int n = static_cast<int>(pages_.size());
   back_.Activate(position_ > 0 && position_ < n - 2);
-  continue_.Activate(position_ < n);
+  continue_.Activate(position_ < n && CurrentPage() != kPageInstall);
+  // Each page starts with the keyboard on Continue, also after a button that had the
+  // focus went inactive.
+  if (gui::IsControlActive(continue_.GetControlRef())) {
+    gui::SetKeyboardFocus(GetWindowRef(), continue_.GetControlRef());
+  }
   return true;
 }
 
@@ -194,12 +211,16 @@ void WizardWindow::ShowTextFile(const char* name) {
   textView_.SetText(text.c_str(), true);
 }
 
-void WizardWindow::RunInstallation() {
+void WizardWindow::ShowProgressBar() {
   progress_ = ProgressScale(package_ != nullptr ? package_->CountNodes() : 0);
   nodesDone_ = 0;
   progressBar_.SetRange(0, static_cast<SInt16>(progress_.Maximum()), true);
   progressBar_.SetValue(0, true);
   progressBar_.Show(true);
+}
+
+void WizardWindow::RunInstallation() {
+  installStarted_ = true;
   gui::PumpOneEvent();
   BeforeInstall();
   installSucceeded = package_ != nullptr && package_->InstallAll();
@@ -228,7 +249,10 @@ void WizardWindow::Next() {
   const int code = CurrentPage();
   if (code == kPageLicense) {
     LicenseDialog dialog;
-    if (dialog.Run(GetWindowRef()) != LicenseDialog::kAgree) return;
+    licenseSheet_ = &dialog;
+    const int answer = dialog.Run(GetWindowRef());
+    licenseSheet_ = nullptr;
+    if (answer != LicenseDialog::kAgree) return;
   } else if (code == kPageFinish) {
     EndLoop();
     return;
@@ -265,14 +289,25 @@ bool WizardWindow::Command(UInt32 code, EventRef& /*event*/) {
       }
       if (!ConfirmQuit()) return true;
       finished_ = true;
+      EndLicenseSheet();
       return false;
     }
+    case kStartInstallCommand:
+      if (CurrentPage() == kPageInstall && !installStarted_) {
+        Show(true);
+        gui::WaitUntilWindowDrawn(GetWindowRef());
+        RunInstallation();
+      }
+      return true;
     default:
       return false;
   }
 }
 
 bool WizardWindow::Close() {
+  // As the quit command: the installation cannot be stopped halfway, so the close box
+  // asks nothing and does nothing while it runs.
+  if (CurrentPage() == kPageInstall) return true;
   if (CurrentPage() == kPageFinish || finished_ || ConfirmQuit()) EndLoop();
   // Always handled: the window stays until its owner destroys it.
   return true;
@@ -284,11 +319,23 @@ int WizardWindow::CurrentPage() const {
 }
 
 bool WizardWindow::ConfirmQuit() {
-  return AskByNumber(GetWindowRef(), kQuitQuestionFlags, kStringQuitTitle, kStringQuitMessage) !=
-         kAlertAnswerNo;
+  // A request that comes while the question is open waits for its answer.
+  if (asking_) return false;
+  asking_ = true;
+  const OSType answer =
+      AskByNumber(GetWindowRef(), kQuitQuestionFlags, kStringQuitTitle, kStringQuitMessage);
+  asking_ = false;
+  return answer != kAlertAnswerNo;
 }
 
 void WizardWindow::EndLoop() {
   finished_ = true;
+  EndLicenseSheet();
   gui::QuitApplicationEventLoop();
+}
+
+void WizardWindow::EndLicenseSheet() {
+  // The sheet's run ends without an answer, which keeps the license page; the loop's
+  // end then takes effect.
+  if (licenseSheet_ != nullptr) licenseSheet_->EndModal(LicenseDialog::kNoAnswer);
 }

@@ -2,8 +2,11 @@
 // package's steps setting (read-me, license, two message pages, the installation,
 // finish), with Continue and Go Back. The installation runs synchronously on its page,
 // handling one pending event per installed node so that the window stays drawn and
-// answers. The window is modeless and ends the application event loop itself, when the
-// user finishes or quits; installSucceeded then tells what the installation reported.
+// answers; an installation that is the first page starts once the window is on the
+// screen. The quit command and the close box are refused while it runs. Continue is the
+// default button and has the keyboard focus on every page where it is active. The window is
+// modeless and ends the application event loop itself, when the user finishes or quits;
+// installSucceeded then tells what the installation reported.
 #pragma once
 
 #include <vector>
@@ -76,10 +79,16 @@ class WizardWindow : public AppWindow {
   // The page at the current position; 0 when the position is past the list.
   int CurrentPage() const;
   void ShowTextFile(const char* name);
+  // The progress bar of the installation page, empty, with the range of the package.
+  void ShowProgressBar();
   void RunInstallation();
-  // Asks whether to quit; true unless the user chose to stay.
+  // Asks whether to quit; true unless the user chose to stay. While the license sheet is
+  // open, the question comes out of that sheet.
   bool ConfirmQuit();
   void EndLoop();
+  // Ends the run of an open license sheet, so that a confirmed quit ends the wizard at
+  // once instead of after the next click on the sheet.
+  void EndLicenseSheet();
 
   std::vector<int> pages_;
   int position_ = 0;
@@ -87,4 +96,8 @@ class WizardWindow : public AppWindow {
   ProgressScale progress_{1};
   long long nodesDone_ = 0;
   bool finished_ = false;
+  bool installStarted_ = false;
+  bool asking_ = false;
+  // The license sheet while it waits for its answer.
+  AppWindow* licenseSheet_ = nullptr;
 };

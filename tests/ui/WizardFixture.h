@@ -56,6 +56,7 @@ class TestWizard : public InstallerWindow {
   }
   void BeforeInstall() override {
     visibleWhenInstalling = platform::gui::IsWindowVisible(GetWindowRef());
+    barShownWhenInstalling = platform::gui::IsControlVisible(progressBar_.GetControlRef());
     barMaximum = progressBar_.GetMaximum();
     backActiveWhenInstalling = platform::gui::IsControlActive(back_.GetControlRef());
     continueActiveWhenInstalling = platform::gui::IsControlActive(continue_.GetControlRef());
@@ -67,6 +68,7 @@ class TestWizard : public InstallerWindow {
   std::vector<SInt32> barValues;
   SInt32 barMaximum = -1;
   bool visibleWhenInstalling = true;
+  bool barShownWhenInstalling = false;
   bool backActiveWhenInstalling = true;
   bool continueActiveWhenInstalling = true;
   int finishShown = 0;

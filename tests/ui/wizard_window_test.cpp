@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -156,59 +157,88 @@ TEST_F(WizardTest, FullListWalksThroughEveryPage) {
 }
 
 TEST_F(WizardTest, InstallationStepsTheBarAndHandlesEvents) {
-  LoadPackage(0x70);
-  TestWizard wizard(&package_);
-  bool taskRan = false;
-  std::vector<bool> taskRanAt;
-  wizard.onBeforeInstall = [&] { gui::PostTask([&] { taskRan = true; }); };
-  wizard.onProgress = [&](int) {
-    taskRanAt.push_back(taskRan);
-    // Both buttons stay inactive while the installation runs.
-    EXPECT_FALSE(Active(wizard.backButton()));
-    EXPECT_FALSE(Active(wizard.continueButton()));
-  };
-  ASSERT_TRUE(wizard.Open());
-  wizard.Show(true);
-  Continue(wizard);
-  // Three nodes and one item: four calls; the bar counts to its maximum of three and
-  // takes the item's extra step without going past it.
-  EXPECT_EQ(wizard.barMaximum, 3);
-  EXPECT_EQ(wizard.barValues, (std::vector<SInt32>{1, 2, 3, 3}));
-  EXPECT_EQ(wizard.progressBar().GetValue(), 3);
-  // A pending event is handled from inside the first progress call.
-  ASSERT_FALSE(taskRanAt.empty());
-  EXPECT_TRUE(taskRanAt.front());
+  // Reached by Continue, and as the first page, where it waits for the window to be
+  // shown and its loop to run: the window is seen with the bar before anything is
+  // installed, and the bar moves.
+  for (int steps : {0x70, 0x60}) {
+    SCOPED_TRACE(steps);
+    std::filesystem::remove_all(Installed("Thing.saver"));
+    LoadPackage(steps);
+    TestWizard wizard(&package_);
+    bool taskRan = false;
+    std::vector<bool> taskRanAt;
+    wizard.onBeforeInstall = [&] { gui::PostTask([&] { taskRan = true; }); };
+    wizard.onProgress = [&](int) {
+      taskRanAt.push_back(taskRan);
+      // Both buttons stay inactive while the installation runs.
+      EXPECT_FALSE(Active(wizard.backButton()));
+      EXPECT_FALSE(Active(wizard.continueButton()));
+    };
+    ASSERT_TRUE(wizard.Open());
+    EXPECT_FALSE(SaverInstalled());
+    wizard.Show(true);
+    if (steps == 0x60) {
+      EXPECT_EQ(Text(wizard.heading()), "Installing");
+      EXPECT_TRUE(Visible(wizard.progressBar()));
+      EXPECT_FALSE(Active(wizard.continueButton()));
+      gui::ProcessPendingEvents();
+    } else {
+      Continue(wizard);
+    }
+    EXPECT_TRUE(SaverInstalled());
+    EXPECT_TRUE(wizard.installSucceeded);
+    EXPECT_TRUE(wizard.visibleWhenInstalling);
+    EXPECT_TRUE(wizard.barShownWhenInstalling);
+    // Three nodes and one item: four calls; the bar counts to its maximum of three and
+    // takes the item's extra step without going past it.
+    EXPECT_EQ(wizard.barMaximum, 3);
+    EXPECT_EQ(wizard.barValues, (std::vector<SInt32>{1, 2, 3, 3}));
+    EXPECT_EQ(wizard.progressBar().GetValue(), 3);
+    // A pending event is handled from inside the first progress call.
+    ASSERT_FALSE(taskRanAt.empty());
+    EXPECT_TRUE(taskRanAt.front());
+    EXPECT_EQ(Text(wizard.heading()), "Done");
+  }
 }
 
 TEST_F(WizardTest, EmptyPackageGetsARangeOfOneCompleted) {
   LoadPackage(0x60, "<install_item location=\"screensaver\" />\n");
   TestWizard wizard(&package_);
   ASSERT_TRUE(wizard.Open());
+  wizard.Show(true);
+  gui::ProcessPendingEvents();
   EXPECT_EQ(wizard.barMaximum, 1);
   EXPECT_EQ(wizard.progressBar().GetMaximum(), 1);
   EXPECT_EQ(wizard.progressBar().GetValue(), 1);
   EXPECT_TRUE(wizard.installSucceeded);
 }
 
-TEST_F(WizardTest, InstallAndFinishOnlyInstallsInsideOpen) {
+TEST_F(WizardTest, AFirstPageInstallationWaitsForTheWindowAndCannotBeQuit) {
   LoadPackage(0x60);
   TestWizard wizard(&package_);
   ASSERT_TRUE(wizard.Open());
-  // The window is first seen on the finish page.
-  EXPECT_FALSE(wizard.visibleWhenInstalling);
+  EXPECT_FALSE(SaverInstalled());
+  wizard.Show(true);
+  // About to start: neither the close box nor the Quit shortcut asks or ends anything.
+  auto unexpected = AnswerNextAlert(AlertButton::kCancel);
+  EXPECT_TRUE(wizard.Close());
+  gui::PressQuitShortcut(wizard.GetWindowRef());
+  EXPECT_FALSE(wizard.Finished());
+  gui::ProcessPendingEvents();
+  EXPECT_FALSE(unexpected->done());
   EXPECT_TRUE(SaverInstalled());
-  EXPECT_TRUE(wizard.installSucceeded);
   EXPECT_EQ(wizard.CurrentPosition(), 1);
   EXPECT_EQ(Text(wizard.heading()), "Done");
   EXPECT_FALSE(wizard.Finished());
 }
 
 TEST_F(WizardTest, InstallationAsLastPageEndsTheWizard) {
-  // Nothing is left to show after the installation: the wizard is finished, even when
-  // that happens while it opens, before any event loop runs.
+  // Nothing is left to show after the installation: the wizard is finished.
   LoadPackage(0x20);
   TestWizard wizard(&package_);
   ASSERT_TRUE(wizard.Open());
+  wizard.Show(true);
+  EXPECT_TRUE(RunLoopWith([] {}));
   EXPECT_TRUE(SaverInstalled());
   EXPECT_TRUE(wizard.Finished());
   EXPECT_FALSE(Active(wizard.continueButton()));
@@ -367,14 +397,18 @@ TEST_F(WizardTest, QuitOnTheFinishPageEndsWithoutAQuestion) {
   EXPECT_FALSE(platform::gui::GetOpenAlert(nullptr));
 }
 
-TEST_F(WizardTest, QuitIsRefusedWhileInstalling) {
+TEST_F(WizardTest, QuitAndTheCloseBoxAreRefusedWhileInstalling) {
+  // The installation cannot be stopped halfway: nothing is asked, nothing ends, and the
+  // installation goes on to the finish page.
   LoadPackage(0x70);
   TestWizard wizard(&package_);
   bool loopStillRunning = false;
+  auto unexpected = AnswerNextAlert(AlertButton::kDefault);
   wizard.onProgress = [&](int call) {
     if (call != 1) return;
     gui::PressQuitShortcut(wizard.GetWindowRef());
     gui::SendQuitRequest();
+    gui::SendCloseRequest(wizard.GetWindowRef());
     loopStillRunning = gui::IsApplicationEventLoopRunning();
   };
   ASSERT_TRUE(wizard.Open());
@@ -386,6 +420,7 @@ TEST_F(WizardTest, QuitIsRefusedWhileInstalling) {
     endedEarly = !gui::IsApplicationEventLoopRunning();
     gui::ClickControl(wizard.continueButton().GetControlRef());
   }));
+  EXPECT_FALSE(unexpected->done());
   EXPECT_TRUE(loopStillRunning);
   EXPECT_FALSE(endedEarly);
   EXPECT_EQ(wizard.progressCalls, 4);
@@ -411,33 +446,144 @@ TEST_F(WizardTest, CloseBoxAsksAndKeepsTheWindow) {
   EXPECT_TRUE(gui::IsValidWindowRef(wizard.GetWindowRef()));
 }
 
+TEST_F(WizardTest, QuitWhileTheLicenseSheetIsOpenAsksOverTheSheet) {
+  // The sheet stays; the question comes out of it; Stay keeps both, Quit ends the
+  // wizard at once (the sheet goes without an answer) and nothing is installed.
+  struct Case {
+    const char* name;
+    bool byShortcut;
+    AlertButton answer;
+  };
+  const Case cases[] = {
+      {"Quit shortcut, Stay", true, AlertButton::kCancel},
+      {"Quit shortcut, Quit", true, AlertButton::kDefault},
+      {"desktop's quit request, Stay", false, AlertButton::kCancel},
+      {"desktop's quit request, Quit", false, AlertButton::kDefault},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadPackage(0x7E);
+    TestWizard wizard(&package_);
+    ASSERT_TRUE(wizard.Open());
+    wizard.Show(true);
+    Continue(wizard);
+    ASSERT_EQ(wizard.CurrentPosition(), 1);
+    WindowRef sheet = nullptr;
+    platform::gui::OpenAlertInfo seen;
+    bool sheetStayed = false;
+    bool loopRanOn = false;
+    auto quitOnSheet = std::make_unique<Waiting>([&] {
+      sheet = uitest::FrontWindowOfSize(506, 165);
+      if (sheet == nullptr || !gui::IsWindowVisible(sheet)) return false;
+      auto answer = AnswerNextAlert(c.answer, &seen);
+      if (c.byShortcut) {
+        gui::PressQuitShortcut(sheet);
+      } else {
+        gui::SendQuitRequest();
+      }
+      EXPECT_TRUE(answer->done());
+      sheetStayed = gui::IsValidWindowRef(sheet) && gui::IsWindowVisible(sheet);
+      loopRanOn = gui::IsApplicationEventLoopRunning();
+      // Answer the sheet that stayed, so that the wizard can be quit after it.
+      if (sheetStayed) gui::ClickControl(uitest::FindControl(sheet, kDisagree));
+      return true;
+    });
+    EXPECT_TRUE(RunLoopWith([&] {
+      gui::ClickControl(wizard.continueButton().GetControlRef());
+      if (c.answer == AlertButton::kCancel) {
+        auto quit = AnswerNextAlert(AlertButton::kDefault);
+        gui::PressQuitShortcut(wizard.GetWindowRef());
+      }
+    }));
+    EXPECT_TRUE(quitOnSheet->done());
+    EXPECT_EQ(seen.title, "Quit the installer?");
+    EXPECT_EQ(seen.parent, sheet);
+    EXPECT_TRUE(seen.windowModal);
+    EXPECT_EQ(sheetStayed, c.answer == AlertButton::kCancel);
+    EXPECT_TRUE(loopRanOn);
+    EXPECT_FALSE(gui::IsValidWindowRef(sheet));
+    EXPECT_EQ(wizard.CurrentPosition(), 1);
+    EXPECT_FALSE(SaverInstalled());
+  }
+}
+
+TEST_F(WizardTest, QuitWhileTheQuestionIsOpenAsksNothingMore) {
+  LoadPackage(0x7E);
+  TestWizard wizard(&package_);
+  ASSERT_TRUE(wizard.Open());
+  wizard.Show(true);
+  bool askedAgain = true;
+  bool stayed = false;
+  EXPECT_TRUE(RunLoopWith([&] {
+    auto ask = std::make_unique<Waiting>([&] {
+      if (!gui::GetOpenAlert(nullptr)) return false;
+      // A second question would be answered here, inside the requests below.
+      auto second = AnswerNextAlert(AlertButton::kCancel);
+      gui::SendQuitRequest();
+      gui::PressQuitShortcut(wizard.GetWindowRef());
+      gui::SendCloseRequest(wizard.GetWindowRef());
+      askedAgain = second->done();
+      gui::PressOpenAlertButton(AlertButton::kCancel);
+      return true;
+    });
+    gui::PressQuitShortcut(wizard.GetWindowRef());
+    stayed = ask->done() && gui::IsApplicationEventLoopRunning();
+    auto quit = AnswerNextAlert(AlertButton::kDefault);
+    gui::PressQuitShortcut(wizard.GetWindowRef());
+  }));
+  EXPECT_FALSE(askedAgain);
+  EXPECT_TRUE(stayed);
+}
+
+TEST_F(WizardTest, KeyboardStartsOnContinueAndTabSkipsWhatCannotBeUsed) {
+  LoadPackage(0x7E);
+  TestWizard wizard(&package_);
+  ASSERT_TRUE(wizard.Open());
+  wizard.Show(true);
+  WindowRef w = wizard.GetWindowRef();
+  ControlRef cont = wizard.continueButton().GetControlRef();
+  ControlRef back = wizard.backButton().GetControlRef();
+  auto tabs = [&](int count) {
+    std::vector<ControlRef> seen;
+    for (int i = 0; i < count; ++i) {
+      gui::PressKey(w, kVirtualKeyTab, 0, 0);
+      seen.push_back(gui::GetKeyboardFocus(w));
+    }
+    return seen;
+  };
+  // Read-me page: Go Back is inactive; the text view takes the focus (no control), so
+  // that its text can be scrolled with the keys.
+  EXPECT_EQ(gui::GetKeyboardFocus(w), cont);
+  EXPECT_EQ(tabs(4), (std::vector<ControlRef>{nullptr, cont, nullptr, cont}));
+  // Return presses Continue wherever the focus is.
+  gui::PressKey(w, kVirtualKeyTab, 0, 0);
+  gui::PressKey(w, kVirtualKeyReturn, 0, 0);
+  ASSERT_EQ(wizard.CurrentPosition(), 1);
+  EXPECT_EQ(gui::GetKeyboardFocus(w), cont);
+  Continue(wizard, kAgree);
+  // Message page: the text view is out of sight and out of the Tab order.
+  ASSERT_EQ(wizard.CurrentPosition(), 2);
+  EXPECT_EQ(gui::GetKeyboardFocus(w), cont);
+  EXPECT_EQ(tabs(4), (std::vector<ControlRef>{back, cont, back, cont}));
+  // Space presses the focused button: Go Back, then (on the license page) Continue.
+  tabs(1);
+  gui::PressKey(w, kVirtualKeySpace, 0, 0);
+  EXPECT_EQ(wizard.CurrentPosition(), 1);
+  EXPECT_EQ(gui::GetKeyboardFocus(w), cont);
+  // Escape does nothing: the wizard has no cancel button.
+  gui::PressKey(w, kVirtualKeyEscape, 0, 0);
+  EXPECT_EQ(wizard.CurrentPosition(), 1);
+  EXPECT_TRUE(gui::IsWindowVisible(w));
+}
+
 TEST_F(WizardTest, CloseBoxOnTheFinishPageEndsAtOnce) {
-  LoadPackage(0x60);
+  LoadPackage(0x40);
   TestWizard wizard(&package_);
   ASSERT_TRUE(wizard.Open());
   wizard.Show(true);
   EXPECT_TRUE(RunLoopWith([&] { gui::SendCloseRequest(wizard.GetWindowRef()); }));
   EXPECT_FALSE(platform::gui::GetOpenAlert(nullptr));
   EXPECT_TRUE(gui::IsValidWindowRef(wizard.GetWindowRef()));
-}
-
-TEST_F(WizardTest, ConfirmedCloseDuringInstallationEndsAfterIt) {
-  LoadPackage(0x70);
-  TestWizard wizard(&package_);
-  platform::gui::OpenAlertInfo seen;
-  wizard.onProgress = [&](int call) {
-    if (call != 1) return;
-    auto answer = AnswerNextAlert(AlertButton::kDefault, &seen);
-    gui::SendCloseRequest(wizard.GetWindowRef());
-  };
-  ASSERT_TRUE(wizard.Open());
-  wizard.Show(true);
-  EXPECT_TRUE(RunLoopWith([&] { Continue(wizard); }));
-  EXPECT_EQ(seen.title, "Quit the installer?");
-  // Every node was installed and the finish page was reached before the loop ended.
-  EXPECT_EQ(wizard.progressCalls, 4);
-  EXPECT_TRUE(SaverInstalled());
-  EXPECT_EQ(Text(wizard.heading()), "Done");
 }
 
 TEST_F(WizardTest, SilentPackageDoesNotOpen) {
@@ -455,12 +601,11 @@ TEST_F(WizardTest, OldSystemsAreRefusedWithAnAlert) {
   for (const Case& c :
        {Case{"0x1015", false}, Case{"0x101F", false}, Case{"0x1020", true}, Case{"0x1040", true}}) {
     testenv::ScopedEnv version("INSTALLER_SYSTEM_VERSION", c.version);
-    LoadPackage(0x60);
+    LoadPackage(0x40);
     TestWizard wizard(&package_);
     platform::gui::OpenAlertInfo seen;
     auto answer = AnswerNextAlert(AlertButton::kDefault, &seen);
     EXPECT_EQ(wizard.Open(), c.opens) << c.version;
-    EXPECT_EQ(SaverInstalled(), c.opens) << c.version;
     if (!c.opens) {
       EXPECT_TRUE(answer->done());
       EXPECT_EQ(seen.kind, platform::gui::AlertKind::kStop);
