@@ -9,7 +9,7 @@
 #include <string>
 
 #include "files/PathString.h"
-#include "platform/fs/HostPath.h"
+#include "platform/fs/PathConversion.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "platform/fs/Catalog.h"
 #include "platform/fs/CatalogIterator.h"
-#include "platform/fs/HostPath.h"
+#include "platform/fs/PathConversion.h"
 
 namespace fs = platform::fs;
 

@@ -9,7 +9,7 @@
 #include "platform/fs/Catalog.h"
 #include "platform/fs/CatalogIterator.h"
 #include "platform/fs/Fork.h"
-#include "platform/fs/HostPath.h"
+#include "platform/fs/PathConversion.h"
 #include "platform/fs/NewFile.h"
 
 namespace fs = platform::fs;

@@ -6,7 +6,7 @@
 #include "platform/bundle/MainBundle.h"
 #include "platform/fs/Catalog.h"
 #include "platform/fs/CatalogIterator.h"
-#include "platform/fs/HostPath.h"
+#include "platform/fs/PathConversion.h"
 
 namespace fs = platform::fs;
 

@@ -1,88 +1,63 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/fs/HostPath.h"
 
 namespace pfs = platform::fs;
+using pfs::HostPath;
 
-TEST(HostPath, ProgramBytesBecomeUtf8Names) {
+namespace {
+
+HostPath H(const std::string& bytes) { return HostPath(bytes); }
+
+TEST(HostPath, KeepsTheHostsBytesAndConvertsOnlyTheJoinedName) {
+  // Folders as strangers' systems name them: Japanese, Greek, emoji, decomposed, and
+  // bytes that are not UTF-8 at all. None of them is touched by a join.
+  const std::string folders[] = {
+      "/home/u/\xE3\x83\x80\xE3\x82\xA6\xE3\x83\xB3\xE3\x83\xAD\xE3\x83\xBC\xE3\x83\x89",
+      "/home/u/\xCE\x9B\xCE\xAE\xCF\x88\xCE\xB5\xCE\xB9\xCF\x82", "/home/u/\xF0\x9F\x93\xA6",
+      "/home/u/Cafe\xCC\x81", "/home/u/bad\xFF"};
+  for (const std::string& folder : folders) {
+    SCOPED_TRACE(folder);
+    HostPath base = H(folder + "/");
+    EXPECT_EQ(base.Bytes(), folder);
+    EXPECT_EQ(base.JoinMacRoman("Caf\x8E").Bytes(), folder + "/Caf\xC3\xA9");
+    EXPECT_EQ(base.JoinMacRoman("A/\xDB").Bytes(), folder + "/A/\xE2\x82\xAC");
+    EXPECT_EQ(base.JoinHost("Cafe\xCC\x81").Bytes(), folder + "/Cafe\xCC\x81");
+    EXPECT_EQ(base.JoinMacRoman("x").Parent(), base);
+  }
+}
+
+TEST(HostPath, EdgesOfJoiningAndTakingApart) {
+  EXPECT_EQ(H("/").JoinMacRoman("Applications").Bytes(), "/Applications");
+  EXPECT_EQ(H("///").Bytes(), "/");
+  EXPECT_EQ(HostPath().JoinMacRoman("Foo").Bytes(), "Foo");
+  EXPECT_FALSE(HostPath().JoinMacRoman("Foo").IsAbsolute());
+  EXPECT_TRUE(H("/a").JoinMacRoman(std::string("x\0y", 3)).empty());
+  EXPECT_TRUE(H("/a").JoinHost(std::string("x\0y", 3)).empty());
+
   struct Case {
-    std::string program;
-    std::string host;
+    const char* path;
+    const char* parent;
+    const char* name;
+    const char* extension;
   } cases[] = {
-      {"/Applications/Caf\x8E", "/Applications/Caf\xC3\xA9"},
-      {"/a/b/", "/a/b"},
-      {"/", "/"},
-      {"///", "/"},
-      {"rel/x", "rel/x"},
-      {"/Price \xDB", "/Price \xE2\x82\xAC"},
+      {"/a/b.lproj", "/a", "b.lproj", "lproj"},
+      {"/a/archive.tar.gz", "/a", "archive.tar.gz", "gz"},
+      {"/a/README", "/a", "README", ""},
+      {"/a/.hidden", "/a", ".hidden", ""},
+      {"/top", "/", "top", ""},
+      {"/", "/", "/", ""},
+      {"single", ".", "single", ""},
   };
-  for (const auto& c : cases) {
-    std::string host;
-    ASSERT_TRUE(pfs::ToHostPath(c.program, &host)) << c.program;
-    EXPECT_EQ(host, c.host) << c.program;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(H(c.path).Parent().Bytes(), c.parent);
+    EXPECT_EQ(H(c.path).Name(), c.name);
+    EXPECT_EQ(H(c.path).Extension(), c.extension);
   }
-  std::string host = "x";
-  EXPECT_FALSE(pfs::ToHostPath("", &host));
-  EXPECT_FALSE(pfs::ToHostPath(std::string("/etc/passwd\0.txt", 16), &host));
-  EXPECT_TRUE(host.empty());
+  EXPECT_TRUE(HostPath().Parent().empty());
 }
 
-TEST(HostPath, HostNamesWithoutAMacRomanFormGiveNoPath) {
-  std::string program;
-  ASSERT_TRUE(pfs::FromHostPath("/x/Caf\xC3\xA9", &program));
-  EXPECT_EQ(program, "/x/Caf\x8E");
-  // Decomposed (base letter + combining accent) as some systems store names.
-  ASSERT_TRUE(pfs::FromHostPath("/x/Cafe\xCC\x81 Ol\x41\xCC\x88", &program));
-  EXPECT_EQ(program, "/x/Caf\x8E Ol\x80");
-  for (const char* host : {"/x/\xE3\x81\x82", "/x/\xFF", "/x/a\xCC\x81\xCC\x81"}) {
-    EXPECT_FALSE(pfs::FromHostPath(host, &program)) << host;
-    EXPECT_TRUE(program.empty());
-  }
-}
-
-TEST(HostPath, HfsPathsMapOntoTheRootVolumeAndVolumesFolder) {
-  struct Case {
-    const char* hfs;
-    const char* host;  // null: no path
-  } cases[] = {
-      {"Macintosh HD:Applications:App", "/Applications/App"},
-      {"macintosh hd:Users:", "/Users"},
-      {"Macintosh HD:", "/"},
-      {"Backup:Folder:File", "/Volumes/Backup/Folder/File"},
-      {"Disk \xA5:Caf\x8E", "/Volumes/Disk \xE2\x80\xA2/Caf\xC3\xA9"},
-      {":relative:x", nullptr},
-      {"Macintosh HD:a::b", nullptr},
-      {"Macintosh HD:..:etc", nullptr},
-      {"Macintosh HD:.", nullptr},
-      {"no colon", nullptr},
-  };
-  for (const auto& c : cases) {
-    std::string host;
-    bool ok = pfs::HfsToHostPath(c.hfs, &host);
-    EXPECT_EQ(ok, c.host != nullptr) << c.hfs;
-    if (c.host != nullptr) {
-      EXPECT_EQ(host, c.host) << c.hfs;
-    }
-  }
-}
-
-TEST(HostPath, RootVolumeNameIsASetting) {
-  ASSERT_EQ(pfs::RootVolumeName(), "Macintosh HD");
-  pfs::SetRootVolumeName("System Disk");
-  std::string host;
-  EXPECT_TRUE(pfs::HfsToHostPath("System Disk:Library", &host));
-  EXPECT_EQ(host, "/Library");
-  EXPECT_TRUE(pfs::HfsToHostPath("Macintosh HD:Library", &host));
-  EXPECT_EQ(host, "/Volumes/Macintosh HD/Library");
-  pfs::SetRootVolumeName("Macintosh HD");
-}
-
-TEST(HostPath, ComponentHelpers) {
-  EXPECT_EQ(pfs::HostBaseName("/a/b"), "b");
-  EXPECT_EQ(pfs::HostBaseName("/"), "/");
-  EXPECT_EQ(pfs::HostDirName("/a/b"), "/a");
-  EXPECT_EQ(pfs::HostDirName("/a"), "/");
-  EXPECT_EQ(pfs::HostDirName("a"), ".");
-  EXPECT_EQ(pfs::HostJoin("/", "x"), "/x");
-  EXPECT_EQ(pfs::HostJoin("/a", "x"), "/a/x");
-}
+}  // namespace

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/fs/HostPath.h"
+#include "platform/fs/PathConversion.h"
 
 namespace platform::fs {
 namespace {

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <unordered_set>
 
-#include "platform/fs/HostPath.h"
+#include "platform/fs/PathConversion.h"
 
 namespace platform::fs {
 namespace {

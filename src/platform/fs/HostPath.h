@@ -1,42 +1,56 @@
-// Names as the program holds them and as the host's disks hold them. Program paths are
-// bytes in Mac OS Roman; host paths are UTF-8. Every call of the catalog takes host
-// paths, and these functions are the one place where the two meet.
+// A path as the host names it. The folders around a package (the bundle's location,
+// HOME, TMPDIR, INSTALLER_ROOT, the working folder, names read from a listing) are the
+// host's own bytes: UTF-8 here, with any character, composed or decomposed. A HostPath
+// keeps those bytes as they came, so that the object they name is the one reached;
+// they are never converted to Mac OS Roman and back.
 //
-// HFS-form paths ("Disk:Folder:File") are taken as input too: the root volume's name
-// maps to "/", any other volume name to "/Volumes/NAME".
+// Names from a package are Mac OS Roman text. They become UTF-8 only where they are
+// appended to a host path (JoinMacRoman), and only that name is converted. There is no
+// implicit conversion from or to a byte string, so a Mac OS Roman path cannot be taken
+// for a host path by mistake, nor the other way round.
 #pragma once
 
+#include <compare>
 #include <string>
 #include <string_view>
 
 namespace platform::fs {
 
-// The host path of a POSIX-form program path: the bytes decoded from Mac OS Roman and
-// encoded as UTF-8, with trailing '/' removed (the root stays "/"). False, with *host
-// empty, for an empty path or one holding a NUL byte, which no host call could name.
-bool ToHostPath(std::string_view programPath, std::string* host);
+class HostPath {
+ public:
+  // The empty path, which names nothing.
+  HostPath() = default;
+  // The host path spelled by bytes, as the host gave them. Trailing '/' are dropped
+  // (the root stays "/"); nothing else changes.
+  explicit HostPath(std::string bytes);
 
-// The host path of an HFS-form path. The first component is a volume name; the others
-// are names inside it, and an empty last component (a trailing ':') marks a folder.
-// False for a path without a volume name or with an empty, "." or ".." component in
-// the middle, because those would not name the object the text spells out.
-bool HfsToHostPath(std::string_view hfsPath, std::string* host);
+  const std::string& Bytes() const { return bytes_; }
+  const char* c_str() const { return bytes_.c_str(); }
+  bool empty() const { return bytes_.empty(); }
+  bool IsAbsolute() const { return !bytes_.empty() && bytes_[0] == '/'; }
 
-// The program path of a host path. False, with *program empty, when a name is not
-// well-formed UTF-8 or holds a character Mac OS Roman cannot express (a base letter
-// followed by a combining accent counts as its precomposed letter).
-bool FromHostPath(std::string_view host, std::string* program);
+  // The path of macRomanName inside this folder: the name (which may hold '/' to go
+  // further down) is decoded from Mac OS Roman and appended as UTF-8. Joined to the
+  // empty path it stands alone. The empty path when the name holds a NUL byte, which
+  // no host call can name.
+  HostPath JoinMacRoman(std::string_view macRomanName) const;
+  // The same for a name in the host's bytes (one read from a listing), unchanged.
+  HostPath JoinHost(std::string_view hostName) const;
 
-// The name of the volume mounted at "/", in Mac OS Roman. "Macintosh HD" until set.
-void SetRootVolumeName(std::string_view macRomanName);
-std::string RootVolumeName();
+  // The folder holding the object ("/" for the root and for names directly below it,
+  // "." for a single relative name, empty for the empty path).
+  HostPath Parent() const;
+  // The last component in the host's bytes ("/" for the root).
+  std::string_view Name() const;
+  // The last component's extension without its dot; empty when it has none (a leading
+  // dot alone does not make one).
+  std::string_view Extension() const;
 
-// The last component of a host path ("/" for the root) and the folder holding it
-// ("/" for a name directly under the root, "." for a single relative name).
-std::string_view HostBaseName(std::string_view host);
-std::string HostDirName(std::string_view host);
+  friend bool operator==(const HostPath&, const HostPath&) = default;
+  friend std::strong_ordering operator<=>(const HostPath&, const HostPath&) = default;
 
-// host + '/' + name without doubling the separator after the root.
-std::string HostJoin(std::string_view folder, std::string_view name);
+ private:
+  std::string bytes_;
+};
 
 }  // namespace platform::fs

@@ -10,7 +10,7 @@
 #include "platform/fs/AppleDouble.h"
 #include "platform/fs/Descriptor.h"
 #include "platform/fs/FreshFolders.h"
-#include "platform/fs/HostPath.h"
+#include "platform/fs/PathConversion.h"
 #include "platform/fs/StatusFromErrno.h"
 
 namespace platform::fs {

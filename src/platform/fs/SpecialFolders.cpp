@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "platform/fs/Catalog.h"
-#include "platform/fs/HostPath.h"
+#include "platform/fs/PathConversion.h"
 
 namespace platform::fs {
 namespace {
