@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Written next to the bundle, then made its description.
   const std::string written = fuzzsupport::ScratchFolder() + "/written.dat";
-  if (!package.WriteDescription(written)) std::abort();
+  if (!package.WriteDescription(HostPath(written))) std::abort();
   std::error_code ec;
   std::filesystem::rename(written, description, ec);
   if (ec) std::abort();

@@ -35,13 +35,9 @@ constexpr char kWindowModule[] = "InstallerUI.so";
 constexpr int kMaxDepth = 128;
 constexpr int kLinkDepth = 4;
 
-bool IsFile(const PathString& path) { return PathExists(path) && !IsFolderPath(path); }
+bool IsFile(const HostPath& path) { return PathExists(path) && !IsFolderPath(path); }
 
-PathString Join(const PathString& folder, const char* name) {
-  PathString path;
-  JoinPath(path, name, folder);
-  return path;
-}
+HostPath Join(const HostPath& folder, const char* name) { return folder.JoinMacRoman(name); }
 
 struct FileCloser {
   void operator()(FILE* file) const { fclose(file); }
@@ -57,7 +53,7 @@ bool CloseWritten(File file, bool written) {
   return closed && written;
 }
 
-bool WriteBytes(const PathString& path, const void* data, size_t length) {
+bool WriteBytes(const HostPath& path, const void* data, size_t length) {
   File file(OpenStdFile(path, "wb"));
   if (!file) return false;
   bool written = length == 0 || fwrite(data, 1, length, file.get()) == length;
@@ -66,7 +62,7 @@ bool WriteBytes(const PathString& path, const void* data, size_t length) {
 }
 
 // Copies the data fork of a file under a new name; texts and pictures need no sidecar.
-bool CopyFileBytes(const PathString& from, const PathString& to) {
+bool CopyFileBytes(const HostPath& from, const HostPath& to) {
   File in(OpenStdFile(from, "rb"));
   if (!in) return false;
   File out(OpenStdFile(to, "wb"));
@@ -93,28 +89,46 @@ std::string Cause() {
 }
 
 // A folder that a build of mkinstaller made: the only thing --force may replace.
-bool IsInstallerBundle(const PathString& path) {
+bool IsInstallerBundle(const HostPath& path) {
   if (!IsFolderPath(path) || IsAliasPath(path)) return false;
-  PathString contents = Join(path, "Contents");
+  HostPath contents = Join(path, "Contents");
   return IsFile(Join(contents, "Info.plist")) &&
          IsFile(Join(Join(contents, "Resources"), "installer.dat"));
 }
 
-bool IsSameOrInside(const PathString& path, const PathString& folder) {
+bool IsSameOrInside(const HostPath& path, const HostPath& folder) {
   if (path == folder) return true;
-  PathString prefix = folder;
-  AddTrailingSlash(prefix);
-  return path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0;
+  std::string prefix = folder.Bytes();
+  if (prefix != "/") prefix += '/';
+  const std::string& bytes = path.Bytes();
+  return bytes.size() > prefix.size() && bytes.compare(0, prefix.size(), prefix) == 0;
 }
 
-bool StartsWithPngSignature(const PathString& path) {
+bool StartsWithPngSignature(const HostPath& path) {
   static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   File file(OpenStdFile(path, "rb"));
   unsigned char head[8];
   return file && fread(head, 1, 8, file.get()) == 8 && std::memcmp(head, kSignature, 8) == 0;
 }
 
-PathString RandomName(const char* prefix) {
+// Names may hold control characters; a message about them stays one line.
+std::string OneLine(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c >= 0x20 && c != 0x7F) {
+      out += static_cast<char>(c);
+    } else if (c == '\n') {
+      out += "\\n";
+    } else {
+      char escaped[8];
+      snprintf(escaped, sizeof escaped, "\\x%02x", c);
+      out += escaped;
+    }
+  }
+  return out;
+}
+
+std::string RandomName(const char* prefix) {
   std::random_device random;
   char name[32];
   snprintf(name, sizeof name, "%08x%08x", random(), random());
@@ -122,9 +136,9 @@ PathString RandomName(const char* prefix) {
 }
 
 // A new folder of a name nobody else uses inside parent.
-bool MakeUniqueFolder(const PathString& parent, const char* prefix, PathString* folder) {
+bool MakeUniqueFolder(const HostPath& parent, const char* prefix, HostPath* folder) {
   for (int attempt = 0; attempt < 16; ++attempt) {
-    PathString candidate = Join(parent, RandomName(prefix).c_str());
+    HostPath candidate = parent.JoinHost(RandomName(prefix));
     if (PathExists(candidate)) continue;
     if (CreateFolder(candidate)) {
       *folder = candidate;
@@ -167,17 +181,19 @@ BundleBuilder::~BundleBuilder() {
 }
 
 bool BundleBuilder::Fail(const std::string& message) {
-  if (error_.empty()) error_ = message;
+  // Names may hold control characters; the message stays one line.
+  if (error_.empty()) error_ = OneLine(message);
   return false;
 }
 
-std::string BundleBuilder::Shown(const PathString& path) const {
-  PathString prefix = request_.currentFolder;
-  AddTrailingSlash(prefix);
-  if (path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0) {
-    return ToUtf8(path.substr(prefix.size()));
+std::string BundleBuilder::Shown(const HostPath& path) const {
+  std::string prefix = request_.currentFolder.Bytes();
+  if (prefix != "/") prefix += '/';
+  const std::string& bytes = path.Bytes();
+  if (bytes.size() > prefix.size() && bytes.compare(0, prefix.size(), prefix) == 0) {
+    return bytes.substr(prefix.size());
   }
-  return ToUtf8(path);
+  return bytes;
 }
 
 bool BundleBuilder::Run() {
@@ -196,7 +212,7 @@ bool BundleBuilder::Run() {
   bool built = Build(request_.output, &settings, kBuildBundle);
   SetPackChunkCallback(nullptr, nullptr);
   DeleteFolder(staging_, true);
-  staging_.clear();
+  staging_ = HostPath();
   if (Interrupted()) return false;
   if (!built) return Fail("could not write " + request_.outputShown + Cause());
   return true;
@@ -214,7 +230,7 @@ bool BundleBuilder::OnChunk(long /*bytes*/, void* /*context*/) {
 
 bool BundleBuilder::CheckOutput() {
   const std::string& shown = request_.outputShown;
-  PathString parent = GetParentPath(request_.output, true);
+  HostPath parent = request_.output.Parent();
   if (!IsFolderPath(parent)) return Fail(shown + ": no such folder " + Shown(parent));
   if (PathExists(request_.output)) {
     if (!request_.force) return Fail(shown + " exists; give --force to replace it");
@@ -223,7 +239,7 @@ bool BundleBuilder::CheckOutput() {
     }
   }
   // Finding out now spares a whole build that could not be put in place.
-  PathString probe;
+  HostPath probe;
   ClearLastFileError();
   if (!MakeUniqueFolder(parent, ".mkinstaller-probe-", &probe)) {
     return Fail(shown + ": cannot write into " + Shown(parent) + Cause());
@@ -235,26 +251,26 @@ bool BundleBuilder::CheckOutput() {
 bool BundleBuilder::CheckResources() {
   installer_ = request_.installer;
   if (installer_.empty()) {
-    installer_ = Join(GetBundleFolderPath(), "Installer");
+    installer_ = Join(GetBundleFolderHostPath(), "Installer");
     if (!IsFile(installer_)) {
-      return Fail("no Installer executable beside mkinstaller (" + ToUtf8(installer_) +
+      return Fail("no Installer executable beside mkinstaller (" + installer_.Bytes() +
                   "); give one with --installer PATH");
     }
   } else if (!IsFile(installer_)) {
     return Fail(Shown(installer_) + ": no such Installer executable");
   }
   // Without its window module an interactive package could never open a window.
-  if (request_.silent == 0 && !IsFile(Join(GetParentPath(installer_, true), kWindowModule))) {
-    return Fail(std::string("no ") + kWindowModule + " beside " + ToUtf8(installer_) +
+  if (request_.silent == 0 && !IsFile(Join(installer_.Parent(), kWindowModule))) {
+    return Fail(std::string("no ") + kWindowModule + " beside " + installer_.Bytes() +
                 ": an interactive package needs the window module (or give --silent)");
   }
   if (!HasCarriedRuntime(CarriedRuntimeFolder(installer_), request_.silent == 0)) {
-    return Fail("no " + ToUtf8(CarriedRuntimeFolder(installer_)) + " beside " + ToUtf8(installer_) +
+    return Fail("no " + CarriedRuntimeFolder(installer_).Bytes() + " beside " + installer_.Bytes() +
                 ": the libraries bundles carry for the target machine " +
                 "are missing (they are gathered when the tool is built)");
   }
   struct Text {
-    const PathString& path;
+    const HostPath& path;
     const char* option;
   };
   for (const Text& text : {Text{request_.readme, "--readme"}, Text{request_.license, "--license"},
@@ -272,13 +288,13 @@ bool BundleBuilder::CheckResources() {
   if (!request_.splash.empty() && !StartsWithPngSignature(request_.splash)) {
     return Fail("--splash " + Shown(request_.splash) + ": not a PNG picture");
   }
-  std::set<PathString> names;
-  for (const PathString& folder : request_.languageFolders) {
+  std::set<std::string_view> names;
+  for (const HostPath& folder : request_.languageFolders) {
     if (!IsFolderPath(folder)) return Fail("--lproj " + Shown(folder) + ": no such folder");
-    if (GetExtension(folder, false) != "lproj") {
+    if (folder.Extension() != "lproj") {
       return Fail("--lproj " + Shown(folder) + ": a language folder's name ends in .lproj");
     }
-    if (!names.insert(GetLastComponent(folder, false)).second) {
+    if (!names.insert(folder.Name()).second) {
       return Fail("--lproj " + Shown(folder) + ": a language folder of that name is given twice");
     }
     if (!CheckSource(folder, "--lproj " + Shown(folder), 0)) return false;
@@ -286,7 +302,7 @@ bool BundleBuilder::CheckResources() {
   return true;
 }
 
-bool BundleBuilder::CheckSource(const PathString& path, const std::string& shown, int depth) {
+bool BundleBuilder::CheckSource(const HostPath& path, const std::string& shown, int depth) {
   if (!PathExists(path)) return Fail(shown + ": no such file or folder");
   if (!IsFolderPath(path)) {
     ForkFile fork;
@@ -297,12 +313,29 @@ bool BundleBuilder::CheckSource(const PathString& path, const std::string& shown
   }
   if (depth > kMaxDepth) return Fail(shown + ": folders nested too deep (a loop of links?)");
   std::vector<FolderEntry> entries;
-  if (!ListFolder(path, &entries)) {
-    return Fail(shown + ": holds a name that cannot be written in Mac OS Roman");
+  ListFolder(path, &entries);
+  // The listing is in order of stored name, so names that would collide are neighbours.
+  const FolderEntry* previous = nullptr;
+  for (const FolderEntry& entry : entries) {
+    if (!CheckName(entry.name, shown + "/" + entry.hostName)) return false;
+    if (previous != nullptr && previous->name == entry.name) {
+      return Fail(shown + ": holds both " + previous->hostName + " and " + entry.hostName +
+                  ", which a package would store under one name");
+    }
+    previous = &entry;
   }
   for (const FolderEntry& entry : entries) {
     int levels = IsAliasPath(entry.path) ? kLinkDepth : 1;
-    if (!CheckSource(entry.path, shown + "/" + ToUtf8(entry.name), depth + levels)) return false;
+    if (!CheckSource(entry.path, shown + "/" + entry.hostName, depth + levels)) return false;
+  }
+  return true;
+}
+
+bool BundleBuilder::CheckName(const PathString& stored, const std::string& shown) {
+  if (stored.empty()) return Fail(shown + ": the name cannot be written in Mac OS Roman");
+  for (unsigned char c : stored) {
+    // A package description cannot carry these: the file would install under another name.
+    if (c < 0x20) return Fail(shown + ": a name with a control character cannot be packaged");
   }
   return true;
 }
@@ -315,6 +348,10 @@ bool BundleBuilder::Gather() {
                     ", which would pack it into the next build");
       }
       if (!CheckSource(source.path, source.shown, 0)) return false;
+      if (source.installName.empty() &&
+          !CheckName(GetLastComponent(source.path, false), source.shown)) {
+        return false;
+      }
     }
   }
   for (const ItemRequest& request : request_.items) {
@@ -353,29 +390,29 @@ bool BundleBuilder::StageResources() {
   // Beside the output, like the bundle itself: the temporary folder may be small or
   // full, and the output's disk is the one that must have room.
   ClearLastFileError();
-  PathString parent = GetParentPath(request_.output, true);
-  PathString romanPrefix = "." + GetLastComponent(request_.output, false) + ".mkinstaller-res-";
-  if (!MakeUniqueFolder(parent, romanPrefix.c_str(), &staging_)) {
+  HostPath parent = request_.output.Parent();
+  std::string prefix = "." + std::string(request_.output.Name()) + ".mkinstaller-res-";
+  if (!MakeUniqueFolder(parent, prefix.c_str(), &staging_)) {
     return Fail("cannot make a working folder in " + Shown(parent) + Cause());
   }
   bool hasEnglishTable = false;
   // Languages (folder names without .lproj) whose table the author gives.
   std::vector<std::string> authorTables;
-  for (const PathString& folder : request_.languageFolders) {
+  for (const HostPath& folder : request_.languageFolders) {
     if (!CopyObject(folder, staging_)) {
       return Fail("--lproj " + Shown(folder) + ": could not be copied" + Cause());
     }
-    PathString name = GetLastComponent(folder, false);
+    std::string_view name = folder.Name();
     if (!IsFile(Join(folder, "Localizable.strings"))) continue;
     if (name == "English.lproj" || name == "en.lproj") hasEnglishTable = true;
-    authorTables.push_back(ToUtf8(GetLastComponent(folder, true)));
+    // The name ends in .lproj, as CheckResources made sure.
+    authorTables.emplace_back(name.substr(0, name.size() - folder.Extension().size() - 1));
   }
   if (!hasEnglishTable && !WriteShippedTable("English", DefaultEnglishStrings())) return false;
   for (const auto& shipped : ShippedStringsTables()) {
     if (shipped.language == "English") continue;
-    if (request_.languagesGiven &&
-        std::find(request_.languages.begin(), request_.languages.end(), shipped.language) ==
-            request_.languages.end()) {
+    if (request_.languagesGiven && std::find(request_.languages.begin(), request_.languages.end(),
+                                             shipped.language) == request_.languages.end()) {
       continue;
     }
     // The author's own table of a language replaces the shipped one.
@@ -392,7 +429,7 @@ bool BundleBuilder::StageResources() {
 
 bool BundleBuilder::WriteShippedTable(std::string_view language, std::string_view table) {
   const std::string name = std::string(language) + ".lproj";
-  PathString folder = Join(staging_, name.c_str());
+  HostPath folder = Join(staging_, name.c_str());
   // An author's folder of that name without a table of its own gets the shipped one.
   if ((!IsFolderPath(folder) && !CreateFolder(folder)) ||
       !WriteBytes(Join(folder, "Localizable.strings"), table.data(), table.size())) {
@@ -402,10 +439,11 @@ bool BundleBuilder::WriteShippedTable(std::string_view language, std::string_vie
   return true;
 }
 
-bool BundleBuilder::PrepareContentsA(const PathString& contentsFolder) {
+bool BundleBuilder::PrepareContentsA(const HostPath& contentsFolder) {
   BundleInfo info;
-  info.executable = ToUtf8(GetLastComponent(installer_, false));
-  std::string bundleName = ToUtf8(GetLastComponent(request_.output, true));
+  info.executable = std::string(installer_.Name());
+  std::string bundleName(request_.output.Name());
+  bundleName.resize(bundleName.size() - request_.output.Extension().size() - 1);
   info.name = request_.bundleName.empty() ? bundleName : request_.bundleName;
   info.identifier =
       request_.identifier.empty() ? MakeBundleIdentifier(info.name) : request_.identifier;
@@ -418,25 +456,25 @@ bool BundleBuilder::PrepareContentsA(const PathString& contentsFolder) {
   return true;
 }
 
-bool BundleBuilder::FillMacOSFolder(const PathString& macosFolder, int /*buildKind*/) {
+bool BundleBuilder::FillMacOSFolder(const HostPath& macosFolder, int /*buildKind*/) {
   if (!CopyObject(installer_, macosFolder)) {
-    return Fail(request_.outputShown + ": could not copy " + ToUtf8(installer_) +
+    return Fail(request_.outputShown + ": could not copy " + installer_.Bytes() +
                 " into Contents/MacOS" + Cause());
   }
-  PathString module = Join(GetParentPath(installer_, true), kWindowModule);
+  HostPath module = Join(installer_.Parent(), kWindowModule);
   if (IsFile(module) && !CopyObject(module, macosFolder)) {
-    return Fail(request_.outputShown + ": could not copy " + ToUtf8(module) +
+    return Fail(request_.outputShown + ": could not copy " + module.Bytes() +
                 " into Contents/MacOS" + Cause());
   }
   std::string error;
-  if (!CopyCarriedRuntime(CarriedRuntimeFolder(installer_), GetParentPath(macosFolder, true),
+  if (!CopyCarriedRuntime(CarriedRuntimeFolder(installer_), macosFolder.Parent(),
                           request_.silent == 0, &error)) {
     return Fail(error);
   }
   return true;
 }
 
-bool BundleBuilder::CopyResources(const PathString& resourcesFolder, int buildKind) {
+bool BundleBuilder::CopyResources(const HostPath& resourcesFolder, int buildKind) {
   if (!InstallerPackage::CopyResources(resourcesFolder, buildKind)) {
     return Fail(request_.outputShown +
                 ": could not copy the language folders and the icon into Contents/Resources" +
@@ -454,7 +492,7 @@ bool BundleBuilder::CopyResources(const PathString& resourcesFolder, int buildKi
   }
   if (Interrupted()) return false;
   struct Text {
-    const PathString& path;
+    const HostPath& path;
     const char* name;
   };
   for (const Text& text :

@@ -29,21 +29,23 @@ class BundleBuilder : public InstallerPackage {
   int PayloadCount() const { return payloadCount_; }
 
  protected:
-  bool PrepareContentsA(const PathString& contentsFolder) override;
-  bool FillMacOSFolder(const PathString& macosFolder, int buildKind) override;
-  bool CopyResources(const PathString& resourcesFolder, int buildKind) override;
+  bool PrepareContentsA(const HostPath& contentsFolder) override;
+  bool FillMacOSFolder(const HostPath& macosFolder, int buildKind) override;
+  bool CopyResources(const HostPath& resourcesFolder, int buildKind) override;
 
  private:
   bool Fail(const std::string& message);
   bool CheckOutput();
   bool CheckResources();
-  bool CheckSource(const PathString& path, const std::string& shown, int depth);
+  bool CheckSource(const HostPath& path, const std::string& shown, int depth);
+  // Whether a name (as a package stores it) can go into a package; Fail says why not.
+  bool CheckName(const PathString& stored, const std::string& shown);
   bool Gather();
   void ApplySettings();
   bool StageResources();
   // Writes a shipped strings table into LANGUAGE.lproj of the staged resources.
   bool WriteShippedTable(std::string_view language, std::string_view table);
-  std::string Shown(const PathString& path) const;
+  std::string Shown(const HostPath& path) const;
   // True (after failing the build) when an interrupt signal has come.
   bool Interrupted();
   static void OnPacked(const InstallFile& file, bool packed, void* context);
@@ -52,8 +54,8 @@ class BundleBuilder : public InstallerPackage {
   const BuildRequest& request_;
   FILE* progress_;
   std::string error_;
-  PathString installer_;
-  PathString staging_;
+  HostPath installer_;
+  HostPath staging_;
   int fileCount_ = 0;
   int payloadCount_ = 0;
   int packedCount_ = 0;

@@ -26,13 +26,9 @@ struct FileCloser {
 };
 using File = std::unique_ptr<FILE, FileCloser>;
 
-PathString Join(const PathString& folder, const char* name) {
-  PathString path;
-  JoinPath(path, name, folder);
-  return path;
-}
+HostPath Join(const HostPath& folder, const char* name) { return folder.JoinMacRoman(name); }
 
-bool ReadWhole(const PathString& path, std::string* bytes) {
+bool ReadWhole(const HostPath& path, std::string* bytes) {
   File file(OpenStdFile(path, "rb"));
   if (!file) return false;
   char buffer[64 * 1024];
@@ -42,7 +38,7 @@ bool ReadWhole(const PathString& path, std::string* bytes) {
   return ferror(file.get()) == 0;
 }
 
-long long FileSize(const PathString& path) {
+long long FileSize(const HostPath& path) {
   File file(OpenStdFile(path, "rb"));
   if (!file || fseek(file.get(), 0, SEEK_END) != 0) return -1;
   return ftell(file.get());
@@ -51,7 +47,7 @@ long long FileSize(const PathString& path) {
 // Reads installer.dat at path the way the installer reads its own: the first element
 // named installer inside the first top-level node. False with why set to the reason
 // it would not load.
-bool LoadDescription(const PathString& path, InstallerPackage* package, std::string* why) {
+bool LoadDescription(const HostPath& path, InstallerPackage* package, std::string* why) {
   XmlReader reader;
   XmlNode root;
   if (!PathExists(path)) {
@@ -104,23 +100,23 @@ std::string Hex16(unsigned value) {
 
 // The payload named name in the bundle's Resources, as the installer's resource
 // lookup would find it: in Resources itself, else in a language folder.
-PathString FindPayload(const PathString& resources, const PathString& name) {
+HostPath FindPayload(const HostPath& resources, const PathString& name) {
   if (name.empty() || name.find('/') != PathString::npos || name == "." || name == "..") {
-    return PathString();
+    return HostPath();
   }
-  PathString direct = Join(resources, name.c_str());
+  HostPath direct = Join(resources, name.c_str());
   if (PathExists(direct)) return direct;
   std::vector<FolderEntry> entries;
   ListFolder(resources, &entries);
   for (const FolderEntry& entry : entries) {
-    if (!entry.isFolder || GetExtension(entry.path, false) != "lproj") continue;
-    PathString candidate = Join(entry.path, name.c_str());
+    if (!entry.isFolder || entry.path.Extension() != "lproj") continue;
+    HostPath candidate = Join(entry.path, name.c_str());
     if (PathExists(candidate)) return candidate;
   }
-  return PathString();
+  return HostPath();
 }
 
-void ListNode(const InstallItem& node, const PathString& resources, int depth, std::string* out) {
+void ListNode(const InstallItem& node, const HostPath& resources, int depth, std::string* out) {
   for (const auto& child : node.Children()) {
     std::string indent(static_cast<size_t>(depth) * 2, ' ');
     if (child->kind == InstallItem::kFolder) {
@@ -135,7 +131,7 @@ void ListNode(const InstallItem& node, const PathString& resources, int depth, s
             FourCharText(file.creator_type) + " fdflags " + Hex16(file.fdflags) + "\n";
     auto fork = [&](const char* label, bool present, const PathString& payload) {
       if (!present) return;
-      PathString path = FindPayload(resources, payload);
+      HostPath path = FindPayload(resources, payload);
       long long size = path.empty() ? -1 : FileSize(path);
       *out += indent + "    " + label + ": " + ToUtf8(payload) +
               (size < 0 ? " (missing)" : " (" + std::to_string(size) + " bytes)") + "\n";
@@ -148,7 +144,7 @@ void ListNode(const InstallItem& node, const PathString& resources, int depth, s
 enum class Decoded { kWhole, kDamaged, kTrailing, kUnreadable };
 
 // Decodes a payload file in bounded memory, counting what it decodes to.
-Decoded DecodePayload(const PathString& path, unsigned long long* packed,
+Decoded DecodePayload(const HostPath& path, unsigned long long* packed,
                       unsigned long long* decoded) {
   File file(OpenStdFile(path, "rb"));
   if (!file) return Decoded::kUnreadable;
@@ -183,7 +179,7 @@ Decoded DecodePayload(const PathString& path, unsigned long long* packed,
   return result;
 }
 
-void VerifyNode(const InstallItem& node, const PathString& resources, const std::string& where,
+void VerifyNode(const InstallItem& node, const HostPath& resources, const std::string& where,
                 VerifyReport* report) {
   for (const auto& child : node.Children()) {
     if (child->kind == InstallItem::kFolder) {
@@ -200,7 +196,7 @@ void VerifyNode(const InstallItem& node, const PathString& resources, const std:
     auto fork = [&](const char* label, bool present, const PathString& payload) {
       if (!present) return;
       std::string what = path + ": " + label + " payload " + ToUtf8(payload);
-      PathString found = FindPayload(resources, payload);
+      HostPath found = FindPayload(resources, payload);
       if (found.empty() || IsFolderPath(found)) {
         report->problems.push_back(what + " is missing");
         return;
@@ -231,8 +227,8 @@ void VerifyNode(const InstallItem& node, const PathString& resources, const std:
 
 }  // namespace
 
-bool ListBundle(const PathString& bundle, std::string* listing, std::string* error) {
-  PathString resources = Join(Join(bundle, "Contents"), "Resources");
+bool ListBundle(const HostPath& bundle, std::string* listing, std::string* error) {
+  HostPath resources = Join(Join(bundle, "Contents"), "Resources");
   InstallerPackage package;
   std::string why;
   if (!LoadDescription(Join(resources, "installer.dat"), &package, &why)) {
@@ -257,13 +253,13 @@ bool ListBundle(const PathString& bundle, std::string* listing, std::string* err
   return true;
 }
 
-bool VerifyBundle(const PathString& bundle, VerifyReport* report, std::string* error) {
+bool VerifyBundle(const HostPath& bundle, VerifyReport* report, std::string* error) {
   if (!IsFolderPath(bundle)) {
     *error = "no such bundle";
     return false;
   }
-  PathString contents = Join(bundle, "Contents");
-  PathString resources = Join(contents, "Resources");
+  HostPath contents = Join(bundle, "Contents");
+  HostPath resources = Join(contents, "Resources");
 
   std::string plist;
   std::string executable;
@@ -287,7 +283,7 @@ bool VerifyBundle(const PathString& bundle, VerifyReport* report, std::string* e
     return true;
   }
   // The window module the Installer loads for an interactive run (app/InteractiveModule.h).
-  PathString module = Join(Join(contents, "MacOS"), "InstallerUI.so");
+  HostPath module = Join(Join(contents, "MacOS"), "InstallerUI.so");
   if (package.settings.silent == 0 && (!PathExists(module) || IsFolderPath(module))) {
     report->problems.push_back(
         "Contents/MacOS/InstallerUI.so is missing: the package is interactive, and its "

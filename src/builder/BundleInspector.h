@@ -17,9 +17,9 @@ struct VerifyReport {
 
 // The settings and the item tree of the bundle's installer.dat, with payload names and
 // sizes, as text. False, with a reason in *error, when there is no readable package.
-bool ListBundle(const PathString& bundle, std::string* listing, std::string* error);
+bool ListBundle(const HostPath& bundle, std::string* listing, std::string* error);
 
 // Checks Info.plist, the executable it names, installer.dat and every payload the
 // description names (present, decoding whole). False, with a reason in *error, only
 // when bundle is not a folder; what is wrong inside it goes into report->problems.
-bool VerifyBundle(const PathString& bundle, VerifyReport* report, std::string* error);
+bool VerifyBundle(const HostPath& bundle, VerifyReport* report, std::string* error);

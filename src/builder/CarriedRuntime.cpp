@@ -6,58 +6,53 @@
 
 #include "builder/Baseline.h"
 #include "builder/ElfNeeds.h"
-#include "builder/HostText.h"
 #include "files/FolderListing.h"
 #include "files/ForkFile.h"
 
 namespace {
 
-PathString Join(const PathString& folder, const char* name) {
-  PathString path;
-  JoinPath(path, name, folder);
-  return path;
-}
+HostPath Join(const HostPath& folder, const char* name) { return folder.JoinMacRoman(name); }
 
 // The window module the Installer loads for an interactive run (app/InteractiveModule.h).
 constexpr char kWindowModule[] = "InstallerUI.so";
 
 // Copies every entry of from into the folder into (made when missing), beside what is
 // already there.
-bool MergeInto(const PathString& from, PathString into, std::string* error) {
+bool MergeInto(const HostPath& from, const HostPath& into, std::string* error) {
   if (!IsFolderPath(from)) return true;
   if (!IsFolderPath(into) && !CreateFolder(into)) {
-    *error = "could not make " + ToUtf8(into);
+    *error = "could not make " + into.Bytes();
     return false;
   }
   std::vector<FolderEntry> entries;
   ListFolder(from, &entries);
   for (const FolderEntry& entry : entries) {
     if (!CopyObject(entry.path, into)) {
-      *error = ToUtf8(entry.path) + ": could not be copied into the bundle";
+      *error = entry.path.Bytes() + ": could not be copied into the bundle";
       return false;
     }
   }
   return true;
 }
 
-long long FileSize(const PathString& path) {
+long long FileSize(const HostPath& path) {
   std::unique_ptr<FILE, int (*)(FILE*)> file(OpenStdFile(path, "rb"), fclose);
   if (!file || fseek(file.get(), 0, SEEK_END) != 0) return -1;
   return ftell(file.get());
 }
 
 struct CarriedFile {
-  PathString path;
+  HostPath path;
   std::string shown;  // from Contents on
 };
 
 // Every file below folder, depth first, in name order.
-void CollectFiles(const PathString& folder, const std::string& shown,
+void CollectFiles(const HostPath& folder, const std::string& shown,
                   std::vector<CarriedFile>* files) {
   std::vector<FolderEntry> entries;
   ListFolder(folder, &entries);
   for (const FolderEntry& entry : entries) {
-    std::string name = shown + "/" + ToUtf8(entry.name);
+    std::string name = shown + "/" + entry.hostName;
     if (entry.isFolder) {
       CollectFiles(entry.path, name, files);
     } else {
@@ -66,7 +61,7 @@ void CollectFiles(const PathString& folder, const std::string& shown,
   }
 }
 
-std::vector<CarriedFile> CarriedFiles(const PathString& contents) {
+std::vector<CarriedFile> CarriedFiles(const HostPath& contents) {
   std::vector<CarriedFile> files;
   for (const char* folder : {"Frameworks", "PlugIns"}) {
     CollectFiles(Join(contents, folder), folder, &files);
@@ -82,26 +77,26 @@ std::string Megabytes(unsigned long long bytes) {
 
 }  // namespace
 
-PathString CarriedRuntimeFolder(const PathString& installer) {
-  return Join(GetParentPath(installer, true), "runtime");
+HostPath CarriedRuntimeFolder(const HostPath& installer) {
+  return Join(installer.Parent(), "runtime");
 }
 
-bool HasCarriedRuntime(const PathString& runtime, bool windows) {
+bool HasCarriedRuntime(const HostPath& runtime, bool windows) {
   if (!IsFolderPath(Join(runtime, "all"))) return false;
   return !windows || IsFolderPath(Join(Join(runtime, "windows"), "PlugIns"));
 }
 
-bool CopyCarriedRuntime(const PathString& runtime, const PathString& contents, bool windows,
+bool CopyCarriedRuntime(const HostPath& runtime, const HostPath& contents, bool windows,
                         std::string* error) {
-  PathString frameworks = Join(contents, "Frameworks");
+  HostPath frameworks = Join(contents, "Frameworks");
   if (!MergeInto(Join(Join(runtime, "all"), "Frameworks"), frameworks, error)) return false;
   if (!windows) return true;
-  PathString shared = Join(runtime, "windows");
+  HostPath shared = Join(runtime, "windows");
   return MergeInto(Join(shared, "Frameworks"), frameworks, error) &&
          MergeInto(Join(shared, "PlugIns"), Join(contents, "PlugIns"), error);
 }
 
-std::string ListCarried(const PathString& bundle) {
+std::string ListCarried(const HostPath& bundle) {
   std::vector<CarriedFile> files = CarriedFiles(Join(bundle, "Contents"));
   unsigned long long total = 0;
   std::string lines;
@@ -114,15 +109,15 @@ std::string ListCarried(const PathString& bundle) {
          " bytes (" + Megabytes(total) + ")\n" + lines;
 }
 
-void VerifyCarried(const PathString& bundle, bool windows, std::vector<std::string>* problems) {
-  PathString contents = Join(bundle, "Contents");
-  PathString frameworks = Join(contents, "Frameworks");
+void VerifyCarried(const HostPath& bundle, bool windows, std::vector<std::string>* problems) {
+  HostPath contents = Join(bundle, "Contents");
+  HostPath frameworks = Join(contents, "Frameworks");
   std::vector<CarriedFile> objects;
   std::vector<FolderEntry> executables;
   ListFolder(Join(contents, "MacOS"), &executables);
   for (const FolderEntry& entry : executables) {
-    if (entry.isFolder || (!windows && entry.name == kWindowModule)) continue;
-    objects.push_back({entry.path, "MacOS/" + ToUtf8(entry.name)});
+    if (entry.isFolder || (!windows && entry.hostName == kWindowModule)) continue;
+    objects.push_back({entry.path, "MacOS/" + entry.hostName});
   }
   for (const CarriedFile& file : CarriedFiles(contents)) objects.push_back(file);
 
@@ -132,8 +127,7 @@ void VerifyCarried(const PathString& bundle, bool windows, std::vector<std::stri
     if (!ReadNeededLibraries(object.path, &needed)) continue;
     for (const std::string& soname : needed) {
       if (IsBaselineLibrary(soname, windows)) continue;
-      PathString roman;
-      if (ToMacRoman(soname, &roman) && PathExists(Join(frameworks, roman.c_str()))) continue;
+      if (PathExists(frameworks.JoinHost(soname))) continue;
       if (!reported.insert(soname).second) continue;
       problems->push_back("Contents/" + object.shown + " needs " + soname +
                           ", which is neither carried in Contents/Frameworks nor in the " +

@@ -11,23 +11,23 @@
 
 // The folder of libraries to carry that belongs to the Installer executable at
 // installer: "runtime" beside it.
-PathString CarriedRuntimeFolder(const PathString& installer);
+HostPath CarriedRuntimeFolder(const HostPath& installer);
 
 // Whether runtime holds what a bundle needs: the Installer's libraries, and with
 // windows, those of the window module and its platform plugin.
-bool HasCarriedRuntime(const PathString& runtime, bool windows);
+bool HasCarriedRuntime(const HostPath& runtime, bool windows);
 
 // Copies the carried libraries into the bundle folder contents (Contents): those every
 // run needs, and with windows those of the interactive run as well. False, with what
 // failed in *error.
-bool CopyCarriedRuntime(const PathString& runtime, const PathString& contents, bool windows,
+bool CopyCarriedRuntime(const HostPath& runtime, const HostPath& contents, bool windows,
                         std::string* error);
 
 // What the bundle carries: a line per file of Contents/Frameworks and Contents/PlugIns
 // with its size, after a line with their count and total size.
-std::string ListCarried(const PathString& bundle);
+std::string ListCarried(const HostPath& bundle);
 
 // Adds to problems, one line each, every library that the bundle's executables, its
 // window module (with windows) and its carried libraries and plugins need and that is
 // neither carried in Contents/Frameworks nor in the baseline of such a run.
-void VerifyCarried(const PathString& bundle, bool windows, std::vector<std::string>* problems);
+void VerifyCarried(const HostPath& bundle, bool windows, std::vector<std::string>* problems);

@@ -77,7 +77,7 @@ constexpr const char kUsage[] =
     "Exit status: 0 done, 1 a verified bundle has problems, 2 bad input or a failed build.\n";
 
 // Lexically resolves "." and ".." and doubled separators of an absolute path.
-PathString NormalisePath(const PathString& path) {
+HostPath NormalisePath(const std::string& path) {
   std::vector<std::string_view> parts;
   std::string_view rest(path);
   while (!rest.empty()) {
@@ -91,12 +91,12 @@ PathString NormalisePath(const PathString& path) {
     }
     parts.push_back(part);
   }
-  PathString normal;
+  std::string normal;
   for (std::string_view part : parts) {
     normal += '/';
     normal += part;
   }
-  return normal.empty() ? PathString("/") : normal;
+  return HostPath(normal.empty() ? std::string("/") : normal);
 }
 
 // Parses a whole decimal or 0x-hexadecimal number.
@@ -174,7 +174,7 @@ constexpr const char kOneLanguageChoice[] =
 
 class Parser {
  public:
-  Parser(const std::vector<std::string>& args, const PathString& currentFolder, CommandLine* out,
+  Parser(const std::vector<std::string>& args, const HostPath& currentFolder, CommandLine* out,
          std::string* error)
       : args_(args), currentFolder_(currentFolder), out_(out), error_(error) {}
 
@@ -261,7 +261,7 @@ class Parser {
       } else if (arg == "--installer") {
         ok = PathValue(arg, &build.installer, nullptr);
       } else if (arg == "--lproj") {
-        PathString folder;
+        HostPath folder;
         ok = PathValue(arg, &folder, nullptr);
         build.languageFolders.push_back(folder);
       } else if (arg == "--languages") {
@@ -319,18 +319,15 @@ class Parser {
     return true;
   }
 
-  // An absolute Mac OS Roman path from a command-line path.
-  bool MakePath(const std::string& text, PathString* path) {
+  // An absolute host path from a command-line path, in the bytes it was given.
+  bool MakePath(const std::string& text, HostPath* path) {
     if (text.empty()) return Fail("an empty path was given");
-    PathString roman;
-    if (!ToMacRoman(text, &roman)) {
-      return Fail(text + ": the name cannot be written in Mac OS Roman");
-    }
-    *path = NormalisePath(roman[0] == '/' ? roman : currentFolder_ + "/" + roman);
+    if (text.find('\0') != std::string::npos) return Fail("a path holds a NUL byte");
+    *path = NormalisePath(text[0] == '/' ? text : currentFolder_.Bytes() + "/" + text);
     return true;
   }
 
-  bool PathValue(const std::string& option, PathString* path, std::string* shown) {
+  bool PathValue(const std::string& option, HostPath* path, std::string* shown) {
     std::string text;
     if (!Value(option, &text) || !MakePath(text, path)) return false;
     if (shown != nullptr) *shown = text;
@@ -434,10 +431,12 @@ class Parser {
       if (args_.empty()) return Fail("nothing to do (see --help)");
       return Fail("no output bundle: give one with -o BUNDLE.app");
     }
-    PathString name = GetLastComponent(build.output, false);
+    std::string_view name = build.output.Name();
     if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".app") != 0) {
       return Fail(build.outputShown + ": the output must be a bundle name ending in .app");
     }
+    // The name goes into Info.plist, which is UTF-8 text.
+    if (!IsUtf8(name)) return Fail(build.outputShown + ": the bundle's name is not UTF-8 text");
     if (build.items.empty()) return Fail("nothing to install: give the files and folders as PATH");
     for (const ItemRequest& item : build.items) {
       if (item.sources.empty()) {
@@ -449,7 +448,7 @@ class Parser {
   }
 
   const std::vector<std::string>& args_;
-  PathString currentFolder_;
+  HostPath currentFolder_;
   CommandLine* out_;
   std::string* error_;
   size_t index_ = 0;
@@ -461,7 +460,7 @@ class Parser {
 
 }  // namespace
 
-bool ParseCommandLine(const std::vector<std::string>& args, const PathString& currentFolder,
+bool ParseCommandLine(const std::vector<std::string>& args, const HostPath& currentFolder,
                       CommandLine* out, std::string* error) {
   *out = CommandLine();
   out->build.currentFolder = currentFolder;

@@ -1,6 +1,8 @@
 // What mkinstaller is asked to do, read from its command line. Reading checks the form
 // of every argument (keywords, numbers, names that Mac OS Roman can hold); whether the
-// files named exist is for the builder to find out.
+// files named exist is for the builder to find out. Paths from the command line are the
+// host's own and stay in its bytes; only the names that go into the package (--as) are
+// Mac OS Roman.
 #pragma once
 
 #include <string>
@@ -11,7 +13,7 @@
 
 // One file or folder a top-level item installs.
 struct SourceRequest {
-  PathString path;         // absolute, Mac OS Roman
+  HostPath path;           // absolute, normalised
   PathString installName;  // the name it is installed under; empty: its own name
   std::string shown;       // as typed, for messages
 };
@@ -24,8 +26,8 @@ struct ItemRequest {
 };
 
 struct BuildRequest {
-  PathString currentFolder;  // what relative paths were taken from
-  PathString output;         // absolute, Mac OS Roman
+  HostPath currentFolder;  // what relative paths were taken from
+  HostPath output;         // absolute, normalised
   std::string outputShown;
   bool force = false;
   bool quiet = false;
@@ -39,12 +41,12 @@ struct BuildRequest {
   SInt32 silent = 0;
   SInt32 runEndScript = 0;
 
-  PathString readme;
-  PathString license;
-  PathString splash;
-  PathString icon;
-  PathString installer;  // empty: the Installer beside mkinstaller
-  std::vector<PathString> languageFolders;
+  HostPath readme;
+  HostPath license;
+  HostPath splash;
+  HostPath icon;
+  HostPath installer;  // empty: the Installer beside mkinstaller
+  std::vector<HostPath> languageFolders;
   // The shipped translations of the installer's own texts to add (folder names such as
   // "fr", "pt-BR"); all of them unless languagesGiven.
   bool languagesGiven = false;
@@ -59,13 +61,13 @@ struct CommandLine {
   enum class Mode { kBuild, kList, kVerify, kHelp, kVersion };
   Mode mode = Mode::kBuild;
   BuildRequest build;
-  PathString bundle;  // of --list and --verify
+  HostPath bundle;  // of --list and --verify
   std::string bundleShown;
 };
 
 // Reads args (without the program name). Relative paths are taken from
-// currentFolder (absolute, Mac OS Roman). False with a one-line reason in *error.
-bool ParseCommandLine(const std::vector<std::string>& args, const PathString& currentFolder,
+// currentFolder (absolute). False with a one-line reason in *error.
+bool ParseCommandLine(const std::vector<std::string>& args, const HostPath& currentFolder,
                       CommandLine* out, std::string* error);
 
 // The text of --help.

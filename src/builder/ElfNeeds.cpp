@@ -16,7 +16,7 @@ struct ElfCloser {
   void operator()(Elf* elf) const { elf_end(elf); }
 };
 
-bool ReadWhole(const PathString& path, std::string* bytes) {
+bool ReadWhole(const HostPath& path, std::string* bytes) {
   std::unique_ptr<FILE, FileCloser> file(OpenStdFile(path, "rb"));
   if (!file) return false;
   char buffer[64 * 1024];
@@ -28,7 +28,7 @@ bool ReadWhole(const PathString& path, std::string* bytes) {
 
 }  // namespace
 
-bool ReadNeededLibraries(const PathString& path, std::vector<std::string>* needed) {
+bool ReadNeededLibraries(const HostPath& path, std::vector<std::string>* needed) {
   needed->clear();
   std::string image;
   if (!ReadWhole(path, &image) || image.compare(0, 4,

@@ -9,4 +9,4 @@
 
 // The libraries the ELF object at path names as needed, in its order. False when the
 // file cannot be read or is not an ELF object with a dynamic section.
-bool ReadNeededLibraries(const PathString& path, std::vector<std::string>* needed);
+bool ReadNeededLibraries(const HostPath& path, std::vector<std::string>* needed);

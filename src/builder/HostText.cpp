@@ -1,13 +1,19 @@
 #include "builder/HostText.h"
 
+#include "platform/fs/PathConversion.h"
 #include "platform/text/TextEncoding.h"
 
 bool ToMacRoman(std::string_view utf8, std::string* macRoman) {
-  return platform::text::Utf8ToMacRoman(utf8, macRoman);
+  return platform::fs::FromHostPath(utf8, macRoman);
 }
 
 std::string ToUtf8(std::string_view macRoman) {
   std::string utf8;
   platform::text::MacRomanToUtf8(macRoman, &utf8);
   return utf8;
+}
+
+bool IsUtf8(std::string_view text) {
+  std::u16string units;
+  return platform::text::DecodeUtf8(text, &units);
 }

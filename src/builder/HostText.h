@@ -5,7 +5,10 @@
 #include <string>
 #include <string_view>
 
-// False (out empty) when text is not UTF-8 or holds a character Mac OS Roman lacks.
+// False (out empty) when text is not UTF-8 or holds a character Mac OS Roman lacks. A
+// base letter followed by a combining accent counts as its precomposed letter.
 bool ToMacRoman(std::string_view utf8, std::string* macRoman);
 // Every Mac OS Roman byte has a character, so this always succeeds.
 std::string ToUtf8(std::string_view macRoman);
+// Whether text is well-formed UTF-8.
+bool IsUtf8(std::string_view text);

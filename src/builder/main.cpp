@@ -76,10 +76,10 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::error_code failure;
   std::string current = std::filesystem::current_path(failure).string();
-  PathString currentFolder;
-  if (failure || !ToMacRoman(current, &currentFolder)) {
-    return Complain("the current folder's path cannot be written in Mac OS Roman");
+  if (failure || current.empty() || current[0] != '/') {
+    return Complain("the current folder cannot be found");
   }
+  HostPath currentFolder(current);
 
   CommandLine command;
   std::string error;

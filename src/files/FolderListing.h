@@ -3,19 +3,22 @@
 // entries in hand before it goes down.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "files/PathString.h"
 
 struct FolderEntry {
-  PathString path;  // as the folder scan gives it: sub-folders end with '/'
-  PathString name;  // its last component, as the catalog stores it
+  HostPath path;         // the folder's host path joined with the name the listing gave
+  std::string hostName;  // that name, in the host's bytes
+  PathString name;       // its Mac OS Roman form (composed); empty when it has none
   bool isFolder = false;
 };
 
-// The entries of folder in ascending order of name, so that what is built from a tree
-// does not depend on the order in which a file system lists it. The scan is closed
-// before this returns. False when an entry has a name the program cannot hold (the scan
-// gives it as an empty path); the other entries are listed all the same. A folder that
-// cannot be listed, or is empty, gives no entries and true.
-bool ListFolder(const PathString& folder, std::vector<FolderEntry>* entries);
+// The entries of folder in ascending order of name (Mac OS Roman form, then host
+// bytes), so that what is built from a tree does not depend on the order in which a
+// file system lists it. The scan is closed before this returns. False when an entry
+// has a name without a Mac OS Roman form (its name is then empty); the other entries
+// are listed all the same. A folder that cannot be listed, or is empty, gives no
+// entries and true.
+bool ListFolder(const HostPath& folder, std::vector<FolderEntry>* entries);

@@ -28,7 +28,7 @@ OSErr FSFindFolder(SInt16 domain, OSType folderType, bool createFolder, FSRef* r
   }
   std::string path;
   if (OSErr status = fs::FindSpecialFolder(which, folderType, createFolder, &path)) return status;
-  ref->hostPath = std::move(path);
+  ref->hostPath = HostPath(std::move(path));
   ref->isFolder = true;
   return noErr;
 }

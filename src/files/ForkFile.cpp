@@ -9,8 +9,8 @@
 #include "platform/fs/Catalog.h"
 #include "platform/fs/CatalogIterator.h"
 #include "platform/fs/Fork.h"
-#include "platform/fs/PathConversion.h"
 #include "platform/fs/NewFile.h"
+#include "platform/fs/PathConversion.h"
 
 namespace fs = platform::fs;
 
@@ -223,8 +223,13 @@ fs::FinderInfo InitialFinderInfo(const NewFileInfo* info) {
 }  // namespace
 
 bool CreateFile(const PathString& path, const NewFileInfo* info, bool replaceExisting) {
-  std::string host;
-  if (!PathToHostPath(path, &host)) return false;
+  HostPath host;
+  return PathToHostPath(path, &host) && CreateFile(host, info, replaceExisting);
+}
+
+bool CreateFile(const HostPath& path, const NewFileInfo* info, bool replaceExisting) {
+  if (!path.IsAbsolute()) return false;
+  const std::string& host = path.Bytes();
   fs::CatalogInfo existing;
   if (fs::GetCatalogInfo(host, &existing) == noErr) {
     fs::CatalogInfo target;
@@ -242,14 +247,14 @@ bool CreateFile(const PathString& path, const NewFileInfo* info, bool replaceExi
 
 bool SetFileInvisible(const FSRef& file, bool invisible) {
   if (file.hostPath.empty()) return false;
-  return fs::ModifyFinderInfo(file.hostPath, [invisible](fs::FinderInfo* info) {
+  return fs::ModifyFinderInfo(file.hostPath.Bytes(), [invisible](fs::FinderInfo* info) {
            SetFlag(info, kIsInvisible, invisible);
          }) == noErr;
 }
 
 bool SetFileLocked(const FSRef& file, bool locked) {
   if (file.hostPath.empty()) return false;
-  return fs::SetLocked(file.hostPath, locked) == noErr;
+  return fs::SetLocked(file.hostPath.Bytes(), locked) == noErr;
 }
 
 ForkFile::ForkFile() = default;
@@ -265,19 +270,27 @@ bool ForkFile::SetPath(const PathString& path) {
   return true;
 }
 
+bool ForkFile::SetPath(const HostPath& path) {
+  if (newFile_) Finish();
+  url_ = PathToURL(path);
+  return true;
+}
+
 bool ForkFile::CreateNewFile(const PathString& path, const NewFileInfo* info) {
+  HostPath host;
+  PathToHostPath(path, &host);
+  return CreateNewFile(host, info);
+}
+
+bool ForkFile::CreateNewFile(const HostPath& path, const NewFileInfo* info) {
   if (fork_) Close();
   if (newFile_) Finish();
-  std::string host;
-  if (!PathToHostPath(path, &host)) {
-    url_.reset();
+  url_ = PathToURL(path);
+  if (!url_) {
     lastStatus_ = paramErr;
     return false;
   }
-  auto url = std::make_shared<FileURL>();
-  url->hostPath = host;
-  url_ = std::move(url);
-  lastStatus_ = fs::NewFile::Create(host, InitialFinderInfo(info), &newFile_);
+  lastStatus_ = fs::NewFile::Create(path.Bytes(), InitialFinderInfo(info), &newFile_);
   if (lastStatus_ != noErr) return false;
   newForkOpen_ = false;
   lockWhenFinished_ = info != nullptr && info->locked;
@@ -289,7 +302,7 @@ bool ForkFile::Finish() {
   lastStatus_ = newFile_->Finish();
   newFile_.reset();
   newForkOpen_ = false;
-  if (lockWhenFinished_ && url_) fs::SetLocked(url_->hostPath, true);
+  if (lockWhenFinished_ && url_) fs::SetLocked(url_->hostPath.Bytes(), true);
   lockWhenFinished_ = false;
   return lastStatus_ == noErr;
 }
@@ -307,9 +320,7 @@ bool ForkFile::OpenBundleResource(const char* name) {
     std::unique_ptr<fs::Fork> fork;
     OSErr status = fs::Fork::Open(host, fs::Fork::Kind::kData, fs::Fork::Access::kRead, &fork);
     if (status == noErr) {
-      auto url = std::make_shared<FileURL>();
-      url->hostPath = std::move(host);
-      url_ = std::move(url);
+      url_ = PathToURL(HostPath(std::move(host)));
       fork_ = std::move(fork);
       lastStatus_ = noErr;
       return true;
@@ -320,7 +331,7 @@ bool ForkFile::OpenBundleResource(const char* name) {
       return false;
     }
   }
-  PathString path;
+  HostPath path;
   if (!GetBundleResourcePath(path, name)) return false;
   SetPath(path);
   return OpenDataFork(kForkRead);
@@ -356,9 +367,9 @@ bool ForkFile::OpenFork(bool resource, int access) {
   }
   if (fork_) Close();
   std::unique_ptr<fs::Fork> fork;
-  OSErr status =
-      fs::Fork::Open(url_->hostPath, resource ? fs::Fork::Kind::kResource : fs::Fork::Kind::kData,
-                     permission, &fork);
+  OSErr status = fs::Fork::Open(url_->hostPath.Bytes(),
+                                resource ? fs::Fork::Kind::kResource : fs::Fork::Kind::kData,
+                                permission, &fork);
   // No such file: the object's status stays as it was.
   if (status == fnfErr || status == dirNFErr) return false;
   lastStatus_ = status;
@@ -439,8 +450,8 @@ bool ForkFile::ChangeFinderInfo(const std::function<void(UInt8* info)>& apply) {
     lastStatus_ = noErr;
     return true;
   }
-  lastStatus_ =
-      fs::ModifyFinderInfo(url_->hostPath, [&](fs::FinderInfo* info) { apply(info->data()); });
+  lastStatus_ = fs::ModifyFinderInfo(url_->hostPath.Bytes(),
+                                     [&](fs::FinderInfo* info) { apply(info->data()); });
   return lastStatus_ == noErr;
 }
 
@@ -452,7 +463,7 @@ bool ForkFile::ReadFinderInfo(UInt8* info) {
   } else if (fork_ && fork_->KnowsFinderInfo()) {
     bytes = fork_->GetFinderInfo();
   } else {
-    lastStatus_ = fs::ReadFinderInfo(url_->hostPath, &bytes);
+    lastStatus_ = fs::ReadFinderInfo(url_->hostPath.Bytes(), &bytes);
     if (lastStatus_ != noErr) return false;
   }
   std::copy(bytes.begin(), bytes.end(), info);
@@ -495,9 +506,16 @@ bool ForkFile::GetFolderFinderInfo(FolderInfoChange* info) {
 }
 
 bool CopyObject(const PathString& source, const PathString& destinationFolder) {
-  std::string from;
-  std::string into;
-  if (!PathToHostPath(source, &from) || !PathToHostPath(destinationFolder, &into)) return false;
+  HostPath from;
+  HostPath into;
+  return PathToHostPath(source, &from) && PathToHostPath(destinationFolder, &into) &&
+         CopyObject(from, into);
+}
+
+bool CopyObject(const HostPath& sourcePath, const HostPath& destinationPath) {
+  if (!sourcePath.IsAbsolute() || !destinationPath.IsAbsolute()) return false;
+  const std::string& from = sourcePath.Bytes();
+  const std::string& into = destinationPath.Bytes();
   fs::CatalogInfo info;
   fs::CatalogInfo folder;
   if (fs::GetCatalogInfo(from, &info) != noErr) return false;
@@ -536,9 +554,16 @@ bool CopyObject(const PathString& source, const PathString& destinationFolder) {
 }
 
 bool MoveObject(const PathString& source, const PathString& destinationFolder) {
-  std::string from;
-  std::string into;
-  if (!PathToHostPath(source, &from) || !PathToHostPath(destinationFolder, &into)) return false;
+  HostPath from;
+  HostPath into;
+  return PathToHostPath(source, &from) && PathToHostPath(destinationFolder, &into) &&
+         MoveObject(from, into);
+}
+
+bool MoveObject(const HostPath& sourcePath, const HostPath& destinationPath) {
+  if (!sourcePath.IsAbsolute() || !destinationPath.IsAbsolute()) return false;
+  const std::string& from = sourcePath.Bytes();
+  const std::string& into = destinationPath.Bytes();
   std::string_view name = fs::HostBaseName(from);
   if (name == "." || name == ".." || name == "/") return false;
   fs::CatalogInfo info;

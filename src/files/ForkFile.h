@@ -46,6 +46,7 @@ constexpr int kForkWrite = 0x04;
 constexpr int kForkReadWrite = 0x08;
 
 bool CreateFile(const PathString& path, const NewFileInfo* info, bool replaceExisting);
+bool CreateFile(const HostPath& path, const NewFileInfo* info, bool replaceExisting);
 bool SetFileInvisible(const FSRef& file, bool invisible);
 bool SetFileLocked(const FSRef& file, bool locked);
 
@@ -64,6 +65,7 @@ class ForkFile {
   ForkFile& operator=(const ForkFile&) = delete;
 
   bool SetPath(const PathString& path);  // always true
+  bool SetPath(const HostPath& path);    // always true
 
   // Makes a new empty file at path with the settings of info (or type and creator
   // '????'), as CreateFile(path, info, false) does, and keeps it: the object then names
@@ -72,6 +74,7 @@ class ForkFile {
   // This is how an installation writes each file. False when the file cannot be made;
   // LastStatus() then says why (dupFNErr when anything already has the name).
   bool CreateNewFile(const PathString& path, const NewFileInfo* info);
+  bool CreateNewFile(const HostPath& path, const NewFileInfo* info);
   // Completes the file CreateNewFile made: closes its forks and writes its sidecar. The
   // destructor does the same for a file that is still being made. False when there is
   // no such file or what was kept for it could not be written.
@@ -120,7 +123,9 @@ class ForkFile {
 };
 
 bool CopyObject(const PathString& source, const PathString& destinationFolder);
+bool CopyObject(const HostPath& source, const HostPath& destinationFolder);
 // Moves the file or folder at source, with everything it holds, into destinationFolder
 // under the same name, when both are on one volume. False, with nothing changed, when
 // they are not, when the name is taken there, or when source cannot be moved.
 bool MoveObject(const PathString& source, const PathString& destinationFolder);
+bool MoveObject(const HostPath& source, const HostPath& destinationFolder);

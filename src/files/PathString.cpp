@@ -41,7 +41,7 @@ size_t ExtensionDot(const PathString& name) {
 // The process-wide folder scan.
 struct FolderScan {
   fs::CatalogIterator entries;
-  std::string folder;
+  HostPath folder;
   bool open = false;
 };
 
@@ -70,20 +70,24 @@ void AddTrailingSlash(PathString& p) {
 }
 
 PathString MakeAbsolutePath(const PathString& p) {
+  // Only for text: what reaches the disk goes through PathToHostPath, which keeps the
+  // bundle folder in the host's bytes.
   if (!IsRelativePath(p)) return p;
   return GetBundleFolderPath() + p;
 }
 
-PathString GetBundleFolderPath() {
+HostPath GetBundleFolderHostPath() {
   std::string host = platform::bundle::MainBundlePath();
-  if (host.empty()) return PathString();
+  if (host.empty()) return HostPath();
   fs::CatalogInfo info;
   if (fs::GetCatalogInfo(host, &info) == noErr && info.kind == fs::ObjectKind::kLink) {
     std::string resolved;
     if (fs::CanonicalPath(host, &resolved) == noErr) host = resolved;
   }
-  return PathFromHostPath(host, true);
+  return HostPath(std::move(host));
 }
+
+PathString GetBundleFolderPath() { return PathFromHostPath(GetBundleFolderHostPath(), true); }
 
 bool JoinPath(PathString& out, const char* name, const PathString& base) {
   PathString b = MakeAbsolutePath(base);
@@ -133,20 +137,29 @@ PathString GetLastComponent(const PathString& p, bool withoutExtension) {
     ReplaceExtension(copy, "");
     return GetLastComponent(copy, false);
   }
-  std::string host;
+  HostPath host;
   fs::CatalogInfo info;
-  if (PathToHostPath(p, &host) && fs::GetCatalogInfo(host, &info) == noErr) {
-    // The name as the catalog holds it; "." and ".." stand for a real name.
-    std::string_view base = fs::HostBaseName(host);
-    std::string resolved;
-    if ((base == "." || base == "..") && fs::CanonicalPath(host, &resolved) == noErr) {
-      base = fs::HostBaseName(resolved);
-    }
-    PathString name;
-    fs::FromHostPath(base, &name);
-    return name;
+  if (PathToHostPath(p, &host) && fs::GetCatalogInfo(host.Bytes(), &info) == noErr) {
+    return GetLastComponent(host, false);
   }
   return TextLastComponent(p);
+}
+
+PathString GetLastComponent(const HostPath& p, bool withoutExtension) {
+  if (p.empty()) return PathString();
+  // The name as the catalog holds it; "." and ".." stand for a real name.
+  std::string_view base = p.Name();
+  std::string resolved;
+  if ((base == "." || base == "..") && fs::CanonicalPath(p.Bytes(), &resolved) == noErr) {
+    base = fs::HostBaseName(resolved);
+  }
+  PathString name;
+  fs::FromHostPath(base, &name);
+  if (withoutExtension) {
+    size_t dot = ExtensionDot(name);
+    if (dot != PathString::npos) name.resize(dot);
+  }
+  return name;
 }
 
 PathString GetExtension(const PathString& p, bool withDot) {
@@ -171,68 +184,99 @@ void ReplaceExtension(PathString& p, const char* suffix) {
   if (suffix != nullptr) p += suffix;
 }
 
-bool PathToHostPath(const PathString& p, std::string* host) {
-  host->clear();
+bool PathToHostPath(const PathString& p, HostPath* host) {
+  *host = HostPath();
   if (p.empty()) return false;
-  PathString absolute = MakeAbsolutePath(p);
-  bool converted = GetPathStyle(absolute) == kCFURLHFSPathStyle ? fs::HfsToHostPath(absolute, host)
-                                                                : fs::ToHostPath(absolute, host);
-  // Only an absolute host path names what the program meant: anything else (a
-  // relative path without a bundle folder, a path led by '\') would depend on the
-  // working folder.
-  if (!converted || host->empty() || (*host)[0] != '/') {
-    host->clear();
-    return false;
+  std::string converted;
+  bool ok;
+  if (GetPathStyle(p) == kCFURLHFSPathStyle) {
+    ok = fs::HfsToHostPath(p, &converted);
+  } else {
+    ok = fs::ToHostPath(p, &converted);
   }
+  if (!ok || converted.empty()) return false;
+  HostPath result(std::move(converted));
+  if (IsRelativePath(p)) {
+    // The bundle folder as the host names it, with only the relative part converted.
+    HostPath bundle = GetBundleFolderHostPath();
+    if (bundle.empty()) return false;
+    result = bundle.JoinHost(result.Bytes());
+  }
+  // Only an absolute host path names what the program meant: anything else (a path
+  // led by '\') would depend on the working folder.
+  if (!result.IsAbsolute()) return false;
+  *host = std::move(result);
   return true;
 }
 
-PathString PathFromHostPath(const std::string& host, bool isFolder) {
+PathString PathFromHostPath(const HostPath& host, bool isFolder) {
   PathString out;
-  if (!fs::FromHostPath(host, &out)) return PathString();
+  if (!fs::FromHostPath(host.Bytes(), &out)) return PathString();
   if (isFolder) AddTrailingSlash(out);
   return out;
 }
 
 CFURLRef PathToURL(const PathString& p) {
-  std::string host;
+  HostPath host;
   if (!PathToHostPath(p, &host)) return nullptr;
+  return PathToURL(host);
+}
+
+CFURLRef PathToURL(const HostPath& p) {
+  if (!p.IsAbsolute()) return nullptr;
   auto url = std::make_shared<FileURL>();
-  url->hostPath = std::move(host);
+  url->hostPath = p;
   return url;
 }
 
 bool PathExists(const PathString& p) {
-  std::string host;
+  HostPath host;
+  return PathToHostPath(p, &host) && PathExists(host);
+}
+
+bool PathExists(const HostPath& p) {
   fs::CatalogInfo info;
-  return PathToHostPath(p, &host) && fs::GetCatalogInfo(host, &info) == noErr;
+  return p.IsAbsolute() && fs::GetCatalogInfo(p.Bytes(), &info) == noErr;
 }
 
 bool IsFolderPath(const PathString& p) {
-  std::string host;
+  HostPath host;
+  return PathToHostPath(p, &host) && IsFolderPath(host);
+}
+
+bool IsFolderPath(const HostPath& p) {
   fs::CatalogInfo info;
-  return PathToHostPath(p, &host) && fs::GetTargetInfo(host, &info) == noErr &&
+  return p.IsAbsolute() && fs::GetTargetInfo(p.Bytes(), &info) == noErr &&
          info.kind == fs::ObjectKind::kFolder;
 }
 
 bool IsAliasPath(const PathString& p) {
-  std::string host;
+  HostPath host;
+  return PathToHostPath(p, &host) && IsAliasPath(host);
+}
+
+bool IsAliasPath(const HostPath& p) {
   fs::CatalogInfo info;
-  return PathToHostPath(p, &host) && fs::GetCatalogInfo(host, &info) == noErr &&
+  return p.IsAbsolute() && fs::GetCatalogInfo(p.Bytes(), &info) == noErr &&
          info.kind == fs::ObjectKind::kLink;
 }
 
 bool PathToFSRef(const PathString& p, FSRef* ref) {
-  std::string host;
+  HostPath host;
+  return PathToHostPath(p, &host) && PathToFSRef(host, ref);
+}
+
+bool PathToFSRef(const HostPath& p, FSRef* ref) {
   fs::CatalogInfo info;
-  if (!PathToHostPath(p, &host) || fs::GetCatalogInfo(host, &info) != noErr) return false;
+  if (!p.IsAbsolute() || fs::GetCatalogInfo(p.Bytes(), &info) != noErr) return false;
   bool isFolder = info.kind == fs::ObjectKind::kFolder;
   if (info.kind == fs::ObjectKind::kLink) {
     fs::CatalogInfo target;
-    isFolder = fs::GetTargetInfo(host, &target) == noErr && target.kind == fs::ObjectKind::kFolder;
+    isFolder =
+        fs::GetTargetInfo(p.Bytes(), &target) == noErr && target.kind == fs::ObjectKind::kFolder;
   }
   if (ref != nullptr) {
-    ref->hostPath = std::move(host);
+    ref->hostPath = p;
     ref->isFolder = isFolder;
   }
   return true;
@@ -249,73 +293,91 @@ void PathFromFSRef(PathString& out, const FSRef& ref) {
 
 FSSpec PathToFSSpec(const PathString& p) {
   FSSpec spec;
-  std::string host;
-  if (!PathToHostPath(p, &host) || host == "/") return spec;
-  std::string parent = fs::HostDirName(host);
+  HostPath host;
+  if (!PathToHostPath(p, &host) || host.Bytes() == "/") return spec;
+  HostPath parent = host.Parent();
   fs::CatalogInfo info;
-  if (fs::GetTargetInfo(parent, &info) != noErr || info.kind != fs::ObjectKind::kFolder) {
+  if (fs::GetTargetInfo(parent.Bytes(), &info) != noErr || info.kind != fs::ObjectKind::kFolder) {
     return spec;
   }
   PathString name;
-  if (!fs::FromHostPath(fs::HostBaseName(host), &name)) return spec;
+  if (!fs::FromHostPath(host.Name(), &name)) return spec;
   spec.parentHostPath = std::move(parent);
   spec.name = std::move(name);
   return spec;
 }
 
 bool CreateFolder(PathString& p) {
-  std::string host;
+  HostPath host;
   if (!PathToHostPath(p, &host)) return false;
   fs::CatalogInfo info;
-  if (fs::GetCatalogInfo(host, &info) == noErr) return true;
-  if (fs::CreateFolder(host) != noErr) return false;
-  p = PathFromHostPath(host, true);
+  if (fs::GetCatalogInfo(host.Bytes(), &info) == noErr) return true;
+  if (!CreateFolder(host)) return false;
+  PathString made = PathFromHostPath(host, true);
+  if (!made.empty()) p = std::move(made);
   return true;
 }
 
+bool CreateFolder(const HostPath& p) {
+  if (!p.IsAbsolute()) return false;
+  fs::CatalogInfo info;
+  if (fs::GetCatalogInfo(p.Bytes(), &info) == noErr) return true;
+  return fs::CreateFolder(p.Bytes()) == noErr;
+}
+
 bool DeleteFile(const PathString& p, bool unlinkIfBusy) {
-  std::string host;
-  if (!PathToHostPath(p, &host)) return true;
-  OSErr status = fs::DeleteObject(host);
+  HostPath host;
+  return !PathToHostPath(p, &host) || DeleteFile(host, unlinkIfBusy);
+}
+
+bool DeleteFile(const HostPath& p, bool unlinkIfBusy) {
+  if (!p.IsAbsolute()) return true;
+  OSErr status = fs::DeleteObject(p.Bytes());
   if (status == noErr || status == fnfErr || status == dirNFErr) return true;
-  if (status == fBsyErr && unlinkIfBusy) return fs::UnlinkObject(host) == noErr;
+  if (status == fBsyErr && unlinkIfBusy) return fs::UnlinkObject(p.Bytes()) == noErr;
   return false;
 }
 
 bool DeleteFolder(const PathString& p, bool recursive) {
-  std::string host;
-  if (!PathToHostPath(p, &host)) return true;
-  OSErr status = fs::DeleteObject(host);
+  HostPath host;
+  return !PathToHostPath(p, &host) || DeleteFolder(host, recursive);
+}
+
+bool DeleteFolder(const HostPath& p, bool recursive) {
+  if (!p.IsAbsolute()) return true;
+  OSErr status = fs::DeleteObject(p.Bytes());
   if (status == noErr || status == fnfErr || status == dirNFErr) return true;
-  if (status == fBsyErr && recursive) return DeleteTree(host) == noErr;
+  if (status == fBsyErr && recursive) return DeleteTree(p.Bytes()) == noErr;
   return false;
 }
 
 FILE* OpenStdFile(const PathString& p, const char* mode) {
-  std::string host;
+  HostPath host;
   if (!PathToHostPath(p, &host)) return nullptr;
-  return fs::OpenStream(host, mode, nullptr);
+  return OpenStdFile(host, mode);
 }
 
-bool GetBundleResourcePath(PathString& out, const char* name) {
+FILE* OpenStdFile(const HostPath& p, const char* mode) {
+  if (!p.IsAbsolute()) return nullptr;
+  return fs::OpenStream(p.Bytes(), mode, nullptr);
+}
+
+bool GetBundleResourcePath(HostPath& out, const char* name) {
   if (name == nullptr) return false;
   std::string hostName;
   if (!fs::ToHostPath(name, &hostName)) return false;
   std::string host;
   bool isFolder = false;
-  if (!platform::bundle::FindResource(hostName, &host, &isFolder)) return false;
-  PathString path = PathFromHostPath(host, isFolder);
-  if (path.empty()) return false;
-  out = std::move(path);
+  if (!platform::bundle::FindResource(hostName, &host, &isFolder) || host.empty()) return false;
+  out = HostPath(std::move(host));
   return true;
 }
 
-bool BeginFolderScan(const PathString& folder, PathString& entry, bool* isFolder) {
+bool BeginFolderScan(const HostPath& folder, HostPath& entry, bool* isFolder) {
   EndFolderScan();
   FolderScan& scan = Scan();
-  std::string host;
-  if (!PathToHostPath(folder, &host) || scan.entries.Open(host) != noErr) return false;
-  scan.folder = std::move(host);
+  if (!folder.IsAbsolute() || scan.entries.Open(folder.Bytes()) != noErr) return false;
+  scan.folder = folder;
   scan.open = true;
   if (!NextFolderEntry(entry, isFolder)) {
     EndFolderScan();
@@ -324,15 +386,14 @@ bool BeginFolderScan(const PathString& folder, PathString& entry, bool* isFolder
   return true;
 }
 
-bool NextFolderEntry(PathString& entry, bool* isFolder) {
+bool NextFolderEntry(HostPath& entry, bool* isFolder) {
   FolderScan& scan = Scan();
   if (!scan.open) return false;
   std::string name;
   fs::ObjectKind kind;
   if (scan.entries.Next(&name, &kind) != noErr) return false;
-  bool folder = kind == fs::ObjectKind::kFolder;
-  entry = PathFromHostPath(fs::HostJoin(scan.folder, name), folder);
-  if (isFolder != nullptr) *isFolder = folder;
+  entry = scan.folder.JoinHost(name);
+  if (isFolder != nullptr) *isFolder = kind == fs::ObjectKind::kFolder;
   return true;
 }
 
@@ -340,6 +401,6 @@ bool EndFolderScan() {
   FolderScan& scan = Scan();
   if (!scan.open) return true;
   scan.open = false;
-  scan.folder.clear();
+  scan.folder = HostPath();
   return scan.entries.Close() == noErr;
 }

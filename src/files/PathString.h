@@ -2,10 +2,14 @@
 // operation on paths: building them, asking the file system about them, changing it,
 // finding the bundle's resources and special folders, and listing a folder.
 //
-// A PathString holds bytes in the default text encoding (Mac OS Roman). Every call
-// that reaches the disk converts them to the host's UTF-8 names in one place; a name
-// on disk that Mac OS Roman cannot express comes back as the empty path. A relative
-// path names an object inside the application bundle folder.
+// A PathString holds bytes in the default text encoding (Mac OS Roman): the paths a
+// package names and the program's own interfaces speak. A relative one names an object
+// inside the application bundle folder. The host's own paths (the bundle's location,
+// the special folders, what a listing gives) are HostPaths and stay in the host's
+// bytes; a PathString becomes one in one place, PathToHostPath, where its names are
+// converted to UTF-8 and any relative part is appended to the bundle folder's host
+// path. Every operation that reaches the disk takes a HostPath; the ones that take a
+// PathString convert it and do the same.
 #pragma once
 
 #include <cstdio>
@@ -13,25 +17,27 @@
 #include <string>
 
 #include "platform/MacTypes.h"
+#include "platform/fs/HostPath.h"
 
 using PathString = std::string;
+using platform::fs::HostPath;
 
 // The reference of an existing file or folder.
 struct FSRef {
-  std::string hostPath;  // absolute, UTF-8, no trailing '/' (except the root)
+  HostPath hostPath;  // absolute
   bool isFolder = false;
 };
 
 // The old-style specification of a file: its parent folder and its name, also for a
 // file that is about to be created. Zeroed (parent empty) when nothing can be found.
 struct FSSpec {
-  std::string parentHostPath;
+  HostPath parentHostPath;
   PathString name;
 };
 
 // A file URL: the absolute host path an object has or would have.
 struct FileURL {
-  std::string hostPath;
+  HostPath hostPath;
   bool isFolder = false;
 };
 using CFURLRef = std::shared_ptr<const FileURL>;
@@ -43,38 +49,60 @@ CFURLPathStyle GetPathStyle(const PathString& p);
 bool IsRelativePath(const PathString& p);
 void AddTrailingSlash(PathString& p);
 PathString MakeAbsolutePath(const PathString& p);
+// The bundle folder in the program's form, with a trailing '/'; empty when its host
+// path has a name Mac OS Roman cannot express. What reaches the disk uses the host path.
 PathString GetBundleFolderPath();
+HostPath GetBundleFolderHostPath();
 bool JoinPath(PathString& out, const char* name, const PathString& base);
 PathString GetParentPath(const PathString& p, bool withSlash);
 PathString GetLastComponent(const PathString& p, bool withoutExtension);
+// The name of the object at p as a package stores it: its Mac OS Roman form, composed
+// where the host holds a base letter and a combining accent. Empty when it has none.
+PathString GetLastComponent(const HostPath& p, bool withoutExtension);
 PathString GetExtension(const PathString& p, bool withDot);
 void ReplaceExtension(PathString& p, const char* suffix);
 
-// The one place where program paths become host paths and back. PathToHostPath makes
-// p absolute, reads it in its own style (POSIX or HFS) and converts its names to the
-// host's UTF-8; false when p is empty or does not convert. PathFromHostPath gives the
-// POSIX-form program path of a host path (with a trailing '/' when isFolder), or the
-// empty path when a name has no Mac OS Roman form.
-bool PathToHostPath(const PathString& p, std::string* host);
-PathString PathFromHostPath(const std::string& host, bool isFolder);
+// The one place where program paths become host paths. PathToHostPath reads p in its
+// own style (POSIX or HFS), converts its names to the host's UTF-8 and, for a relative
+// p, appends it to the bundle folder's host path; false (and *host empty) when p is
+// empty or does not name an absolute path. PathFromHostPath gives the POSIX-form
+// program path of a host path (with a trailing '/' when isFolder), or the empty path
+// when a name has no Mac OS Roman form: only for showing or storing a name, never for
+// reaching the object again.
+bool PathToHostPath(const PathString& p, HostPath* host);
+PathString PathFromHostPath(const HostPath& host, bool isFolder);
 
-// File-system queries and changes.
+// File-system queries and changes. Each PathString form converts with PathToHostPath
+// and does what the HostPath form does; a path that does not convert names nothing.
 CFURLRef PathToURL(const PathString& p);
+CFURLRef PathToURL(const HostPath& p);
 bool PathExists(const PathString& p);
+bool PathExists(const HostPath& p);
 bool IsFolderPath(const PathString& p);
+bool IsFolderPath(const HostPath& p);
 // Whether the object at p is itself a symbolic link (an alias file), wherever it leads.
 bool IsAliasPath(const PathString& p);
+bool IsAliasPath(const HostPath& p);
 bool PathToFSRef(const PathString& p, FSRef* ref);
+bool PathToFSRef(const HostPath& p, FSRef* ref);
 bool GetParentFSRef(const PathString& p, FSRef* ref);
 void PathFromFSRef(PathString& out, const FSRef& ref);
 FSSpec PathToFSSpec(const PathString& p);
+// Makes the folder at p unless something is there already; p becomes the folder's
+// program path (with a trailing '/').
 bool CreateFolder(PathString& p);
+bool CreateFolder(const HostPath& p);
 bool DeleteFile(const PathString& p, bool unlinkIfBusy);
+bool DeleteFile(const HostPath& p, bool unlinkIfBusy);
 bool DeleteFolder(const PathString& p, bool recursive);
+bool DeleteFolder(const HostPath& p, bool recursive);
 FILE* OpenStdFile(const PathString& p, const char* mode);
-bool GetBundleResourcePath(PathString& out, const char* name);
+FILE* OpenStdFile(const HostPath& p, const char* mode);
+// The host path of the bundle resource called name (Mac OS Roman).
+bool GetBundleResourcePath(HostPath& out, const char* name);
 
-// Folder scan: one at a time, process-wide.
-bool BeginFolderScan(const PathString& folder, PathString& entry, bool* isFolder);
-bool NextFolderEntry(PathString& entry, bool* isFolder);
+// Folder scan: one at a time, process-wide. Entries are the folder's host path joined
+// with each name as the listing gives it.
+bool BeginFolderScan(const HostPath& folder, HostPath& entry, bool* isFolder);
+bool NextFolderEntry(HostPath& entry, bool* isFolder);
 bool EndFolderScan();

@@ -5,10 +5,10 @@
 
 namespace fs = platform::fs;
 
-bool CommitTree(const PathString& built, const PathString& destination) {
-  std::string from;
-  std::string to;
-  if (!PathToHostPath(built, &from) || !PathToHostPath(destination, &to)) return false;
+bool CommitTree(const HostPath& built, const HostPath& destination) {
+  if (!built.IsAbsolute() || !destination.IsAbsolute()) return false;
+  const std::string& from = built.Bytes();
+  const std::string& to = destination.Bytes();
   if (fs::SyncTree(from) != noErr) return false;
   fs::CatalogInfo info;
   if (fs::GetCatalogInfo(to, &info) != noErr) return fs::RenameObject(from, to) == noErr;

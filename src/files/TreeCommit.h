@@ -11,4 +11,4 @@
 // aside first and put back when the new one cannot follow); with a rename that never
 // replaces anything when destination is free. False, with destination as it was, on
 // any failure.
-bool CommitTree(const PathString& built, const PathString& destination);
+bool CommitTree(const HostPath& built, const HostPath& destination);

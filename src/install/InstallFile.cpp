@@ -16,13 +16,12 @@ constexpr UInt32 kFileInfoMask = 0x07;
 
 InstallFile::InstallFile() { kind = kFile; }
 
-bool InstallFile::Install(const PathString& destination, int policy) {
+bool InstallFile::Install(const HostPath& destination, int policy) {
   if (!IsUsableName(name, destination)) {
     ReportInstallProgress();
     return true;
   }
-  PathString target;
-  JoinPath(target, name.c_str(), destination);
+  HostPath target = TargetPath(name, destination);
   // The file is made empty with type and creator '????' and kept open while its forks
   // are written; making it first also tells, with one look-up, whether the name is taken.
   ForkFile file;

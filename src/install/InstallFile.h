@@ -8,8 +8,8 @@ class InstallFile : public InstallItem {
  public:
   InstallFile();
 
-  bool Install(const PathString& destination, int policy) override;
-  bool PackPayload(const PathString& resourcesFolder) override;
+  bool Install(const HostPath& destination, int policy) override;
+  bool PackPayload(const HostPath& resourcesFolder) override;
   bool PackArchive(void* archive) override;
   void Parse(XmlNode& node) override;
   void WriteXml(XmlWriter& writer) override;
@@ -17,12 +17,12 @@ class InstallFile : public InstallItem {
   // Package building: source path, name, Finder information and the sizes of both
   // forks from the file at path; each non-empty fork draws a payload name (data fork
   // first). False when nothing can be read there.
-  bool ReadFromDisk(const PathString& path);
+  bool ReadFromDisk(const HostPath& path);
 
   OSType file_type = 0;
   OSType creator_type = 0;
   UInt16 fdflags = 0;
-  PathString sourcePath;
+  HostPath sourcePath;
   PathString name;
   PathString dname;
   PathString rname;

@@ -30,13 +30,12 @@ void PassOverChildren(const InstallItem& node) {
 
 InstallFolder::InstallFolder() { kind = kFolder; }
 
-bool InstallFolder::Install(const PathString& destination, int policy) {
+bool InstallFolder::Install(const HostPath& destination, int policy) {
   if (!IsUsableName(name, destination)) {
     ReportInstallProgress();
     return true;
   }
-  PathString target;
-  JoinPath(target, name.c_str(), destination);
+  HostPath target = TargetPath(name, destination);
   if (PathExists(target)) {
     if (policy == kNever) {
       // Kept as it is, and entered only when it is a folder itself: through a link the

@@ -8,14 +8,14 @@ class InstallFolder : public InstallItem {
  public:
   InstallFolder();
 
-  bool Install(const PathString& destination, int policy) override;
+  bool Install(const HostPath& destination, int policy) override;
   void Parse(XmlNode& node) override;
   void WriteXml(XmlWriter& writer) override;
 
   // Package building: takes name and Finder flags from the folder at path. Listing
   // the folder's entries is left to InstallerPackage::AddFolder. False when nothing
   // can be read there.
-  bool ReadFromDisk(const PathString& path);
+  bool ReadFromDisk(const HostPath& path);
 
   UInt16 fdflags = 0;
   PathString name;

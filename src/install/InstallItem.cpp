@@ -78,21 +78,20 @@ InstallItem::~InstallItem() { DeleteChildren(); }
 
 void InstallItem::DeleteChildren() { children.clear(); }
 
-bool InstallItem::Install(const PathString& destination, int /*policy*/) {
-  PathString target = destination;
+bool InstallItem::Install(const HostPath& destination, int /*policy*/) {
+  HostPath target = destination;
   if (location == kApplication || location == kScreenSaver) {
     OSType type = location == kApplication ? kApplicationsFolderType : kDomainLibraryFolderType;
     FSRef ref;
     if (FSFindFolder(DomainConstant(domain), type, kDontCreateFolder, &ref) != noErr) {
       return false;
     }
-    PathString folder;
-    PathFromFSRef(folder, ref);
+    const HostPath& folder = ref.hostPath;
     if (folder.empty()) return false;
     if (location == kApplication) {
       target = folder;
     } else {
-      JoinPath(target, "Screen Savers", folder);
+      target = folder.JoinMacRoman("Screen Savers");
       if (!PathExists(target) && !CreateFolder(target)) return false;
     }
   }
@@ -124,9 +123,16 @@ void InstallItem::WriteChildren(XmlWriter& writer) {
   for (const auto& child : children) child->WriteXml(writer);
 }
 
-bool InstallItem::IsUsableName(const PathString& name, const PathString& destination) {
+bool InstallItem::IsUsableName(const PathString& name, const HostPath& destination) {
   if (name.empty() || name == "." || name == "..") return false;
   return destination.empty() || name.find('/') == PathString::npos;
+}
+
+HostPath InstallItem::TargetPath(const PathString& name, const HostPath& destination) {
+  if (!destination.empty()) return destination.JoinMacRoman(name);
+  HostPath target;
+  PathToHostPath(name, &target);
+  return target;
 }
 
 void InstallItem::ParseChildren(XmlNode& node) {
@@ -158,7 +164,7 @@ void InstallItem::ParseChildren(XmlNode& node) {
   }
 }
 
-bool InstallItem::InstallChildren(const PathString& destination, int policy) {
+bool InstallItem::InstallChildren(const HostPath& destination, int policy) {
   for (const auto& child : children) {
     if (!child->Install(destination, policy)) return false;
   }

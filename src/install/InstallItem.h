@@ -49,11 +49,11 @@ class InstallItem {
   // from location and domain (custom-like locations use the one given) and policy is
   // ignored in favour of replace. False only for a top-level item whose folder cannot
   // be found or made; folders and files always report true.
-  virtual bool Install(const PathString& destination, int policy);
+  virtual bool Install(const HostPath& destination, int policy);
 
   // Package building: writes the payload files of every file below the node into
   // resourcesFolder; false when any of them could not be written (all are tried).
-  virtual bool PackPayload(const PathString& resourcesFolder);
+  virtual bool PackPayload(const HostPath& resourcesFolder);
   // Single-file archive packaging, which this system does not make: false.
   virtual bool PackArchive(void* archive);
 
@@ -65,7 +65,7 @@ class InstallItem {
   // Reads the install_folder and install_file children of node into children.
   void ParseChildren(XmlNode& node);
   // Installs each child in order; stops at the first that reports false.
-  bool InstallChildren(const PathString& destination, int policy);
+  bool InstallChildren(const HostPath& destination, int policy);
   // Every folder and file below the node, each counted once.
   int CountDescendants() const;
 
@@ -84,5 +84,8 @@ class InstallItem {
   // Whether a file or folder called name may be placed below destination. Empty, "."
   // and ".." never; a name holding '/' only as a path by itself, that is directly
   // below an item whose children name their own paths (empty destination).
-  static bool IsUsableName(const PathString& name, const PathString& destination);
+  static bool IsUsableName(const PathString& name, const HostPath& destination);
+  // Where the node called name goes: inside destination, or (with an empty one) at the
+  // path the name spells out.
+  static HostPath TargetPath(const PathString& name, const HostPath& destination);
 };

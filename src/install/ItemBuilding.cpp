@@ -57,7 +57,7 @@ bool OpenFork(ForkFile& fork, bool resource) {
 // Compresses the open fork from its current position to its end into a new payload
 // file at path, as one zlib stream at the default level: the same bytes that Compress
 // gives for the whole fork, made in bounded memory.
-bool WriteForkPayload(ForkFile& fork, const PathString& path) {
+bool WriteForkPayload(ForkFile& fork, const HostPath& path) {
   PackBuffers& buffers = Buffers();
   Bytef* input = buffers.input.get();
   Bytef* output = buffers.output.get();
@@ -98,8 +98,8 @@ bool WriteForkPayload(ForkFile& fork, const PathString& path) {
 
 // Writes the payload of one fork of source into resourcesFolder. A fork without a
 // payload name must still be empty, or its bytes would be lost without a word.
-bool PackFork(const PathString& source, bool resource, bool named, const PathString& payloadName,
-              const PathString& resourcesFolder) {
+bool PackFork(const HostPath& source, bool resource, bool named, const PathString& payloadName,
+              const HostPath& resourcesFolder) {
   ForkFile fork;
   fork.SetPath(source);
   if (!OpenFork(fork, resource)) return !named;
@@ -107,8 +107,7 @@ bool PackFork(const PathString& source, bool resource, bool named, const PathStr
   if (!named) {
     packed = fork.GetForkSize() <= 0;
   } else {
-    PathString path;
-    JoinPath(path, payloadName.c_str(), resourcesFolder);
+    HostPath path = resourcesFolder.JoinMacRoman(payloadName);
     packed = WriteForkPayload(fork, path);
     if (!packed) DeleteFile(path, false);
   }
@@ -118,7 +117,7 @@ bool PackFork(const PathString& source, bool resource, bool named, const PathStr
 
 }  // namespace
 
-bool InstallItem::PackPayload(const PathString& resourcesFolder) {
+bool InstallItem::PackPayload(const HostPath& resourcesFolder) {
   bool packed = true;
   for (const auto& child : children) {
     if (!child->PackPayload(resourcesFolder)) packed = false;
@@ -130,7 +129,7 @@ bool InstallItem::PackArchive(void* /*archive*/) { return false; }
 
 bool InstallFile::PackArchive(void* /*archive*/) { return false; }
 
-bool InstallFile::ReadFromDisk(const PathString& path) {
+bool InstallFile::ReadFromDisk(const HostPath& path) {
   if (path.empty()) return false;
   // One opening of each fork: the data fork's tells a readable file from a folder or
   // nothing (an unreadable data fork is an error), and the resource fork's brings the
@@ -174,13 +173,13 @@ bool InstallFile::ReadFromDisk(const PathString& path) {
   return true;
 }
 
-bool InstallFile::PackPayload(const PathString& resourcesFolder) {
+bool InstallFile::PackPayload(const HostPath& resourcesFolder) {
   bool dataPacked = PackFork(sourcePath, false, hasData, dname, resourcesFolder);
   bool resourcePacked = PackFork(sourcePath, true, hasResource, rname, resourcesFolder);
   return dataPacked && resourcePacked;
 }
 
-bool InstallFolder::ReadFromDisk(const PathString& path) {
+bool InstallFolder::ReadFromDisk(const HostPath& path) {
   if (!IsFolderPath(path)) return false;
   PathString stored = GetLastComponent(path, false);
   if (stored.empty()) return false;

@@ -130,7 +130,7 @@ char* Uncompress(const void* data, int length, int* outLength) {
 
 bool ReadPayload(const char* name, char** data, long* length) {
   if (name == nullptr || data == nullptr || length == nullptr) return false;
-  PathString path;
+  HostPath path;
   if (!GetBundleResourcePath(path, name)) return false;
   std::unique_ptr<FILE, FileCloser> file(OpenStdFile(path, "rb"));
   if (!file) return false;
@@ -148,7 +148,7 @@ bool ReadPayload(const char* name, char** data, long* length) {
   return true;
 }
 
-bool WritePayload(const PathString& folder, const char* name, const void* data, long length) {
+bool WritePayload(const HostPath& folder, const char* name, const void* data, long length) {
   if (name == nullptr || length < 0 || static_cast<unsigned long>(length) > UINT_MAX) {
     return false;
   }
@@ -156,8 +156,7 @@ bool WritePayload(const PathString& folder, const char* name, const void* data, 
   std::unique_ptr<char[]> packed(Compress(data, static_cast<unsigned>(length), &packedLength));
   if (!packed) return false;
 
-  PathString path;
-  JoinPath(path, name, folder);
+  HostPath path = folder.JoinMacRoman(name);
   CreateFile(path, nullptr, false);
   FILE* file = OpenStdFile(path, "wb");
   if (file == nullptr) return false;

@@ -31,7 +31,7 @@ bool ReadPayload(const char* name, char** data, long* length);
 
 // Compresses length bytes and writes them as the payload file name in folder. False
 // when the file cannot be written or the data cannot be compressed.
-bool WritePayload(const PathString& folder, const char* name, const void* data, long length);
+bool WritePayload(const HostPath& folder, const char* name, const void* data, long length);
 
 // An open payload of the running bundle, decoded into a fork in bounded blocks so
 // that no fork is ever held in memory whole. The preferred decoder reads it first

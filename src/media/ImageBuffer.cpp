@@ -9,7 +9,7 @@ void ImageBuffer::Clear() {
   bitsPerPixel_ = 0;
 }
 
-bool ImageBuffer::Load(const PathString&) { return false; }
+bool ImageBuffer::Load(const HostPath&) { return false; }
 
 void ImageBuffer::Adopt(std::unique_ptr<UInt8[]> pixels, UInt32 width, UInt32 height,
                         UInt16 bitsPerPixel) {

@@ -20,7 +20,7 @@ class ImageBuffer {
   // Frees the pixels: the image is empty again.
   virtual void Clear();
   // Reads the image from a file. The base class knows no format: always false.
-  virtual bool Load(const PathString& path);
+  virtual bool Load(const HostPath& path);
 
   // Copies the pixels into a 32-bit buffer with the image's top-left corner at (x, y),
   // each pixel as alpha, red, green, blue (alpha 0xFF for a 24-bit image). Only the part

@@ -165,7 +165,7 @@ void PngImage::StorePixels(std::unique_ptr<UInt8[]> rows, size_t rowBytes, UInt3
   Adopt(std::move(rows), width, height, static_cast<UInt16>(channels * 8));
 }
 
-bool PngImage::Load(const PathString& path) {
+bool PngImage::Load(const HostPath& path) {
   Clear();
   FILE* file = OpenStdFile(path, "rb");
   if (file == nullptr) return false;

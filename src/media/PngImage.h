@@ -29,7 +29,7 @@ class PngImage : public ImageBuffer {
   // Reads the whole file through the files layer and decodes it. False when the file
   // cannot be opened or read, is larger than kMaxFileBytes, or Decode fails; the image
   // is then empty.
-  bool Load(const PathString& path) override;
+  bool Load(const HostPath& path) override;
   // Decodes a whole PNG file held in memory. False, with the image empty, for fewer
   // than 8 bytes, a missing PNG signature, damaged or truncated data, or a file beyond
   // the size limits above. Never reads outside data[0, size).

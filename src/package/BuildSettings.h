@@ -13,9 +13,9 @@ using PackProgressFunction = void (*)(const InstallFile& file, bool packed, void
 struct BuildSettings {
   // The folder from which the language folders and installer.icns are copied into a
   // new bundle.
-  PathString resourcesSource;
+  HostPath resourcesSource;
   // Used only by the single-file archive packaging.
-  PathString archiveStubFolder;
+  HostPath archiveStubFolder;
   // Threads that compress the payloads of different files at once; 0 or less means
   // one per processor. Payload names, bytes and the description do not depend on it.
   int jobs = 1;

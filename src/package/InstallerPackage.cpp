@@ -41,7 +41,7 @@ void InstallerPackage::Clear() {
 
 bool InstallerPackage::Load() {
   Clear();
-  PathString path;
+  HostPath path;
   GetBundleResourcePath(path, "installer.dat");
   if (!PathExists(path)) return false;
   XmlReader reader;
@@ -82,7 +82,7 @@ void InstallerPackage::ParseInstaller(XmlNode& installer) {
 bool InstallerPackage::InstallAll() {
   Report(kProgressStart);
   Load();
-  const PathString destination;
+  const HostPath destination;
   for (const auto& item : items_) item->Install(destination, item->replace);
   Report(kProgressEnd);
   return true;
@@ -99,7 +99,7 @@ int InstallerPackage::CountNodes() const {
   return count;
 }
 
-bool InstallerPackage::WriteDescription(const PathString& path) {
+bool InstallerPackage::WriteDescription(const HostPath& path) {
   XmlWriter writer;
   if (!writer.Open(path)) return false;
   writer.WriteText("<installer steps=\"")

@@ -49,7 +49,7 @@ class InstallerPackage {
   int CountNodes() const;
   // Writes the package description to path; false when it cannot be created or a
   // write fails.
-  bool WriteDescription(const PathString& path);
+  bool WriteDescription(const HostPath& path);
 
   const std::vector<std::unique_ptr<InstallItem>>& Items() const { return items_; }
 
@@ -59,37 +59,35 @@ class InstallerPackage {
   // A new InstallFile read from path, appended to parent's children. Without a parent a
   // new default item holds it, and that item is returned instead of the file. Null,
   // and nothing added, when path cannot be read.
-  InstallItem* AddFile(const PathString& path, InstallItem* parent);
+  InstallItem* AddFile(const HostPath& path, InstallItem* parent);
   // A new InstallFolder read from path and filled with everything inside it (entries in
   // name order), placed as AddFile places a file. Null, and nothing added, when the
   // folder or anything inside it cannot be read or has a name Mac OS Roman cannot hold.
-  InstallItem* AddFolder(const PathString& path, InstallItem* parent);
+  InstallItem* AddFolder(const HostPath& path, InstallItem* parent);
   // AddFolder for a folder, AddFile for anything else.
-  InstallItem* AddPath(const PathString& path, InstallItem* parent);
+  InstallItem* AddPath(const HostPath& path, InstallItem* parent);
 
   // Building: writing. Writes installer.dat and the payload files into
   // resourcesFolder, compressing with the build settings' jobs when Build supplied
   // them. False when the description or any payload could not be written.
-  bool WritePackage(const PathString& resourcesFolder);
+  bool WritePackage(const HostPath& resourcesFolder);
   // Stores settings; buildKind 2 builds a bundle at bundlePath (replacing one that is
   // there), 3 the single-file archive; anything else is false.
-  bool Build(const PathString& bundlePath, BuildSettings* settings, int buildKind);
+  bool Build(const HostPath& bundlePath, BuildSettings* settings, int buildKind);
   // Lays out a new bundle at bundlePath. An existing object there is kept (true at
   // once) without overwrite; with it, it is replaced once the new bundle is complete.
   // The bundle is made in a hidden folder beside bundlePath and swapped into place, on
   // the disk, only when every step succeeded, so a failure (false) leaves bundlePath
   // as it was.
-  bool BuildBundle(const PathString& bundlePath, bool overwrite);
+  bool BuildBundle(const HostPath& bundlePath, bool overwrite);
 
   // Building hooks, in this order of declaration. Those that are defined here do
   // nothing: a building program derived from the package fills them.
-  virtual bool MakeBundleFolders(const PathString& contentsFolder, int buildKind);
-  virtual bool FillMacOSFolder(const PathString& /*macosFolder*/, int /*buildKind*/) {
-    return true;
-  }
-  virtual bool CopyResources(const PathString& resourcesFolder, int buildKind);
-  virtual bool PrepareContentsA(const PathString& /*contentsFolder*/) { return true; }
-  virtual bool PrepareContentsB(const PathString& /*contentsFolder*/) { return true; }
+  virtual bool MakeBundleFolders(const HostPath& contentsFolder, int buildKind);
+  virtual bool FillMacOSFolder(const HostPath& /*macosFolder*/, int /*buildKind*/) { return true; }
+  virtual bool CopyResources(const HostPath& resourcesFolder, int buildKind);
+  virtual bool PrepareContentsA(const HostPath& /*contentsFolder*/) { return true; }
+  virtual bool PrepareContentsB(const HostPath& /*contentsFolder*/) { return true; }
   // No build step calls these two.
   virtual bool FurtherHookA() { return true; }
   virtual bool FurtherHookB() { return true; }
@@ -98,7 +96,7 @@ class InstallerPackage {
 
  protected:
   // The Resources folder the last WritePackage wrote into.
-  PathString outputFolder_;
+  HostPath outputFolder_;
   // Supplied by the caller of Build; not owned.
   BuildSettings* buildSettings_ = nullptr;
 

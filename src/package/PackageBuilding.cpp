@@ -33,13 +33,12 @@ void CollectFiles(const InstallItem& node, std::vector<InstallFile*>* files) {
 // A new hidden folder beside the bundle to be built that no other build is using: the
 // bundle is made there, on the volume it is to stay on, so that one rename puts it in
 // place and a build that fails or is stopped leaves nothing but this folder to remove.
-bool MakeWorkFolder(const PathString& parent, const PathString& name, PathString* work) {
+bool MakeWorkFolder(const HostPath& parent, std::string_view name, HostPath* work) {
   std::random_device random;
   for (int attempt = 0; attempt < 16; ++attempt) {
     char suffix[64];
     snprintf(suffix, sizeof suffix, ".mkinstaller-%08x%08x", random(), random());
-    PathString candidate;
-    JoinPath(candidate, ("." + name + suffix).c_str(), parent);
+    HostPath candidate = parent.JoinHost("." + std::string(name) + suffix);
     if (PathExists(candidate)) continue;
     if (CreateFolder(candidate)) {
       *work = candidate;
@@ -60,7 +59,7 @@ InstallItem* InstallerPackage::AddItem(int location, int domain) {
   return items_.back().get();
 }
 
-InstallItem* InstallerPackage::AddFile(const PathString& path, InstallItem* parent) {
+InstallItem* InstallerPackage::AddFile(const HostPath& path, InstallItem* parent) {
   auto file = std::make_unique<InstallFile>();
   if (!file->ReadFromDisk(path)) return nullptr;
   if (parent != nullptr) return parent->AddChild(std::move(file));
@@ -69,7 +68,7 @@ InstallItem* InstallerPackage::AddFile(const PathString& path, InstallItem* pare
   return item;
 }
 
-InstallItem* InstallerPackage::AddFolder(const PathString& path, InstallItem* parent) {
+InstallItem* InstallerPackage::AddFolder(const HostPath& path, InstallItem* parent) {
   auto folder = std::make_unique<InstallFolder>();
   if (!folder->ReadFromDisk(path)) return nullptr;
   std::vector<FolderEntry> entries;
@@ -85,14 +84,13 @@ InstallItem* InstallerPackage::AddFolder(const PathString& path, InstallItem* pa
   return item;
 }
 
-InstallItem* InstallerPackage::AddPath(const PathString& path, InstallItem* parent) {
+InstallItem* InstallerPackage::AddPath(const HostPath& path, InstallItem* parent) {
   return IsFolderPath(path) ? AddFolder(path, parent) : AddFile(path, parent);
 }
 
-bool InstallerPackage::WritePackage(const PathString& resourcesFolder) {
+bool InstallerPackage::WritePackage(const HostPath& resourcesFolder) {
   outputFolder_ = resourcesFolder;
-  PathString description;
-  JoinPath(description, "installer.dat", resourcesFolder);
+  HostPath description = resourcesFolder.JoinMacRoman("installer.dat");
   bool written = WriteDescription(description);
 
   std::vector<InstallFile*> files;
@@ -135,58 +133,52 @@ bool InstallerPackage::WritePackage(const PathString& resourcesFolder) {
   return written && allPacked;
 }
 
-bool InstallerPackage::Build(const PathString& bundlePath, BuildSettings* settings, int buildKind) {
+bool InstallerPackage::Build(const HostPath& bundlePath, BuildSettings* settings, int buildKind) {
   buildSettings_ = settings;
   if (buildKind == kBuildBundle) return BuildBundle(bundlePath, true);
   return false;
 }
 
-bool InstallerPackage::BuildBundle(const PathString& bundlePath, bool overwrite) {
+bool InstallerPackage::BuildBundle(const HostPath& bundlePath, bool overwrite) {
   if (bundlePath.empty()) return false;
   bool exists = PathExists(bundlePath);
   if (exists && !overwrite) return true;
-  PathString name = GetLastComponent(bundlePath, false);
-  PathString parent = MakeAbsolutePath(GetParentPath(bundlePath, true));
-  if (name.empty() || !IsFolderPath(parent)) return false;
+  std::string_view name = bundlePath.Name();
+  HostPath parent = bundlePath.Parent();
+  if (name.empty() || name == "/" || !IsFolderPath(parent)) return false;
 
-  PathString workParent;
+  HostPath workParent;
   if (!MakeWorkFolder(parent, name, &workParent)) return false;
-  PathString work;
-  JoinPath(work, name.c_str(), workParent);
-  PathString contents;
-  PathString bundle;
-  JoinPath(bundle, name.c_str(), parent);
+  HostPath work = workParent.JoinHost(name);
+  HostPath contents = work.JoinMacRoman("Contents");
+  HostPath bundle = parent.JoinHost(name);
   // The old bundle stays in place until the new one is complete and on the disk; then
   // one swap exchanges them, and the old one goes with the work folder.
-  bool built = CreateFolder(work) && JoinPath(contents, "Contents", work) &&
-               CreateFolder(contents) && MakeBundleFolders(contents, kBuildBundle) &&
-               CommitTree(work, bundle);
+  bool built = CreateFolder(work) && CreateFolder(contents) &&
+               MakeBundleFolders(contents, kBuildBundle) && CommitTree(work, bundle);
   DeleteFolder(workParent, true);
   return built;
 }
 
-bool InstallerPackage::MakeBundleFolders(const PathString& contentsFolder, int buildKind) {
+bool InstallerPackage::MakeBundleFolders(const HostPath& contentsFolder, int buildKind) {
   if (!PrepareContentsA(contentsFolder) || !PrepareContentsB(contentsFolder)) return false;
-  PathString macos;
-  JoinPath(macos, "MacOS", contentsFolder);
+  HostPath macos = contentsFolder.JoinMacRoman("MacOS");
   if (!CreateFolder(macos) || !FillMacOSFolder(macos, buildKind)) return false;
-  PathString resources;
-  JoinPath(resources, "Resources", contentsFolder);
+  HostPath resources = contentsFolder.JoinMacRoman("Resources");
   return CreateFolder(resources) && CopyResources(resources, buildKind);
 }
 
-bool InstallerPackage::CopyResources(const PathString& resourcesFolder, int /*buildKind*/) {
+bool InstallerPackage::CopyResources(const HostPath& resourcesFolder, int /*buildKind*/) {
   if (buildSettings_ == nullptr || buildSettings_->resourcesSource.empty()) return false;
-  const PathString& source = buildSettings_->resourcesSource;
+  const HostPath& source = buildSettings_->resourcesSource;
   if (!IsFolderPath(source)) return false;
   std::vector<FolderEntry> entries;
   ListFolder(source, &entries);
   for (const FolderEntry& entry : entries) {
-    if (GetExtension(entry.path, false) != "lproj") continue;
+    if (entry.path.Extension() != "lproj") continue;
     if (!CopyObject(entry.path, resourcesFolder)) return false;
   }
-  PathString icon;
-  JoinPath(icon, "installer.icns", source);
+  HostPath icon = source.JoinMacRoman("installer.icns");
   if (PathExists(icon) && !CopyObject(icon, resourcesFolder)) return false;
   return true;
 }

@@ -75,7 +75,7 @@ bool SplashWindow::Build() {
   CreateButton(continue_, this, static_cast<UInt32>(kContinue), continueBounds, kContinueTitle,
                "Continue");
 
-  PathString path;
+  HostPath path;
   if (GetBundleResourcePath(path, "splash.png")) {
     PngImage image;
     if (image.Load(path)) {

@@ -65,7 +65,7 @@ void OnPackageProgress(int code, void* context) {
 // The whole file as a NUL-terminated text; empty when it cannot be found or read. A NUL
 // byte inside the file ends the text there.
 std::string ReadResourceText(const char* name) {
-  PathString path;
+  HostPath path;
   if (!GetBundleResourcePath(path, name)) return std::string();
   FILE* file = OpenStdFile(path, "rb");
   if (file == nullptr) return std::string();

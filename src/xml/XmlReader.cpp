@@ -34,6 +34,12 @@ std::string ParserError(const pugi::xml_parse_result& result) {
 XmlReader::~XmlReader() { Close(); }
 
 bool XmlReader::Open(const PathString& path) {
+  HostPath host;
+  PathToHostPath(path, &host);
+  return Open(host);
+}
+
+bool XmlReader::Open(const HostPath& path) {
   Close();
   path_ = path;
   error_ = "the file cannot be read";

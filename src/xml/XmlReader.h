@@ -23,6 +23,7 @@ class XmlReader {
   // False for a missing, unreadable or empty file and for text that is not well formed;
   // the reader then stays empty and Error() says why.
   bool Open(const PathString& path);
+  bool Open(const HostPath& path);
   // Why the last Open failed, in one line ("line 2: text outside the root element");
   // empty after one that succeeded.
   const std::string& Error() const { return error_; }
@@ -34,6 +35,6 @@ class XmlReader {
  private:
   pugi::xml_document tree_;
   bool open_ = false;
-  PathString path_;
+  HostPath path_;
   std::string error_;
 };

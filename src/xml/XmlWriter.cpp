@@ -10,6 +10,12 @@
 XmlWriter::~XmlWriter() { Close(); }
 
 bool XmlWriter::Open(const PathString& path) {
+  HostPath host;
+  PathToHostPath(path, &host);
+  return Open(host);
+}
+
+bool XmlWriter::Open(const HostPath& path) {
   Close();
   failed_ = false;
   path_ = path;

@@ -16,6 +16,7 @@ class XmlWriter {
 
   // Replaces a file at path (a folder there fails) and writes <xml version="1.0">.
   bool Open(const PathString& path);
+  bool Open(const HostPath& path);
   // The bytes of text unchanged.
   XmlWriter& WriteText(const char* text);
   // text with the five XML special characters as named entities and every other byte
@@ -34,5 +35,5 @@ class XmlWriter {
 
   FILE* stream_ = nullptr;
   bool failed_ = false;
-  PathString path_;
+  HostPath path_;
 };

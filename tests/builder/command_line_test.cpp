@@ -15,14 +15,15 @@ namespace {
 CommandLine Parse(std::vector<std::string> args) {
   CommandLine command;
   std::string error;
-  EXPECT_TRUE(ParseCommandLine(args, "/work/here", &command, &error)) << error;
+  EXPECT_TRUE(ParseCommandLine(args, HostPath(std::string("/work/here")), &command, &error))
+      << error;
   return command;
 }
 
 std::string Refusal(std::vector<std::string> args) {
   CommandLine command;
   std::string error;
-  EXPECT_FALSE(ParseCommandLine(args, "/work/here", &command, &error));
+  EXPECT_FALSE(ParseCommandLine(args, HostPath(std::string("/work/here")), &command, &error));
   return error;
 }
 
@@ -32,21 +33,21 @@ TEST(CommandLine, ItemsCollectTheirSourcesInOrder) {
              "--replace", "never", "A.saver", "../b/", "--item=custom", "--as", "/Library/X", "x"});
   ASSERT_EQ(command.mode, CommandLine::Mode::kBuild);
   const BuildRequest& build = command.build;
-  EXPECT_EQ(build.output, "/work/here/Out.app");
+  EXPECT_EQ(build.output.Bytes(), "/work/here/Out.app");
   ASSERT_EQ(build.items.size(), 3u);
 
   EXPECT_EQ(build.items[0].location, InstallItem::kApplication);
   EXPECT_EQ(build.items[0].domain, InstallItem::kCurrentUser);
   EXPECT_EQ(build.items[0].replace, InstallItem::kAlways);
   ASSERT_EQ(build.items[0].sources.size(), 1u);
-  EXPECT_EQ(build.items[0].sources[0].path, "/work/here/first.txt");
+  EXPECT_EQ(build.items[0].sources[0].path.Bytes(), "/work/here/first.txt");
 
   EXPECT_EQ(build.items[1].location, InstallItem::kScreenSaver);
   EXPECT_EQ(build.items[1].domain, InstallItem::kAllUsers);
   EXPECT_EQ(build.items[1].replace, InstallItem::kNever);
   ASSERT_EQ(build.items[1].sources.size(), 2u);
-  EXPECT_EQ(build.items[1].sources[0].path, "/work/here/A.saver");
-  EXPECT_EQ(build.items[1].sources[1].path, "/work/b");
+  EXPECT_EQ(build.items[1].sources[0].path.Bytes(), "/work/here/A.saver");
+  EXPECT_EQ(build.items[1].sources[1].path.Bytes(), "/work/b");
   EXPECT_EQ(build.items[1].sources[1].shown, "../b/");
 
   EXPECT_EQ(build.items[2].location, InstallItem::kCustom);
@@ -57,8 +58,8 @@ TEST(CommandLine, ItemsCollectTheirSourcesInOrder) {
 TEST(CommandLine, PathsBeforeAnyItemEachGetADefaultItem) {
   CommandLine command = Parse({"a", "b", "-o", "/abs/Out.app"});
   ASSERT_EQ(command.build.items.size(), 2u);
-  EXPECT_EQ(command.build.items[1].sources[0].path, "/work/here/b");
-  EXPECT_EQ(command.build.output, "/abs/Out.app");
+  EXPECT_EQ(command.build.items[1].sources[0].path.Bytes(), "/work/here/b");
+  EXPECT_EQ(command.build.output.Bytes(), "/abs/Out.app");
 }
 
 TEST(CommandLine, StepsByNamesOrNumber) {
@@ -118,13 +119,14 @@ TEST(CommandLine, SettingsAndResources) {
   EXPECT_EQ(build.runEndScript, 1);
   EXPECT_EQ(build.minOsVersion, 0x1028);
   EXPECT_FALSE(build.stepsGiven);
-  EXPECT_EQ(build.readme, "/work/here/r.txt");
-  EXPECT_EQ(build.license, "/l.txt");
-  EXPECT_EQ(build.splash, "/work/here/s.png");
+  EXPECT_EQ(build.readme.Bytes(), "/work/here/r.txt");
+  EXPECT_EQ(build.license.Bytes(), "/l.txt");
+  EXPECT_EQ(build.splash.Bytes(), "/work/here/s.png");
   EXPECT_EQ(build.languageFolders,
-            (std::vector<PathString>{"/work/here/French.lproj", "/work/here/English.lproj"}));
-  EXPECT_EQ(build.icon, "/work/here/i.icns");
-  EXPECT_EQ(build.installer, "/bin/Inst");
+            (std::vector<HostPath>{HostPath(std::string("/work/here/French.lproj")),
+                                   HostPath(std::string("/work/here/English.lproj"))}));
+  EXPECT_EQ(build.icon.Bytes(), "/work/here/i.icns");
+  EXPECT_EQ(build.installer.Bytes(), "/bin/Inst");
   EXPECT_EQ(build.bundleName, "Ex");
   EXPECT_EQ(build.identifier, "org.example.ex");
   EXPECT_EQ(build.region, "French");
@@ -145,8 +147,8 @@ TEST(CommandLine, MinimumSystemVersionForms) {
   for (const Case& c : cases) {
     CommandLine command;
     std::string error;
-    bool parsed =
-        ParseCommandLine({"--min-os-version", c.text, "-o", "O.app", "x"}, "/w", &command, &error);
+    bool parsed = ParseCommandLine({"--min-os-version", c.text, "-o", "O.app", "x"},
+                                   HostPath(std::string("/w")), &command, &error);
     EXPECT_EQ(parsed, c.accepted) << c.text;
     if (parsed) {
       EXPECT_EQ(command.build.minOsVersion, c.value) << c.text;
@@ -154,19 +156,22 @@ TEST(CommandLine, MinimumSystemVersionForms) {
   }
 }
 
-TEST(CommandLine, NamesBecomeMacRomanBytes) {
-  CommandLine command = Parse({"-o", "Caf\xC3\xA9.app", "--item", "application", "--as",
-                               "R\xC3\xA9sum\xC3\xA9", "na\xC3\xAFve"});
-  EXPECT_EQ(command.build.output, "/work/here/Caf\x8E.app");
-  EXPECT_EQ(command.build.outputShown, "Caf\xC3\xA9.app");
-  EXPECT_EQ(command.build.items[0].sources[0].path, "/work/here/na\x95ve");
+TEST(CommandLine, PackageNamesBecomeMacRomanAndPathsStayAsGiven) {
+  // The source's name is decomposed, the installed name composed in one place and
+  // decomposed in the other; the folders are named in Japanese.
+  CommandLine command = Parse({"-o", "\xE3\x83\x80/Caf\xC3\xA9.app", "--item", "application",
+                               "--as", "R\xC3\xA9sume\xCC\x81", "\xE6\x97\xA5/nai\xCC\x88ve"});
+  EXPECT_EQ(command.build.output.Bytes(), "/work/here/\xE3\x83\x80/Caf\xC3\xA9.app");
+  EXPECT_EQ(command.build.outputShown, "\xE3\x83\x80/Caf\xC3\xA9.app");
+  EXPECT_EQ(command.build.items[0].sources[0].path.Bytes(),
+            "/work/here/\xE6\x97\xA5/nai\xCC\x88ve");
   EXPECT_EQ(command.build.items[0].sources[0].installName, "R\x8Esum\x8E");
 }
 
 TEST(CommandLine, InspectingModes) {
   CommandLine list = Parse({"--list", "B.app"});
   EXPECT_EQ(list.mode, CommandLine::Mode::kList);
-  EXPECT_EQ(list.bundle, "/work/here/B.app");
+  EXPECT_EQ(list.bundle.Bytes(), "/work/here/B.app");
   EXPECT_EQ(Parse({"--verify=/x/B.app"}).mode, CommandLine::Mode::kVerify);
   EXPECT_EQ(Parse({"--help", "--bogus"}).mode, CommandLine::Mode::kHelp);
   EXPECT_EQ(Parse({"-h"}).mode, CommandLine::Mode::kHelp);
@@ -197,9 +202,9 @@ TEST(CommandLine, RefusalsNameTheProblem) {
       {{"-o", "O.app", "--frobnicate", "x"}, "unknown option --frobnicate"},
       {{"-o", "O.app", "--silent=1", "x"}, "--silent takes no value"},
       {{"-o", "O.app", "--readme"}, "--readme needs a value"},
-      {{"-o", "O.app", "\xE2\x82\xAC\xE2\x84\xA2\xE2\x80\xBD"},
+      {{"-o", "O.app", "--as", "\xE2\x82\xAC\xE2\x84\xA2\xE2\x80\xBD", "x"},
        "cannot be written in Mac OS Roman"},
-      {{"-o", "O.app", "bad\xFF"}, "cannot be written in Mac OS Roman"},
+      {{"-o", "O.app", "--as", "bad\xFF", "x"}, "cannot be written in Mac OS Roman"},
       {{"-o", "O.app", "--item", "custom", "x"}, "install at absolute paths"},
       {{"-o", "O.app", "--item", "custom", "--as", "rel/x", "x"}, "install at absolute paths"},
       {{"-o", "O.app", "--as", "a/b", "x"}, "a plain name"},

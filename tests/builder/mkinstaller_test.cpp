@@ -248,7 +248,7 @@ TEST_F(Mkinstaller, BadInputIsRefusedPlainlyAndLeavesNothing) {
       {"no such folder", {"-o", work_ + "/no/A.app", src_ + "/a.txt"}, "no such folder", ""},
       {"name outside Mac OS Roman in a folder",
        {"-o", work_ + "/A.app", src_ + "/Odd"},
-       "Odd: holds a name that cannot be written in Mac OS Roman",
+       "Odd/\xE2\x82\xAC\xE2\x84\xA2\xE2\x80\xBD: the name cannot be written in Mac OS Roman",
        work_ + "/A.app"},
       {"name outside Mac OS Roman given",
        {"-o", work_ + "/A.app", src_ + "/Odd/\xE2\x82\xAC\xE2\x84\xA2\xE2\x80\xBD"},

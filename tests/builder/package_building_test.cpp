@@ -45,11 +45,11 @@ std::string Random(size_t length, unsigned seed) {
 class TestPackage : public InstallerPackage {
  public:
   bool failMacOS = false;
-  bool FillMacOSFolder(const PathString& macos, int) override {
-    WriteFile(macos + "/Installer", "#!");
+  bool FillMacOSFolder(const HostPath& macos, int) override {
+    WriteFile(macos.Bytes() + "/Installer", "#!");
     return !failMacOS;
   }
-  bool CopyResources(const PathString& resources, int kind) override {
+  bool CopyResources(const HostPath& resources, int kind) override {
     return InstallerPackage::CopyResources(resources, kind) && WritePackage(resources);
   }
 };
@@ -76,7 +76,7 @@ TEST_F(PackageBuilding, PayloadNamesGoToNonEmptyForksDataFirst) {
   InstallerPackage package;
   InstallItem* item = package.AddItem(InstallItem::kScreenSaver, InstallItem::kSystem);
   for (const char* name : {"ten", "both", "rsrc-only", "empty"}) {
-    ASSERT_NE(package.AddFile(src_ + "/" + name, item), nullptr) << name;
+    ASSERT_NE(package.AddFile(HostPath(src_ + "/" + name), item), nullptr) << name;
   }
   struct Expect {
     const char* name;
@@ -114,7 +114,7 @@ TEST_F(PackageBuilding, AddFolderWithoutParentMakesADefaultItem) {
   WriteFile(src_ + "/Tree/a.txt", "a");
 
   InstallerPackage package;
-  InstallItem* item = package.AddFolder(src_ + "/Tree", nullptr);
+  InstallItem* item = package.AddFolder(HostPath(src_ + "/Tree"), nullptr);
   ASSERT_NE(item, nullptr);
   ASSERT_EQ(package.Items().size(), 1u);
   EXPECT_EQ(item, package.Items()[0].get());
@@ -137,7 +137,7 @@ TEST_F(PackageBuilding, AddFolderWithoutParentMakesADefaultItem) {
   EXPECT_EQ(package.CountNodes(), 4);
 
   // AddPath chooses by what is on disk; a file without parent also gets its own item.
-  EXPECT_EQ(package.AddPath(src_ + "/Tree/a.txt", nullptr)->kind, InstallItem::kItem);
+  EXPECT_EQ(package.AddPath(HostPath(src_ + "/Tree/a.txt"), nullptr)->kind, InstallItem::kItem);
   EXPECT_EQ(package.Items().size(), 2u);
 }
 
@@ -148,12 +148,12 @@ TEST_F(PackageBuilding, WhatCannotBeReadAddsNothing) {
 
   InstallerPackage package;
   InstallItem* item = package.AddItem(InstallItem::kApplication, InstallItem::kCurrentUser);
-  EXPECT_EQ(package.AddFile(src_ + "/missing", item), nullptr);
-  EXPECT_EQ(package.AddFile(src_ + "/missing", nullptr), nullptr);
-  EXPECT_EQ(package.AddFolder(src_ + "/missing", item), nullptr);
-  EXPECT_EQ(package.AddFile(src_ + "/Bad", item), nullptr) << "a folder is not a file";
-  EXPECT_EQ(package.AddFolder(src_ + "/Bad", item), nullptr);
-  EXPECT_EQ(package.AddFolder(src_ + "/Bad", nullptr), nullptr);
+  EXPECT_EQ(package.AddFile(HostPath(src_ + "/missing"), item), nullptr);
+  EXPECT_EQ(package.AddFile(HostPath(src_ + "/missing"), nullptr), nullptr);
+  EXPECT_EQ(package.AddFolder(HostPath(src_ + "/missing"), item), nullptr);
+  EXPECT_EQ(package.AddFile(HostPath(src_ + "/Bad"), item), nullptr) << "a folder is not a file";
+  EXPECT_EQ(package.AddFolder(HostPath(src_ + "/Bad"), item), nullptr);
+  EXPECT_EQ(package.AddFolder(HostPath(src_ + "/Bad"), nullptr), nullptr);
   EXPECT_TRUE(item->Children().empty());
   EXPECT_EQ(package.Items().size(), 1u);
 }
@@ -169,8 +169,9 @@ TEST_F(PackageBuilding, WritePackageLeavesTheDescriptionAndOnePayloadPerFork) {
   InstallerPackage package;
   package.settings.steps = 126;
   InstallItem* item = package.AddItem(InstallItem::kScreenSaver, InstallItem::kCurrentUser);
-  for (const char* name : {"random", "zeros", "empty"}) package.AddFile(src_ + "/" + name, item);
-  ASSERT_TRUE(package.WritePackage(out_));
+  for (const char* name : {"random", "zeros", "empty"})
+    package.AddFile(HostPath(src_ + "/" + name), item);
+  ASSERT_TRUE(package.WritePackage(HostPath(out_)));
 
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(out_)) {
@@ -215,9 +216,9 @@ TEST_F(PackageBuilding, ASourceThatChangedAfterItWasAddedFailsThePackage) {
   };
   for (const Case& c : cases) {
     InstallerPackage package;
-    ASSERT_NE(package.AddFile(src_ + "/" + c.name, nullptr), nullptr);
+    ASSERT_NE(package.AddFile(HostPath(src_ + "/" + c.name), nullptr), nullptr);
     c.change(src_ + "/" + c.name);
-    EXPECT_FALSE(package.WritePackage(out_)) << c.name;
+    EXPECT_FALSE(package.WritePackage(HostPath(out_))) << c.name;
   }
 }
 
@@ -231,17 +232,18 @@ TEST_F(PackageBuilding, ParallelPackingMakesTheSameBytesAsOneThread) {
   auto pack = [&](int jobs, const std::string& into) {
     fs::create_directories(into);
     TestPackage package;
-    package.AddFolder(src_ + "/Tree", nullptr);
+    package.AddFolder(HostPath(src_ + "/Tree"), nullptr);
     int calls = 0;
     BuildSettings settings;
     settings.jobs = jobs;
-    settings.resourcesSource = src_;
+    settings.resourcesSource = HostPath(src_);
     settings.packContext = &calls;
     settings.packProgress = [](const InstallFile&, bool packed, void* context) {
       EXPECT_TRUE(packed);
       ++*static_cast<int*>(context);
     };
-    EXPECT_TRUE(package.Build(into + "/B.app", &settings, InstallerPackage::kBuildBundle));
+    EXPECT_TRUE(
+        package.Build(HostPath(into + "/B.app"), &settings, InstallerPackage::kBuildBundle));
     EXPECT_EQ(calls, 40);
   };
   pack(1, out_ + "/one");
@@ -265,15 +267,16 @@ TEST_F(PackageBuilding, CopyResourcesTakesLanguageFoldersAndTheIcon) {
   WriteFile(res + "/installer.icns", "icns");
 
   InstallerPackage package;
-  EXPECT_FALSE(package.CopyResources(out_, InstallerPackage::kBuildBundle))
+  EXPECT_FALSE(package.CopyResources(HostPath(out_), InstallerPackage::kBuildBundle))
       << "without build settings there is no source folder";
   BuildSettings settings;
-  settings.resourcesSource = res;
-  EXPECT_FALSE(package.Build(env_.dir() / "never.app", &settings, InstallerPackage::kBuildArchive));
-  EXPECT_FALSE(package.Build(env_.dir() / "never.app", &settings, 7));
+  settings.resourcesSource = HostPath(res);
+  EXPECT_FALSE(package.Build(HostPath(env_.dir() / "never.app"), &settings,
+                             InstallerPackage::kBuildArchive));
+  EXPECT_FALSE(package.Build(HostPath(env_.dir() / "never.app"), &settings, 7));
   EXPECT_FALSE(fs::exists(env_.dir() / "never.app"));
 
-  ASSERT_TRUE(package.CopyResources(out_, InstallerPackage::kBuildBundle));
+  ASSERT_TRUE(package.CopyResources(HostPath(out_), InstallerPackage::kBuildBundle));
   EXPECT_EQ(ReadFile(out_ + "/English.lproj/Localizable.strings"), "\"2007\" = \"Go\";");
   EXPECT_EQ(ReadFile(out_ + "/French.lproj/Sub/deep.txt"), "deep");
   EXPECT_EQ(ReadFile(out_ + "/installer.icns"), "icns");
@@ -284,7 +287,7 @@ TEST_F(PackageBuilding, CopyResourcesTakesLanguageFoldersAndTheIcon) {
   fs::remove(res + "/installer.icns");
   std::string again = env_.dir() / "again";
   fs::create_directories(again);
-  EXPECT_TRUE(package.CopyResources(again, InstallerPackage::kBuildBundle));
+  EXPECT_TRUE(package.CopyResources(HostPath(again), InstallerPackage::kBuildBundle));
 }
 
 TEST_F(PackageBuilding, BuildBundleLaysOutTheBundleAndKeepsWhatItMustKeep) {
@@ -292,12 +295,12 @@ TEST_F(PackageBuilding, BuildBundleLaysOutTheBundleAndKeepsWhatItMustKeep) {
   std::string res = env_.dir() / "res";
   WriteFile(res + "/English.lproj/Localizable.strings", "\"1\" = \"one\";");
   BuildSettings settings;
-  settings.resourcesSource = res;
+  settings.resourcesSource = HostPath(res);
   std::string bundle = out_ + "/Made.app";
 
   TestPackage package;
-  package.AddFile(src_ + "/file", nullptr);
-  ASSERT_TRUE(package.Build(bundle, &settings, InstallerPackage::kBuildBundle));
+  package.AddFile(HostPath(src_ + "/file"), nullptr);
+  ASSERT_TRUE(package.Build(HostPath(bundle), &settings, InstallerPackage::kBuildBundle));
   EXPECT_EQ(ReadFile(bundle + "/Contents/MacOS/Installer"), "#!");
   EXPECT_EQ(Decode(ReadFile(bundle + "/Contents/Resources/data1.dat")), "payload");
   EXPECT_TRUE(fs::exists(bundle + "/Contents/Resources/installer.dat"));
@@ -306,25 +309,26 @@ TEST_F(PackageBuilding, BuildBundleLaysOutTheBundleAndKeepsWhatItMustKeep) {
 
   // Without overwrite an existing bundle stays as it is.
   WriteFile(bundle + "/Contents/marker", "old");
-  EXPECT_TRUE(package.BuildBundle(bundle, false));
+  EXPECT_TRUE(package.BuildBundle(HostPath(bundle), false));
   EXPECT_EQ(ReadFile(bundle + "/Contents/marker"), "old");
 
   // A build that fails leaves the old bundle and no work folder behind.
   package.failMacOS = true;
-  EXPECT_FALSE(package.BuildBundle(bundle, true));
+  EXPECT_FALSE(package.BuildBundle(HostPath(bundle), true));
   EXPECT_EQ(ReadFile(bundle + "/Contents/marker"), "old");
-  EXPECT_FALSE(package.Build(out_ + "/New.app", &settings, InstallerPackage::kBuildBundle));
+  EXPECT_FALSE(
+      package.Build(HostPath(out_ + "/New.app"), &settings, InstallerPackage::kBuildBundle));
   EXPECT_FALSE(fs::exists(out_ + "/New.app"));
   EXPECT_TRUE(fs::is_empty(env_.tmp()));
 
   // With overwrite a complete new bundle replaces the old one.
   package.failMacOS = false;
-  EXPECT_TRUE(package.BuildBundle(bundle, true));
+  EXPECT_TRUE(package.BuildBundle(HostPath(bundle), true));
   EXPECT_FALSE(fs::exists(bundle + "/Contents/marker"));
   EXPECT_TRUE(fs::exists(bundle + "/Contents/Resources/data1.dat"));
 
   // The folder to hold the bundle must exist.
-  EXPECT_FALSE(package.BuildBundle(out_ + "/no/such/X.app", true));
+  EXPECT_FALSE(package.BuildBundle(HostPath(out_ + "/no/such/X.app"), true));
 }
 
 }  // namespace

@@ -54,10 +54,10 @@ TEST(PayloadBytes, LargeForksPackToCompressOutputOnAnyNumberOfThreads) {
     settings.jobs = jobs;
     InstallerPackage package;
     InstallItem* item = package.AddItem(InstallItem::kApplication, InstallItem::kCurrentUser);
-    ASSERT_NE(package.AddFile(src + "/large", item), nullptr);
-    ASSERT_NE(package.AddFile(src + "/small", item), nullptr);
-    package.Build(out + "/unused.app", &settings, -1);  // hands the settings over only
-    ASSERT_TRUE(package.WritePackage(out));
+    ASSERT_NE(package.AddFile(HostPath(src + "/large"), item), nullptr);
+    ASSERT_NE(package.AddFile(HostPath(src + "/small"), item), nullptr);
+    package.Build(HostPath(out + "/unused.app"), &settings, -1);  // hands the settings over only
+    ASSERT_TRUE(package.WritePackage(HostPath(out)));
     EXPECT_TRUE(ReadFile(out + "/data1.dat") == OneShot(data));
     EXPECT_TRUE(ReadFile(out + "/data2.dat") == OneShot(resource));
     EXPECT_EQ(ReadFile(out + "/data3.dat"), OneShot("small"));

@@ -28,6 +28,7 @@ class FileOps : public ::testing::Test {
     platform::bundle::SetMainBundlePath("");
   }
   std::string At(const std::string& name) const { return dir_ / name; }
+  HostPath HostAt(const std::string& name) const { return HostPath(At(name)); }
 
   testenv::TempDir dir_;
   std::string app_ = dir_ / "Test.app";
@@ -37,14 +38,15 @@ class FileOps : public ::testing::Test {
   testenv::ScopedEnv lang_{"LANG", std::nullopt};
 };
 
-std::set<std::string> Scan(const PathString& folder, std::map<std::string, bool>* kinds = nullptr) {
+std::set<std::string> Scan(const std::string& folder,
+                           std::map<std::string, bool>* kinds = nullptr) {
   std::set<std::string> entries;
-  PathString entry;
+  HostPath entry;
   bool isFolder = false;
-  for (bool more = BeginFolderScan(folder, entry, &isFolder); more;
+  for (bool more = BeginFolderScan(HostPath(folder), entry, &isFolder); more;
        more = NextFolderEntry(entry, &isFolder)) {
-    entries.insert(entry);
-    if (kinds != nullptr) (*kinds)[entry] = isFolder;
+    entries.insert(entry.Bytes());
+    if (kinds != nullptr) (*kinds)[entry.Bytes()] = isFolder;
   }
   EXPECT_TRUE(EndFolderScan());
   return entries;
@@ -81,11 +83,11 @@ TEST_F(FileOps, QueriesAndReferences) {
   }
   FSRef parent;
   ASSERT_TRUE(GetParentFSRef(At("file"), &parent));
-  EXPECT_EQ(parent.hostPath, dir_.str());
+  EXPECT_EQ(parent.hostPath.Bytes(), dir_.str());
   EXPECT_TRUE(parent.isFolder);
   CFURLRef url = PathToURL("Contents");
   ASSERT_NE(url, nullptr);
-  EXPECT_EQ(url->hostPath, app_ + "/Contents");
+  EXPECT_EQ(url->hostPath.Bytes(), app_ + "/Contents");
   EXPECT_EQ(PathToURL(""), nullptr);
   EXPECT_EQ(PathToURL("\\server\\share"), nullptr) << "absolute here, but no host path";
 }
@@ -93,10 +95,10 @@ TEST_F(FileOps, QueriesAndReferences) {
 TEST_F(FileOps, FileSpecsNameFilesAboutToBeMade) {
   WriteFile(At("file"), "");
   FSSpec existing = PathToFSSpec(At("file"));
-  EXPECT_EQ(existing.parentHostPath, dir_.str());
+  EXPECT_EQ(existing.parentHostPath.Bytes(), dir_.str());
   EXPECT_EQ(existing.name, "file");
   FSSpec future = PathToFSSpec(At("Caf\x8E"));
-  EXPECT_EQ(future.parentHostPath, dir_.str());
+  EXPECT_EQ(future.parentHostPath.Bytes(), dir_.str());
   EXPECT_EQ(future.name, "Caf\x8E");
   for (const PathString& p : {PathString(), PathString(At("no/such"))}) {
     FSSpec none = PathToFSSpec(p);
@@ -166,11 +168,11 @@ TEST_F(FileOps, DeletingFilesAndFolders) {
 
 TEST_F(FileOps, FolderScanListsDirectChildrenOnce) {
   stdfs::create_directory(At("empty"));
-  PathString entry = "unchanged";
+  HostPath entry;
   bool isFolder = true;
-  EXPECT_FALSE(BeginFolderScan(At("empty"), entry, &isFolder));
+  EXPECT_FALSE(BeginFolderScan(HostAt("empty"), entry, &isFolder));
   EXPECT_FALSE(NextFolderEntry(entry, &isFolder)) << "no scan left open";
-  EXPECT_FALSE(BeginFolderScan(At("missing"), entry, &isFolder));
+  EXPECT_FALSE(BeginFolderScan(HostAt("missing"), entry, &isFolder));
 
   stdfs::create_directory(At("full"));
   ASSERT_TRUE(CreateFile(At("full/file"), nullptr, false));
@@ -180,16 +182,16 @@ TEST_F(FileOps, FolderScanListsDirectChildrenOnce) {
   WriteFile(At("full/\xE6\x97\xA5"), "");  // a name Mac OS Roman cannot express
   std::map<std::string, bool> kinds;
   std::set<std::string> entries = Scan(At("full"), &kinds);
-  EXPECT_EQ(entries, (std::set<std::string>{"", At("full/.hidden"), At("full/file"),
-                                            At("full/link"), At("full/sub/")}));
-  EXPECT_TRUE(kinds[At("full/sub/")]);
+  EXPECT_EQ(entries, (std::set<std::string>{At("full/\xE6\x97\xA5"), At("full/.hidden"),
+                                            At("full/file"), At("full/link"), At("full/sub")}));
+  EXPECT_TRUE(kinds[At("full/sub")]);
   EXPECT_FALSE(kinds[At("full/link")]) << "a link is never walked into";
   EXPECT_FALSE(kinds[At("full/file")]);
 
   // A new scan replaces an open one.
-  ASSERT_TRUE(BeginFolderScan(At("full"), entry, nullptr));
-  ASSERT_TRUE(BeginFolderScan(At("full/sub"), entry, &isFolder));
-  EXPECT_EQ(entry, At("full/sub/deeper"));
+  ASSERT_TRUE(BeginFolderScan(HostAt("full"), entry, nullptr));
+  ASSERT_TRUE(BeginFolderScan(HostAt("full/sub"), entry, &isFolder));
+  EXPECT_EQ(entry, HostAt("full/sub/deeper"));
   EXPECT_FALSE(NextFolderEntry(entry, &isFolder));
   EXPECT_TRUE(EndFolderScan());
   EXPECT_TRUE(EndFolderScan());
@@ -209,7 +211,7 @@ TEST_F(FileOps, NamesOutsideAsciiReachTheDiskAsUtf8) {
   char buffer[16] = {};
   EXPECT_EQ(fread(buffer, 1, sizeof buffer, f), 7u);
   fclose(f);
-  EXPECT_EQ(Scan(dir_.str()).count(name), 1u);
+  EXPECT_EQ(Scan(dir_.str()).count(At("Caf\xC3\xA9 \xE2\x82\xAC.txt")), 1u);
 
   f = OpenStdFile("Contents/Resources/rel.txt", "wb");
   ASSERT_NE(f, nullptr);
@@ -238,25 +240,25 @@ TEST_F(FileOps, BundleResources) {
   WriteFile(resources + "English.lproj/License.txt", "");
   stdfs::create_directories(resources + "English.lproj/Pack.bundle");
 
-  PathString out = "unchanged";
+  HostPath out(std::string("unchanged"));
   ASSERT_TRUE(GetBundleResourcePath(out, "installer.dat"));
-  EXPECT_EQ(out, resources + "installer.dat");
+  EXPECT_EQ(out.Bytes(), resources + "installer.dat");
   ASSERT_TRUE(GetBundleResourcePath(out, "License.txt"));
-  EXPECT_EQ(out, resources + "English.lproj/License.txt");
+  EXPECT_EQ(out.Bytes(), resources + "English.lproj/License.txt");
   ASSERT_TRUE(GetBundleResourcePath(out, "Pack.bundle"));
-  EXPECT_EQ(out, resources + "English.lproj/Pack.bundle/");
-  out = "unchanged";
+  EXPECT_EQ(out.Bytes(), resources + "English.lproj/Pack.bundle");
+  out = HostPath(std::string("unchanged"));
   EXPECT_FALSE(GetBundleResourcePath(out, "ReadMe.txt"));
   EXPECT_FALSE(GetBundleResourcePath(out, nullptr));
   EXPECT_FALSE(GetBundleResourcePath(out, "../Info.plist"));
-  EXPECT_EQ(out, "unchanged");
+  EXPECT_EQ(out.Bytes(), "unchanged");
 }
 
 TEST(SpecialFolderLookup, DomainsAndCreation) {
   testenv::IsolatedEnv env;
   FSRef ref;
   ASSERT_EQ(FSFindFolder(kUserDomain, kDomainLibraryFolderType, kDontCreateFolder, &ref), noErr);
-  EXPECT_EQ(ref.hostPath, env.home() + "/Library");
+  EXPECT_EQ(ref.hostPath.Bytes(), env.home() + "/Library");
   EXPECT_TRUE(ref.isFolder);
   PathString path;
   PathFromFSRef(path, ref);
@@ -265,11 +267,11 @@ TEST(SpecialFolderLookup, DomainsAndCreation) {
   EXPECT_EQ(FSFindFolder(kLocalDomain, kApplicationsFolderType, kDontCreateFolder, &ref), fnfErr);
   EXPECT_FALSE(stdfs::exists(env.root() + "/Applications"));
   ASSERT_EQ(FSFindFolder(kLocalDomain, kApplicationsFolderType, kCreateFolder, &ref), noErr);
-  EXPECT_EQ(ref.hostPath, env.root() + "/Applications");
+  EXPECT_EQ(ref.hostPath.Bytes(), env.root() + "/Applications");
   ASSERT_EQ(FSFindFolder(kNetworkDomain, kDomainLibraryFolderType, kDontCreateFolder, &ref), noErr);
-  EXPECT_EQ(ref.hostPath, env.root() + "/Network/Library");
+  EXPECT_EQ(ref.hostPath.Bytes(), env.root() + "/Network/Library");
   ASSERT_EQ(FSFindFolder(kSystemDomain, kTemporaryFolderType, kDontCreateFolder, &ref), noErr);
-  EXPECT_EQ(ref.hostPath, env.tmp());
+  EXPECT_EQ(ref.hostPath.Bytes(), env.tmp());
   EXPECT_EQ(FSFindFolder(kClassicDomain, kDomainLibraryFolderType, kCreateFolder, &ref), fnfErr);
   EXPECT_EQ(FSFindFolder(12345, kDomainLibraryFolderType, kCreateFolder, &ref), fnfErr);
   EXPECT_EQ(FSFindFolder(kUserDomain, kDomainLibraryFolderType, kCreateFolder, nullptr), paramErr);

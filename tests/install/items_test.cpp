@@ -224,9 +224,9 @@ TEST_F(ItemsTest, InstallMakesOneProgressCallPerNodeThatWasTried) {
 
   progressCalls = 0;
   SetInstallProgressCallback(CountProgress, &progressCalls);
-  EXPECT_TRUE(item->Install("", InstallItem::kAlways));
+  EXPECT_TRUE(item->Install(HostPath(), InstallItem::kAlways));
   EXPECT_EQ(progressCalls, 7);  // four files, two folders and the item
-  EXPECT_FALSE(missingFolder.Install("", InstallItem::kAlways));
+  EXPECT_FALSE(missingFolder.Install(HostPath(), InstallItem::kAlways));
   EXPECT_EQ(progressCalls, 7);
 
   EXPECT_TRUE(fs::is_regular_file(base + "/a.txt"));
@@ -242,7 +242,7 @@ TEST_F(ItemsTest, InstallMakesOneProgressCallPerNodeThatWasTried) {
   EXPECT_EQ(info.fileCreator, FourCC("????"));
 
   SetInstallProgressCallback(nullptr, nullptr);
-  EXPECT_TRUE(item->Install("", InstallItem::kAlways));
+  EXPECT_TRUE(item->Install(HostPath(), InstallItem::kAlways));
   EXPECT_EQ(progressCalls, 7);
 }
 
@@ -255,7 +255,7 @@ TEST_F(ItemsTest, FolderFinderFlagsAndReplacingAFolder) {
                           "\"><install_folder name=\"" + base +
                           "/F\" fdflags=\"1024\"><install_file name=\"new.txt\"/>"
                           "</install_folder></install_item>");
-    EXPECT_TRUE(item->Install("", 0));
+    EXPECT_TRUE(item->Install(HostPath(), 0));
     bool never = std::string(policy) == "never";
     EXPECT_EQ(fs::exists(base + "/F/old.txt"), never);
     EXPECT_TRUE(fs::exists(base + "/F/new.txt"));

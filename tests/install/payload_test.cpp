@@ -115,14 +115,14 @@ TEST(PayloadTest, DamagedStreamsGiveNothing) {
 TEST(PayloadTest, WritePayloadWritesOneZlibStream) {
   testenv::IsolatedEnv env;
   std::string bytes = RandomBytes(300000, 4) + std::string(300000, 'z');
-  ASSERT_TRUE(WritePayload(env.tmp(), "data1.dat", bytes.data(), bytes.size()));
+  ASSERT_TRUE(WritePayload(HostPath(env.tmp()), "data1.dat", bytes.data(), bytes.size()));
   EXPECT_TRUE(Restored(testenv::ReadFile(env.tmp() + "/data1.dat")) == bytes);
   // An existing payload of that name is replaced.
-  ASSERT_TRUE(WritePayload(env.tmp(), "data1.dat", "abc", 3));
+  ASSERT_TRUE(WritePayload(HostPath(env.tmp()), "data1.dat", "abc", 3));
   EXPECT_EQ(Restored(testenv::ReadFile(env.tmp() + "/data1.dat")), "abc");
-  EXPECT_FALSE(WritePayload(env.tmp() + "/missing", "data1.dat", "abc", 3));
-  EXPECT_FALSE(WritePayload(env.tmp(), "data2.dat", "abc", -1));
-  EXPECT_FALSE(WritePayload(env.tmp(), nullptr, "abc", 3));
+  EXPECT_FALSE(WritePayload(HostPath(env.tmp() + "/missing"), "data1.dat", "abc", 3));
+  EXPECT_FALSE(WritePayload(HostPath(env.tmp()), "data2.dat", "abc", -1));
+  EXPECT_FALSE(WritePayload(HostPath(env.tmp()), nullptr, "abc", 3));
 }
 
 }  // namespace

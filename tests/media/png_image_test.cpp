@@ -307,7 +307,7 @@ TEST(PngImageTest, LoadReadsTheFileThroughTheFilesLayer) {
   testenv::WriteFile(env.dir() / "short.png", file.substr(0, file.size() / 2));
 
   PngImage loaded, decoded;
-  ASSERT_TRUE(loaded.Load(path));
+  ASSERT_TRUE(loaded.Load(HostPath(path)));
   ASSERT_TRUE(DecodeExact(decoded, file));
   EXPECT_EQ(PixelsOf(loaded), PixelsOf(decoded));
   EXPECT_EQ(loaded.BitsPerPixel(), 32);
@@ -316,7 +316,7 @@ TEST(PngImageTest, LoadReadsTheFileThroughTheFilesLayer) {
                                  env.dir() / "short.png", env.dir().str()}) {
     SCOPED_TRACE(bad);
     PngImage image;
-    EXPECT_FALSE(image.Load(bad));
+    EXPECT_FALSE(image.Load(HostPath(bad)));
     EXPECT_EQ(image.Pixels(), nullptr);
   }
 }
@@ -326,7 +326,7 @@ TEST(ImageBufferTest, BaseClassReadsNoFormat) {
   std::string path = env.dir() / "picture.png";
   testenv::WriteFile(path, pngfixture::Write(PaletteImage(false)));
   ImageBuffer image;
-  EXPECT_FALSE(image.Load(path));
+  EXPECT_FALSE(image.Load(HostPath(path)));
   EXPECT_EQ(image.Pixels(), nullptr);
 }
 

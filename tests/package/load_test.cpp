@@ -128,7 +128,7 @@ TEST_F(LoadTest, WrittenDescriptionLoadsAsTheSamePackage) {
   std::string first = testenv::ReadFile(resources_ + "/installer.dat");
   InstallerPackage package;
   ASSERT_TRUE(package.Load());
-  ASSERT_TRUE(package.WriteDescription(resources_ + "/installer.dat"));
+  ASSERT_TRUE(package.WriteDescription(HostPath(resources_ + "/installer.dat")));
   EXPECT_EQ(testenv::ReadFile(resources_ + "/installer.dat"), first);
 }
 
