@@ -1,10 +1,9 @@
 #include "builder/HostText.h"
 
-#include "platform/fs/PathConversion.h"
 #include "platform/text/TextEncoding.h"
 
 bool ToMacRoman(std::string_view utf8, std::string* macRoman) {
-  return platform::fs::FromHostPath(utf8, macRoman);
+  return platform::text::Utf8ToMacRoman(utf8, macRoman);
 }
 
 std::string ToUtf8(std::string_view macRoman) {

@@ -6,6 +6,49 @@
 namespace platform::text {
 namespace {
 
+// Letters of Mac OS Roman that other systems store decomposed (base letter, then a
+// combining accent), so that such names still have a program form.
+struct Composition {
+  char16_t base;
+  char16_t mark;
+  char16_t composed;
+};
+constexpr Composition kCompositions[] = {
+    {u'A', 0x0308, 0x00C4}, {u'A', 0x030A, 0x00C5}, {u'C', 0x0327, 0x00C7}, {u'E', 0x0301, 0x00C9},
+    {u'N', 0x0303, 0x00D1}, {u'O', 0x0308, 0x00D6}, {u'U', 0x0308, 0x00DC}, {u'a', 0x0301, 0x00E1},
+    {u'a', 0x0300, 0x00E0}, {u'a', 0x0302, 0x00E2}, {u'a', 0x0308, 0x00E4}, {u'a', 0x0303, 0x00E3},
+    {u'a', 0x030A, 0x00E5}, {u'c', 0x0327, 0x00E7}, {u'e', 0x0301, 0x00E9}, {u'e', 0x0300, 0x00E8},
+    {u'e', 0x0302, 0x00EA}, {u'e', 0x0308, 0x00EB}, {u'i', 0x0301, 0x00ED}, {u'i', 0x0300, 0x00EC},
+    {u'i', 0x0302, 0x00EE}, {u'i', 0x0308, 0x00EF}, {u'n', 0x0303, 0x00F1}, {u'o', 0x0301, 0x00F3},
+    {u'o', 0x0300, 0x00F2}, {u'o', 0x0302, 0x00F4}, {u'o', 0x0308, 0x00F6}, {u'o', 0x0303, 0x00F5},
+    {u'u', 0x0301, 0x00FA}, {u'u', 0x0300, 0x00F9}, {u'u', 0x0302, 0x00FB}, {u'u', 0x0308, 0x00FC},
+    {u'A', 0x0300, 0x00C0}, {u'A', 0x0303, 0x00C3}, {u'O', 0x0303, 0x00D5}, {u'y', 0x0308, 0x00FF},
+    {u'Y', 0x0308, 0x0178}, {u'A', 0x0302, 0x00C2}, {u'E', 0x0302, 0x00CA}, {u'A', 0x0301, 0x00C1},
+    {u'E', 0x0308, 0x00CB}, {u'E', 0x0300, 0x00C8}, {u'I', 0x0301, 0x00CD}, {u'I', 0x0302, 0x00CE},
+    {u'I', 0x0308, 0x00CF}, {u'I', 0x0300, 0x00CC}, {u'O', 0x0301, 0x00D3}, {u'O', 0x0302, 0x00D4},
+    {u'O', 0x0300, 0x00D2}, {u'U', 0x0301, 0x00DA}, {u'U', 0x0302, 0x00DB}, {u'U', 0x0300, 0x00D9},
+};
+
+std::u16string Compose(const std::u16string& units) {
+  std::u16string out;
+  out.reserve(units.size());
+  for (char16_t u : units) {
+    if (!out.empty()) {
+      bool merged = false;
+      for (const auto& c : kCompositions) {
+        if (c.mark == u && c.base == out.back()) {
+          out.back() = c.composed;
+          merged = true;
+          break;
+        }
+      }
+      if (merged) continue;
+    }
+    out.push_back(u);
+  }
+  return out;
+}
+
 // Bytes 0x80 to 0xFF; the lower half is ASCII.
 constexpr char16_t kHighHalf[128] = {
     0x00C4, 0x00C5, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1,  // 80
@@ -212,7 +255,7 @@ bool Utf8ToMacRoman(std::string_view utf8, std::string* macRoman) {
     macRoman->clear();
     return false;
   }
-  return EncodeMacRoman(units, macRoman);
+  return EncodeMacRoman(units, macRoman) || EncodeMacRoman(Compose(units), macRoman);
 }
 
 }  // namespace platform::text

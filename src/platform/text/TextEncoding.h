@@ -34,7 +34,9 @@ std::string EncodeUtf8(std::u16string_view units);  // lone surrogates become U+
 bool Decode(std::string_view bytes, Encoding encoding, std::u16string* out);
 bool Encode(std::u16string_view units, Encoding encoding, std::string* out);
 
-// Host names (UTF-8) to program bytes (Mac OS Roman) and back, in one step.
+// Host names (UTF-8) to program bytes (Mac OS Roman) and back, in one step. A base
+// letter followed by a combining accent counts as its precomposed letter, as other
+// systems store names decomposed.
 bool MacRomanToUtf8(std::string_view macRoman, std::string* utf8);
 bool Utf8ToMacRoman(std::string_view utf8, std::string* macRoman);
 
