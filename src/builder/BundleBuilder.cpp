@@ -251,7 +251,7 @@ bool BundleBuilder::CheckOutput() {
 bool BundleBuilder::CheckResources() {
   installer_ = request_.installer;
   if (installer_.empty()) {
-    installer_ = Join(GetBundleFolderHostPath(), "Installer");
+    installer_ = ToolInstallerPath();
     if (!IsFile(installer_)) {
       return Fail("no Installer executable beside mkinstaller (" + installer_.Bytes() +
                   "); give one with --installer PATH");

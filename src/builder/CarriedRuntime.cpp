@@ -77,6 +77,14 @@ std::string Megabytes(unsigned long long bytes) {
 
 }  // namespace
 
+HostPath ToolInstallerPath() {
+  HostPath own = GetBundleFolderHostPath();
+  HostPath beside = Join(own, "Installer");
+  if (PathExists(beside)) return beside;
+  HostPath installed = Join(Join(Join(own.Parent(), "lib"), "mkinstaller"), "Installer");
+  return PathExists(installed) ? installed : beside;
+}
+
 HostPath CarriedRuntimeFolder(const HostPath& installer) {
   return Join(installer.Parent(), "runtime");
 }

@@ -9,6 +9,11 @@
 
 #include "files/PathString.h"
 
+// The Installer executable that comes with this mkinstaller: beside it (as in the build
+// tree), else in ../lib/mkinstaller/ (as installed: bin/mkinstaller). The one beside it
+// when neither exists.
+HostPath ToolInstallerPath();
+
 // The folder of libraries to carry that belongs to the Installer executable at
 // installer: "runtime" beside it.
 HostPath CarriedRuntimeFolder(const HostPath& installer);

@@ -33,7 +33,14 @@ sheet_agree=(436 135)
 # look changes with the pointer and the focus.
 page=520x264+20+20
 
-"$bundle/Contents/MacOS/Installer" &
+# WALK_LAUNCHER, when set, is a program that starts the bundle's Installer in its place
+# (given the bundle's path, it must exec it, so that the process stays the one whose
+# windows are looked for): the way to walk an installer elsewhere, such as in a chroot.
+if [ -n "${WALK_LAUNCHER:-}" ]; then
+  "$WALK_LAUNCHER" "$bundle" &
+else
+  "$bundle/Contents/MacOS/Installer" &
+fi
 pid=$!
 finish() {
   kill "$pid" 2>/dev/null || true

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Starts the Installer of BUNDLE (a bundle copied into PORTABLE_ROOT/opt) inside the
+# clean root PORTABLE_ROOT, with an environment of nothing but what a desktop session
+# would give it, plus PORTABLE_HOSTILE_ENV (NAME=VALUE words) to try foreign plugins and
+# libraries on it. Becomes the Installer (exec), so that its process id stays.
+#
+#   launch_in_root.sh BUNDLE
+set -u
+bundle=$1
+name=$(basename "$bundle")
+read -ra hostile <<<"${PORTABLE_HOSTILE_ENV:-}"
+exec chroot "$PORTABLE_ROOT" /usr/bin/env -i PATH=/usr/bin:/bin LANG=C.UTF-8 \
+  HOME=/home/tester TMPDIR=/tmp INSTALLER_ROOT=/target XDG_RUNTIME_DIR=/tmp/runtime \
+  ${DISPLAY:+DISPLAY=$DISPLAY} "${hostile[@]}" "/opt/$name/Contents/MacOS/Installer"

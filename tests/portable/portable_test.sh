@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# Bundles built here, run on clean Debian 12 machines (chroot roots made by mmdebstrap):
+#
+#   portable_test.sh silent|windows MKINSTALLER EXAMPLES BASELINE CACHE
+#
+# silent:  the example package built silent, in a root of nothing but Debian's minbase:
+#          installs, status 1.
+# windows: the interactive example in a root of minbase and the baseline packages of
+#          windows (BASELINE), on an Xvfb display from outside whose socket folder is
+#          bound into the root: walked to the finish page, installed, status 1, with
+#          QT_PLUGIN_PATH, QT_QPA_PLATFORM_PLUGIN_PATH, a theme, a style and
+#          LD_LIBRARY_PATH all pointing at foreign code that must never load. Then an
+#          unreachable DISPLAY, no DISPLAY and a removed window module: one line on
+#          standard error each, status 0, nothing installed.
+#
+# The roots are cached in CACHE. Exits 77 (skipped) only when they have to be made and
+# Debian's package servers cannot be reached.
+set -uo pipefail
+
+mode=$1
+mkinstaller=$2
+examples=$3
+baseline=$4
+cache=$5
+
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=root_lib.sh
+source "$here/root_lib.sh"
+# shellcheck source=../e2e/drive_lib.sh
+source "$here/../e2e/drive_lib.sh"
+
+portable_make_roots "$cache" "$baseline"
+rc=$?
+[ "$rc" -eq 0 ] || exit "$rc"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/installer-portable-XXXXXX")
+cleanup() {
+  drive_stop_xvfb
+  portable_leave
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+expect() {
+  [ "$2" = "$3" ] || fail "$1: $3 instead of $2"
+}
+
+python3 "$examples/make-example" "$work/src" || exit 1
+bundle="$work/Example Installer.app"
+root="$work/root"
+installed="$root/home/tester/Library/Screen Savers/Example.saver"
+
+# Runs the bundle in the root with LAUNCH_ENV; its standard error in $work/err, its
+# status in $status.
+run_in_root() {
+  PORTABLE_ROOT=$root "$here/launch_in_root.sh" "$bundle" >"$work/out" 2>"$work/err" </dev/null
+  status=$?
+}
+
+# The one-line end of a run that cannot show windows.
+expect_clean_end() {
+  local what=$1 reason=$2
+  run_in_root
+  expect "$what: exit status" 0 "$status"
+  expect "$what: lines on standard error" 1 "$(wc -l <"$work/err")"
+  grep -q "$reason" "$work/err" || fail "$what: no '$reason' in: $(cat "$work/err")"
+  [ ! -e "$installed" ] || fail "$what: something was installed"
+}
+
+if [ "$mode" = silent ]; then
+  "$mkinstaller" -q --silent -o "$bundle" \
+    --item screensaver --domain current_user "$work/src/Example.saver" || exit 1
+  portable_enter "$cache/debian-root.tar" "$root" || exit 1
+  for library in libisal.so.2 libpugixml.so.1; do
+    [ ! -e "$root/usr/lib/x86_64-linux-gnu/$library" ] || fail "the clean root has $library"
+  done
+  cp -a "$bundle" "$root/opt/"
+  mkdir -p "$root/home/tester"
+  echo "== silent run in a minbase root =="
+  run_in_root
+  cat "$work/err"
+  expect "exit status of the silent run" 1 "$status"
+  python3 "$here/../e2e/check_tree.py" "$work/src/Example.saver" "$installed" ||
+    fail "the installed tree differs from its source"
+else
+  "$mkinstaller" -q -o "$bundle" --steps all \
+    --readme "$work/src/ReadMe.txt" --license "$work/src/License.txt" \
+    --splash "$work/src/splash.png" \
+    --item screensaver --domain current_user "$work/src/Example.saver" || exit 1
+  portable_enter "$cache/debian-root-windows.tar" "$root" || exit 1
+  if compgen -G "$root/usr/lib/x86_64-linux-gnu/libQt6*" >/dev/null; then
+    fail "the baseline root has Qt"
+  fi
+  cp -a "$bundle" "$root/opt/"
+  mkdir -p "$root/home/tester"
+  mkdir -p -m 700 "$root/tmp/runtime"
+
+  # Foreign code where the environment points: each piece leaves a mark if it loads.
+  foreign="$root/foreign"
+  mkdir -p "$foreign/platforms" "$foreign/styles" "$foreign/platformthemes"
+  printf '%s\n' '#include <stdio.h>' \
+    '__attribute__((constructor)) static void Mark(void) {' \
+    '  FILE* f = fopen("/foreign-loaded", "a"); if (f) fclose(f); }' >"$work/mark.c"
+  for lib in platforms/libqxcb.so styles/libqfusion.so platformthemes/libqgtk3.so \
+    libQt6Core.so.6 libQt6Gui.so.6 libxkbcommon.so.0; do
+    cc -shared -fPIC -o "$foreign/$lib" "$work/mark.c" || exit 1
+  done
+  hostile="QT_PLUGIN_PATH=/foreign QT_QPA_PLATFORM_PLUGIN_PATH=/foreign/platforms"
+  hostile+=" QT_QPA_PLATFORMTHEME=gtk3 QT_STYLE_OVERRIDE=fusion LD_LIBRARY_PATH=/foreign"
+
+  drive_start_xvfb || exit 1
+  portable_bind_x11 "$root" || exit 1
+  echo "Xvfb on $DISPLAY, bound into the root"
+
+  echo "== walk to the finish page in a baseline root =="
+  mkdir -p "$work/shots"
+  WALK_LAUNCHER="$here/launch_in_root.sh" PORTABLE_ROOT=$root PORTABLE_HOSTILE_ENV=$hostile \
+    bash "$here/../e2e/walk_through.sh" "$bundle" "$work/shots" >"$work/walk.log" 2>&1
+  walked=$?
+  sed 's/^/  /' "$work/walk.log"
+  [ "$walked" -eq 0 ] || fail "the walk did not reach its end"
+  expect "exit status after the walk" 1 "$(sed -n 's/^status //p' "$work/walk.log" | tail -1)"
+  python3 "$here/../e2e/check_tree.py" "$work/src/Example.saver" "$installed" ||
+    fail "the installed tree differs from its source"
+  [ ! -e "$root/foreign-loaded" ] || fail "foreign code from the environment was loaded"
+  rm -rf "$root/home/tester/Library" "$root/target"
+
+  echo "== windows that cannot be shown =="
+  saved=$DISPLAY
+  DISPLAY=:65000 expect_clean_end "unreachable DISPLAY" "cannot be reached"
+  DISPLAY= expect_clean_end "no DISPLAY" "DISPLAY is not set"
+  rm "$root/opt/$(basename "$bundle")/Contents/MacOS/InstallerUI.so"
+  DISPLAY=$saved expect_clean_end "no window module" "window module cannot be loaded"
+fi
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "all checks passed"

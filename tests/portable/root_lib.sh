@@ -1,0 +1,101 @@
+# Clean Debian 12 roots for running bundles on a machine that has never seen our build,
+# meant to be sourced by bash scripts run as root:
+#
+#   portable_make_roots CACHE BASELINE   makes (once) CACHE/debian-root.tar, Debian's
+#                                        minbase, and CACHE/debian-root-windows.tar,
+#                                        minbase with the baseline packages of windows
+#   portable_enter TAR DIR               unpacks TAR into DIR and mounts /proc there
+#   portable_bind_x11 DIR                binds the host's /tmp/.X11-unix into DIR
+#   portable_leave                       unmounts everything entered and removes it
+#
+# The roots are kept as tar files so that later runs unpack them in seconds instead of
+# making them again (mmdebstrap takes about a minute and a half each).
+
+PORTABLE_MIRROR=${PORTABLE_MIRROR:-http://deb.debian.org/debian}
+PORTABLE_MOUNTS=()
+PORTABLE_DIRS=()
+
+# Exit status 77 (skip) with one line when Debian's package servers cannot be reached.
+portable_require_mirror() {
+  if ! python3 - "$PORTABLE_MIRROR" <<'PY'; then
+import sys, urllib.request
+try:
+    urllib.request.urlopen(sys.argv[1] + "/dists/bookworm/InRelease", timeout=20).close()
+except Exception:
+    sys.exit(1)
+PY
+    echo "SKIP: Debian's package servers ($PORTABLE_MIRROR) cannot be reached"
+    exit 77
+  fi
+}
+
+# Makes TAR with mmdebstrap when it is missing or was made for other packages.
+portable_make_root() {
+  local tar=$1 packages=$2
+  if [ -s "$tar" ] && [ "$(cat "$tar.packages" 2>/dev/null)" = "$packages" ]; then return 0; fi
+  portable_require_mirror
+  echo "making $(basename "$tar") with mmdebstrap${packages:+ (with $packages)}"
+  rm -f "$tar" "$tar.packages" "$tar.part"
+  local include=()
+  [ -n "$packages" ] && include=(--include="$packages")
+  if ! mmdebstrap --variant=minbase --quiet "${include[@]}" bookworm "$tar.part.tar" \
+    "$PORTABLE_MIRROR"; then
+    rm -f "$tar.part.tar"
+    echo "FAIL: mmdebstrap could not make $tar" >&2
+    return 1
+  fi
+  mv "$tar.part.tar" "$tar"
+  printf '%s' "$packages" >"$tar.packages"
+}
+
+portable_make_roots() {
+  local cache=$1 baseline=$2
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "FAIL: these tests run bundles with chroot and need root" >&2
+    return 1
+  fi
+  command -v mmdebstrap >/dev/null || { echo "FAIL: mmdebstrap is missing (scripts/setup installs it)" >&2; return 1; }
+  mkdir -p "$cache"
+  local windows
+  windows=$(awk '$1 == "windows" {print $2}' "$baseline" | paste -sd, -)
+  # One maker at a time, across tests and builds that share the cache.
+  (
+    flock 9
+    portable_make_root "$cache/debian-root.tar" "" &&
+      portable_make_root "$cache/debian-root-windows.tar" "$windows"
+  ) 9>"$cache/debian-root.lock"
+}
+
+portable_enter() {
+  local tar=$1 dir=$2
+  mkdir -p "$dir"
+  PORTABLE_DIRS+=("$dir")
+  tar -xf "$tar" -C "$dir" || return 1
+  mount -t proc proc "$dir/proc" || return 1
+  PORTABLE_MOUNTS+=("$dir/proc")
+}
+
+portable_bind_x11() {
+  local dir=$1
+  mkdir -p "$dir/tmp/.X11-unix"
+  mount --bind /tmp/.X11-unix "$dir/tmp/.X11-unix" || return 1
+  PORTABLE_MOUNTS+=("$dir/tmp/.X11-unix")
+}
+
+# Unmounts in reverse order, and removes a root only when nothing is mounted in it any
+# more, so that no removal ever reaches through into the host.
+portable_leave() {
+  local i dir
+  for ((i = ${#PORTABLE_MOUNTS[@]} - 1; i >= 0; i--)); do
+    umount "${PORTABLE_MOUNTS[$i]}" 2>/dev/null || umount -l "${PORTABLE_MOUNTS[$i]}" 2>/dev/null
+  done
+  PORTABLE_MOUNTS=()
+  for dir in "${PORTABLE_DIRS[@]}"; do
+    if findmnt -rn -o TARGET | grep -q "^$dir/"; then
+      echo "left $dir in place: something is still mounted in it" >&2
+      continue
+    fi
+    rm -rf "$dir"
+  done
+  PORTABLE_DIRS=()
+}
