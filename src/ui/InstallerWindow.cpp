@@ -3,20 +3,12 @@
 #include "framework/SystemQueries.h"
 #include "ui/Alerts.h"
 
-namespace {
-
-constexpr int kStringOldSystemTitle = 1006;
-constexpr int kStringOldSystemMessage = 1007;
-// The version the message names, as its format expects: a double.
-constexpr double kOldestSystemShown = 10.2;
-
-}  // namespace
-
 void InstallerWindow::PackageProgress(int /*code*/) {}
 
 bool InstallerWindow::CheckRequirements() {
-  if (GetSystemVersion() >= kOldestSystemAllowed) return true;
-  ShowErrorByNumber(nullptr, kStringOldSystemTitle, kStringOldSystemMessage, kOldestSystemShown);
+  if (WizardFlow::SystemSupported(GetSystemVersion())) return true;
+  ShowErrorByNumber(nullptr, flow_text::kOldSystemTitle.number, flow_text::kOldSystemMessage.number,
+                    WizardFlow::kOldestSystemShown);
   return false;
 }
 

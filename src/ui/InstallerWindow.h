@@ -6,9 +6,6 @@
 
 class InstallerWindow : public WizardWindow {
  public:
-  // The oldest system the installer runs on: 10.2.0 and later pass.
-  static constexpr SInt32 kOldestSystemAllowed = 0x1020;
-
   explicit InstallerWindow(InstallerPackage* package) : WizardWindow(package) {}
 
   void PackageProgress(int code) override;

@@ -1,9 +1,5 @@
 #include "ui/WizardWindow.h"
 
-#include <cstdio>
-#include <memory>
-
-#include "files/PathString.h"
 #include "install/InstallProgress.h"
 #include "package/InstallerPackage.h"
 #include "platform/gui/ControlManager.h"
@@ -12,6 +8,7 @@
 #include "strings/Localized.h"
 #include "ui/Alerts.h"
 #include "ui/LicenseDialog.h"
+#include "ui/ResourceText.h"
 
 namespace gui = platform::gui;
 
@@ -33,17 +30,7 @@ constexpr UInt32 kQuitCommand = FourCC("quit");
 // window is on the screen and its loop runs.
 constexpr UInt32 kStartInstallCommand = FourCC("inst");
 
-constexpr int kStringQuitTitle = 1004;
-constexpr int kStringQuitMessage = 1005;
-constexpr int kStringFirstHeading = 2001;  // 2001 to 2006: one per page code
-constexpr int kStringContinue = 2007;
-constexpr int kStringBack = 2008;
-constexpr int kStringClose = 2009;
-constexpr int kStringFinished = 2010;
 constexpr UInt32 kQuitQuestionFlags = kAlertFlagNote | kAlertFlagTwoButtons;
-
-// Which bit of steps selects each page, page codes 1 to 6 in order.
-constexpr int kStepBits[] = {0x02, 0x04, 0x08, 0x10, 0x20, 0x40};
 
 constexpr Rect Bounds(SInt16 left, SInt16 top, SInt16 right, SInt16 bottom) {
   return Rect{top, left, bottom, right};
@@ -60,27 +47,6 @@ void OnInstallProgress(void* context) { static_cast<WizardWindow*>(context)->Ins
 
 void OnPackageProgress(int code, void* context) {
   static_cast<WizardWindow*>(context)->PackageProgress(code);
-}
-
-// The whole file as a NUL-terminated text; empty when it cannot be found or read. A NUL
-// byte inside the file ends the text there.
-std::string ReadResourceText(const char* name) {
-  HostPath path;
-  if (!GetBundleResourcePath(path, name)) return std::string();
-  FILE* file = OpenStdFile(path, "rb");
-  if (file == nullptr) return std::string();
-  std::string text;
-  if (std::fseek(file, 0, SEEK_END) == 0) {
-    long length = std::ftell(file);
-    if (length > 0 && std::fseek(file, 0, SEEK_SET) == 0) {
-      std::unique_ptr<char[]> buffer(new char[static_cast<size_t>(length) + 1]);
-      size_t got = std::fread(buffer.get(), 1, static_cast<size_t>(length), file);
-      buffer[got] = '\0';
-      text = buffer.get();
-    }
-  }
-  std::fclose(file);
-  return text;
 }
 
 }  // namespace
@@ -118,10 +84,13 @@ bool WizardWindow::Build() {
   progressBar_.Create(this, kProgressBarCode, &r, nullptr);
   progressBar_.Hide();
   r = Bounds(460, 304, 540, 324);
-  continue_.CreateWithCFString(this, kContinueCode, &r,
-                               CopyStringNumberText(kStringContinue, "Continue"));
+  continue_.CreateWithCFString(
+      this, kContinueCode, &r,
+      CopyStringNumberText(flow_text::kContinue.number, flow_text::kContinue.fallback));
   r = Bounds(368, 304, 448, 324);
-  back_.CreateWithCFString(this, kBackCode, &r, CopyStringNumberText(kStringBack, "Go Back"));
+  back_.CreateWithCFString(
+      this, kBackCode, &r,
+      CopyStringNumberText(flow_text::kBack.number, flow_text::kBack.fallback));
   r = Bounds(20, 44, 540, 284);
   textView_.Create(this, kTextViewCode, &r, "");
   // Return presses Continue wherever the focus is.
@@ -132,11 +101,7 @@ bool WizardWindow::Build() {
 
   if (!CheckRequirements()) return false;
 
-  pages_.clear();
-  const int steps = package_ != nullptr ? package_->settings.steps : 0;
-  for (int i = 0; i < 6; ++i) {
-    if (steps & kStepBits[i]) pages_.push_back(i + 1);
-  }
+  flow_ = WizardFlow(package_ != nullptr ? package_->settings.steps : 0);
 
   UseBigSystemFont(heading_);
   UseBigSystemFont(continue_);
@@ -145,59 +110,45 @@ bool WizardWindow::Build() {
 
   if (package_ != nullptr && package_->settings.silent != 0) return false;
 
-  position_ = 0;
-  if (pages_.empty()) pages_.push_back(kPageFinish);
-  ShowPage(pages_.front());
+  ShowPage(flow_.Current());
   return true;
 }
 
 bool WizardWindow::ShowPage(int code) {
-  switch (code) {
-    case kPageReadMe:
-    case kPageLicense:
-      textView_.Show(true);
-      progressText_.Hide();
-      progressBar_.Hide();
-      heading_.SetTextFromStringNumber(kStringFirstHeading + code - 1, true);
-      ShowTextFile(code == kPageReadMe ? "ReadMe.txt" : "License.txt");
-      break;
-    case kPageMessage1:
-    case kPageMessage2:
-      textView_.Hide();
-      progressText_.Hide();
-      progressBar_.Hide();
-      heading_.SetTextFromStringNumber(kStringFirstHeading + code - 1, true);
-      break;
-    case kPageInstall:
-      heading_.SetTextFromStringNumber(kStringFirstHeading + code - 1, true);
-      progressText_.Show(true);
-      textView_.Hide();
-      back_.Deactivate();
-      continue_.Deactivate();
-      // The window is seen with its bar before anything is installed: an installation
-      // that is the first page waits for the window to be shown and its loop to run.
-      ShowProgressBar();
-      if (gui::IsWindowVisible(GetWindowRef())) {
-        RunInstallation();
-      } else {
-        gui::PostCommandToWindow(GetWindowRef(), kStartInstallCommand);
-      }
-      break;
-    case kPageFinish:
-      heading_.SetTextFromStringNumber(kStringFirstHeading + code - 1, true);
-      progressText_.Show(true);
-      back_.Deactivate();
-      continue_.SetTitleFromStringNumber(kStringClose, true);
-      progressText_.SetTextFromStringNumber(kStringFinished, true);
-      FinishShown();
-      break;
-    default:
-      break;
+  const WizardPage& page = WizardFlow::Page(code);
+  if (page.code != 0) heading_.SetTextFromStringNumber(page.heading, true);
+  if (page.textFile != nullptr) {
+    textView_.Show(true);
+    progressText_.Hide();
+    progressBar_.Hide();
+    ShowTextFile(page.textFile);
+  } else if (page.installs) {
+    progressText_.Show(true);
+    textView_.Hide();
+    back_.Deactivate();
+    continue_.Deactivate();
+    // The window is seen with its bar before anything is installed: an installation
+    // that is the first page waits for the window to be shown and its loop to run.
+    ShowProgressBar();
+    if (gui::IsWindowVisible(GetWindowRef())) {
+      RunInstallation();
+    } else {
+      gui::PostCommandToWindow(GetWindowRef(), kStartInstallCommand);
+    }
+  } else if (page.finishes) {
+    // The text view and the progress bar keep the state the pages before left them in.
+    progressText_.Show(true);
+    back_.Deactivate();
+    continue_.SetTitleFromStringNumber(page.continueTitle.number, true);
+    progressText_.SetTextFromStringNumber(page.message.number, true);
+    FinishShown();
+  } else if (page.code != 0) {
+    textView_.Hide();
+    progressText_.Hide();
+    progressBar_.Hide();
   }
-  // Go Back is never offered on the first page or on the last two.
-  const int n = static_cast<int>(pages_.size());
-  back_.Activate(position_ > 0 && position_ < n - 2);
-  continue_.Activate(position_ < n && CurrentPage() != kPageInstall);
+  back_.Activate(flow_.BackActive());
+  continue_.Activate(flow_.ContinueActive());
   // Each page starts with the keyboard on Continue, also after a button that had the
   // focus went inactive.
   if (gui::IsControlActive(continue_.GetControlRef())) {
@@ -246,28 +197,31 @@ void WizardWindow::BeforeInstall() {}
 void WizardWindow::FinishShown() {}
 
 void WizardWindow::Next() {
-  const int code = CurrentPage();
-  if (code == kPageLicense) {
-    LicenseDialog dialog;
-    licenseSheet_ = &dialog;
-    const int answer = dialog.Run(GetWindowRef());
-    licenseSheet_ = nullptr;
-    if (answer != LicenseDialog::kAgree) return;
-  } else if (code == kPageFinish) {
-    EndLoop();
-    return;
+  switch (flow_.OnContinue()) {
+    case WizardFlow::ContinueStep::kAskAgreement: {
+      LicenseDialog dialog;
+      licenseSheet_ = &dialog;
+      const int answer = dialog.Run(GetWindowRef());
+      licenseSheet_ = nullptr;
+      if (answer != LicenseDialog::kAgree) return;
+      break;
+    }
+    case WizardFlow::ContinueStep::kEnd:
+      EndLoop();
+      return;
+    case WizardFlow::ContinueStep::kAdvance:
+      break;
   }
-  ++position_;
-  if (position_ < static_cast<int>(pages_.size())) {
-    ShowPage(pages_[position_]);
+  if (flow_.Advance()) {
+    ShowPage(flow_.Current());
   } else {
     EndLoop();
   }
 }
 
 void WizardWindow::Back() {
-  if (position_ > 0) --position_;
-  if (position_ < static_cast<int>(pages_.size())) ShowPage(pages_[position_]);
+  flow_.Back();
+  if (flow_.Current() != 0) ShowPage(flow_.Current());
 }
 
 bool WizardWindow::Command(UInt32 code, EventRef& /*event*/) {
@@ -278,22 +232,22 @@ bool WizardWindow::Command(UInt32 code, EventRef& /*event*/) {
     case kBackCode:
       Back();
       return true;
-    case kQuitCommand: {
-      const int page = CurrentPage();
-      // The installation cannot be stopped halfway.
-      if (page == kPageInstall) return true;
-      // Declined: the standard handling ends the application event loop.
-      if (page == kPageFinish || finished_) {
-        finished_ = true;
-        return false;
+    case kQuitCommand:
+      switch (flow_.OnQuit()) {
+        case WizardFlow::QuitStep::kRefused:
+          return true;
+        case WizardFlow::QuitStep::kAsk:
+          if (!ConfirmQuit()) return true;
+          EndLicenseSheet();
+          break;
+        case WizardFlow::QuitStep::kEndNow:
+          break;
       }
-      if (!ConfirmQuit()) return true;
-      finished_ = true;
-      EndLicenseSheet();
+      // Declined: the standard handling ends the application event loop.
+      flow_.End();
       return false;
-    }
     case kStartInstallCommand:
-      if (CurrentPage() == kPageInstall && !installStarted_) {
+      if (WizardFlow::Page(flow_.Current()).installs && !installStarted_) {
         Show(true);
         gui::WaitUntilWindowDrawn(GetWindowRef());
         RunInstallation();
@@ -307,29 +261,32 @@ bool WizardWindow::Command(UInt32 code, EventRef& /*event*/) {
 bool WizardWindow::Close() {
   // As the quit command: the installation cannot be stopped halfway, so the close box
   // asks nothing and does nothing while it runs.
-  if (CurrentPage() == kPageInstall) return true;
-  if (CurrentPage() == kPageFinish || finished_ || ConfirmQuit()) EndLoop();
+  switch (flow_.OnQuit()) {
+    case WizardFlow::QuitStep::kRefused:
+      break;
+    case WizardFlow::QuitStep::kAsk:
+      if (ConfirmQuit()) EndLoop();
+      break;
+    case WizardFlow::QuitStep::kEndNow:
+      EndLoop();
+      break;
+  }
   // Always handled: the window stays until its owner destroys it.
   return true;
-}
-
-int WizardWindow::CurrentPage() const {
-  if (position_ < 0 || position_ >= static_cast<int>(pages_.size())) return 0;
-  return pages_[position_];
 }
 
 bool WizardWindow::ConfirmQuit() {
   // A request that comes while the question is open waits for its answer.
   if (asking_) return false;
   asking_ = true;
-  const OSType answer =
-      AskByNumber(GetWindowRef(), kQuitQuestionFlags, kStringQuitTitle, kStringQuitMessage);
+  const OSType answer = AskByNumber(GetWindowRef(), kQuitQuestionFlags,
+                                    flow_text::kQuitTitle.number, flow_text::kQuitMessage.number);
   asking_ = false;
   return answer != kAlertAnswerNo;
 }
 
 void WizardWindow::EndLoop() {
-  finished_ = true;
+  flow_.End();
   EndLicenseSheet();
   gui::QuitApplicationEventLoop();
 }

@@ -17,18 +17,19 @@
 #include "framework/StaticText.h"
 #include "media/TextView.h"
 #include "ui/ProgressScale.h"
+#include "ui/WizardFlow.h"
 
 class InstallerPackage;
 
 class WizardWindow : public AppWindow {
  public:
   // Page codes, in the order they can appear.
-  static constexpr int kPageReadMe = 1;
-  static constexpr int kPageLicense = 2;
-  static constexpr int kPageMessage1 = 3;
-  static constexpr int kPageMessage2 = 4;
-  static constexpr int kPageInstall = 5;
-  static constexpr int kPageFinish = 6;
+  static constexpr int kPageReadMe = ::kPageReadMe;
+  static constexpr int kPageLicense = ::kPageLicense;
+  static constexpr int kPageMessage1 = ::kPageMessage1;
+  static constexpr int kPageMessage2 = ::kPageMessage2;
+  static constexpr int kPageInstall = ::kPageInstall;
+  static constexpr int kPageFinish = ::kPageFinish;
 
   // package is not owned and must outlive the window.
   explicit WizardWindow(InstallerPackage* package);
@@ -47,10 +48,10 @@ class WizardWindow : public AppWindow {
   // True once the wizard has asked the application event loop to end. A wizard that
   // ends while it opens (a page list whose last page is the installation) has nothing
   // left to run a loop for.
-  bool Finished() const { return finished_; }
+  bool Finished() const { return flow_.Ended(); }
 
-  const std::vector<int>& Pages() const { return pages_; }
-  int CurrentPosition() const { return position_; }
+  const std::vector<int>& Pages() const { return flow_.Pages(); }
+  int CurrentPosition() const { return flow_.Position(); }
 
   bool Build() override;
   bool Close() override;
@@ -76,8 +77,6 @@ class WizardWindow : public AppWindow {
   TextView textView_;
 
  private:
-  // The page at the current position; 0 when the position is past the list.
-  int CurrentPage() const;
   void ShowTextFile(const char* name);
   // The progress bar of the installation page, empty, with the range of the package.
   void ShowProgressBar();
@@ -90,12 +89,11 @@ class WizardWindow : public AppWindow {
   // once instead of after the next click on the sheet.
   void EndLicenseSheet();
 
-  std::vector<int> pages_;
-  int position_ = 0;
+  // The page list, the position in it and the rules of the buttons and of quitting.
+  WizardFlow flow_;
   InstallerPackage* package_;
   ProgressScale progress_{1};
   long long nodesDone_ = 0;
-  bool finished_ = false;
   bool installStarted_ = false;
   bool asking_ = false;
   // The license sheet while it waits for its answer.

@@ -1,0 +1,89 @@
+#include "ui/WizardFlow.h"
+
+#include <algorithm>
+
+namespace {
+
+// The bit of steps that selects each page, page codes 1 to 6 in order.
+constexpr int kStepBits[] = {0x02, 0x04, 0x08, 0x10, 0x20, 0x40};
+
+WizardPage MakePage(int code, int heading, const char* textFile) {
+  WizardPage page;
+  page.code = code;
+  page.heading = heading;
+  page.textFile = textFile;
+  page.asksAgreement = code == kPageLicense;
+  page.installs = code == kPageInstall;
+  page.finishes = code == kPageFinish;
+  if (page.finishes) {
+    page.continueTitle = flow_text::kClose;
+    page.message = flow_text::kFinished;
+  }
+  return page;
+}
+
+const WizardPage kPages[] = {
+    MakePage(kPageReadMe, 2001, "ReadMe.txt"), MakePage(kPageLicense, 2002, "License.txt"),
+    MakePage(kPageMessage1, 2003, nullptr),    MakePage(kPageMessage2, 2004, nullptr),
+    MakePage(kPageInstall, 2005, nullptr),     MakePage(kPageFinish, 2006, nullptr),
+};
+
+const WizardPage kNoPage{};
+
+}  // namespace
+
+WizardFlow::WizardFlow(int steps) : pages_(PagesFor(steps)) {}
+
+std::vector<int> WizardFlow::PagesFor(int steps) {
+  std::vector<int> pages;
+  for (int i = 0; i < 6; ++i) {
+    if (steps & kStepBits[i]) pages.push_back(i + 1);
+  }
+  if (pages.empty()) pages.push_back(kPageFinish);
+  return pages;
+}
+
+const WizardPage& WizardFlow::Page(int code) {
+  if (code < kPageReadMe || code > kPageFinish) return kNoPage;
+  return kPages[code - 1];
+}
+
+int WizardFlow::Current() const {
+  if (position_ < 0 || position_ >= static_cast<int>(pages_.size())) return 0;
+  return pages_[position_];
+}
+
+bool WizardFlow::Has(int code) const {
+  return std::find(pages_.begin(), pages_.end(), code) != pages_.end();
+}
+
+bool WizardFlow::BackActive() const {
+  const int n = static_cast<int>(pages_.size());
+  return position_ > 0 && position_ < n - 2;
+}
+
+bool WizardFlow::ContinueActive() const {
+  return position_ < static_cast<int>(pages_.size()) && !Page(Current()).installs;
+}
+
+WizardFlow::ContinueStep WizardFlow::OnContinue() const {
+  const WizardPage& page = Page(Current());
+  if (page.asksAgreement) return ContinueStep::kAskAgreement;
+  if (page.finishes) return ContinueStep::kEnd;
+  return ContinueStep::kAdvance;
+}
+
+bool WizardFlow::Advance() {
+  ++position_;
+  return position_ < static_cast<int>(pages_.size());
+}
+
+void WizardFlow::Back() {
+  if (position_ > 0) --position_;
+}
+
+WizardFlow::QuitStep WizardFlow::OnQuit() const {
+  if (Page(Current()).installs) return QuitStep::kRefused;
+  if (ended_ || Page(Current()).finishes) return QuitStep::kEndNow;
+  return QuitStep::kAsk;
+}

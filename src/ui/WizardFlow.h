@@ -1,0 +1,122 @@
+// The wizard's rules, free of any window system: which pages a package's steps select
+// and in which order, what each page shows and with which texts, what Continue and Go
+// Back do, and how a request to quit is met on each page. The windows and the terminal
+// are two faces of this one flow; neither repeats a rule of it.
+#pragma once
+
+#include <vector>
+
+#include "platform/MacTypes.h"
+
+// Page codes, in the order they can appear.
+inline constexpr int kPageReadMe = 1;
+inline constexpr int kPageLicense = 2;
+inline constexpr int kPageMessage1 = 3;
+inline constexpr int kPageMessage2 = 4;
+inline constexpr int kPageInstall = 5;
+inline constexpr int kPageFinish = 6;
+
+// One user-visible text: its string number, and the English text used only when the
+// strings table cannot be asked at all (0 and null where there is none).
+struct FlowText {
+  int number = 0;
+  const char* fallback = nullptr;
+};
+
+// The texts of the wizard and of what surrounds it, as both faces show them.
+namespace flow_text {
+inline constexpr FlowText kLicenseMessage{1000, ""};
+inline constexpr FlowText kLicenseMessage2{1001, ""};
+inline constexpr FlowText kAgree{1002, "Agree"};
+inline constexpr FlowText kDisagree{1003, "Disagree"};
+inline constexpr FlowText kQuitTitle{1004, ""};
+inline constexpr FlowText kQuitMessage{1005, ""};
+inline constexpr FlowText kOldSystemTitle{1006, "Error"};
+inline constexpr FlowText kOldSystemMessage{1007, "Error"};
+inline constexpr FlowText kContinue{2007, "Continue"};
+inline constexpr FlowText kBack{2008, "Go Back"};
+inline constexpr FlowText kClose{2009, nullptr};
+inline constexpr FlowText kFinished{2010, nullptr};
+// The buttons of the quit question: the one that keeps things as they are, then the
+// default one.
+inline constexpr FlowText kQuestionCancel{2011, "Cancel"};
+inline constexpr FlowText kQuestionDefault{2012, "Quit"};
+inline constexpr FlowText kSplashQuit{2015, "Quit"};
+}  // namespace flow_text
+
+// What one page shows and how Continue acts on it.
+struct WizardPage {
+  int code = 0;
+  // String number of the heading; 0 for no heading.
+  int heading = 0;
+  // The bundle resource shown in the text area, or null.
+  const char* textFile = nullptr;
+  // Continue asks for agreement to the license before it moves on; anything but
+  // agreement keeps the page.
+  bool asksAgreement = false;
+  // Entering the page runs the installation, with both buttons inactive, and the
+  // wizard then moves on by itself.
+  bool installs = false;
+  // The page of the outcome: Continue ends the wizard.
+  bool finishes = false;
+  FlowText continueTitle = flow_text::kContinue;
+  // The text under the heading (the outcome on the finish page); number 0 for none.
+  FlowText message;
+};
+
+class WizardFlow {
+ public:
+  // What Continue does on the current page.
+  enum class ContinueStep { kAskAgreement, kEnd, kAdvance };
+  // How a request to quit is met: not at all, by ending at once, or by asking the quit
+  // question first (its cancel button keeps the wizard where it was).
+  enum class QuitStep { kRefused, kEndNow, kAsk };
+
+  // The oldest system the wizard opens on (10.2.0), and that version as the old-system
+  // message names it: a double for its format.
+  static constexpr SInt32 kOldestSystemAllowed = 0x1020;
+  static constexpr double kOldestSystemShown = 10.2;
+
+  // The flow of a package's steps, on its first page.
+  explicit WizardFlow(int steps = 0);
+
+  // The selected page codes in ascending order, each at most once; the finish page
+  // alone when steps selects none (bit 0x01 selects nothing).
+  static std::vector<int> PagesFor(int steps);
+  // What a page code shows; a code outside 1 to 6 gives a page that shows nothing.
+  static const WizardPage& Page(int code);
+  // Whether a system of this version may run the wizard.
+  static bool SystemSupported(SInt32 version) { return version >= kOldestSystemAllowed; }
+
+  const std::vector<int>& Pages() const { return pages_; }
+  int Position() const { return position_; }
+  // The page code at the current position; 0 when the position is past the list.
+  int Current() const;
+  bool Has(int code) const;
+
+  // Go Back is never offered on the first page or on the last two of the list.
+  bool BackActive() const;
+  // Continue is offered on every page but the installation.
+  bool ContinueActive() const;
+
+  ContinueStep OnContinue() const;
+  // Moves on by one page (after agreement where it was asked); false when that passes
+  // the end of the list, which ends the wizard.
+  bool Advance();
+  // Moves back by one page, never before the first.
+  void Back();
+
+  // The quit command, the close box and the terminal's q: refused while the
+  // installation runs (it cannot be stopped halfway), at once on the finish page or
+  // once the wizard has ended, a question elsewhere.
+  QuitStep OnQuit() const;
+
+  // The wizard has ended: the faces stop showing pages, and quitting needs no question.
+  void End() { ended_ = true; }
+  bool Ended() const { return ended_; }
+
+ private:
+  std::vector<int> pages_;
+  int position_ = 0;
+  bool ended_ = false;
+};
