@@ -1,0 +1,74 @@
+#include "platform/term/LocaleText.h"
+
+#include <iconv.h>
+#include <langinfo.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+#include <cwchar>
+
+#include "platform/text/TextEncoding.h"
+
+namespace platform::term {
+
+void UseUserLocale() {
+  if (std::setlocale(LC_CTYPE, "") == nullptr) std::setlocale(LC_CTYPE, "C");
+}
+
+bool LocaleIsUtf8() {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr &&
+         (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+std::string EncodeForLocale(std::u16string_view text) {
+  const std::string utf8 = platform::text::EncodeUtf8(text);
+  if (LocaleIsUtf8()) return utf8;
+  std::string target = nl_langinfo(CODESET);
+  iconv_t converter = iconv_open((target + "//TRANSLIT").c_str(), "UTF-8");
+  if (converter == reinterpret_cast<iconv_t>(-1)) {
+    // No converter: ASCII is the one set every terminal shows.
+    std::string out;
+    for (unsigned char c : utf8) {
+      if (c < 0x80) {
+        out += static_cast<char>(c);
+      } else if ((c & 0xC0) != 0x80) {
+        out += '?';
+      }
+    }
+    return out;
+  }
+  std::string out;
+  char* in = const_cast<char*>(utf8.data());
+  size_t inLeft = utf8.size();
+  char buffer[256];
+  while (inLeft > 0) {
+    char* outPtr = buffer;
+    size_t outLeft = sizeof buffer;
+    size_t result = iconv(converter, &in, &inLeft, &outPtr, &outLeft);
+    out.append(buffer, static_cast<size_t>(outPtr - buffer));
+    if (result == static_cast<size_t>(-1) && errno != E2BIG) {
+      // A character with no form in the set: one '?' for the whole UTF-8 sequence.
+      out += '?';
+      do {
+        ++in;
+        --inLeft;
+      } while (inLeft > 0 && (static_cast<unsigned char>(*in) & 0xC0) == 0x80);
+    }
+  }
+  char* outPtr = buffer;
+  size_t outLeft = sizeof buffer;
+  iconv(converter, nullptr, nullptr, &outPtr, &outLeft);
+  out.append(buffer, static_cast<size_t>(outPtr - buffer));
+  iconv_close(converter);
+  return out;
+}
+
+int CharacterWidth(char32_t character) {
+  if (character < 0x80) return character >= 0x20 && character != 0x7F ? 1 : 0;
+  const int width = wcwidth(static_cast<wchar_t>(character));
+  return width < 0 ? 1 : width;
+}
+
+}  // namespace platform::term

@@ -1,0 +1,28 @@
+// Text for the terminal in the user's locale: the character set its bytes must be in,
+// and how many columns a character takes there.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform::term {
+
+// Takes the character classification of the user's locale (LC_ALL, LC_CTYPE, LANG)
+// for the rest of the run; a locale that cannot be set leaves the C locale. Harmless
+// more than once.
+void UseUserLocale();
+
+// True when the locale's character set is UTF-8.
+bool LocaleIsUtf8();
+
+// The text in the locale's character set. A character that set lacks becomes its
+// nearest form there when the system knows one, and '?' otherwise; so the output
+// never holds bytes the terminal would show as something else.
+std::string EncodeForLocale(std::u16string_view text);
+
+// Columns the character takes on a terminal in the locale: 2 for wide characters, 0
+// for combining marks, 1 for anything the locale cannot classify (it is shown as one
+// replacement character).
+int CharacterWidth(char32_t character);
+
+}  // namespace platform::term

@@ -1,0 +1,40 @@
+#include "platform/term/StandardStreams.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace platform::term {
+
+namespace {
+
+int Descriptor(Stream stream) {
+  switch (stream) {
+    case Stream::kInput:
+      return STDIN_FILENO;
+    case Stream::kOutput:
+      return STDOUT_FILENO;
+    case Stream::kError:
+      return STDERR_FILENO;
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool IsTerminal(Stream stream) { return isatty(Descriptor(stream)) == 1; }
+
+bool WriteBytes(Stream stream, std::string_view bytes) {
+  const int fd = Descriptor(stream);
+  while (!bytes.empty()) {
+    ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+  return true;
+}
+
+}  // namespace platform::term

@@ -1,0 +1,79 @@
+// A session with the user through the standard streams: text out in the locale's
+// character set, keys in one at a time, the size of the terminal as it is now.
+//
+// Standard input that is a terminal is put into key-at-a-time mode without echo for the
+// session, with Ctrl-C, Ctrl-D and Ctrl-Z arriving as keys rather than signals; any other
+// input (a pipe, a file) is read a line at a time, each line standing for one key. The
+// terminal's own mode comes back when the session ends, and also when the process is
+// stopped or ended by SIGTSTP, SIGTERM, SIGHUP or SIGQUIT (a stopped session takes its
+// mode again when it continues). SIGINT from elsewhere arrives as the interrupt key, and
+// a closed output pipe does not end the process. One session at a time; not copyable.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/term/StandardStreams.h"
+
+namespace platform::term {
+
+struct Key {
+  enum class Kind {
+    kCharacter,   // a printable character, in character
+    kReturn,      // Return or Enter; on line input, an empty line
+    kSpace,       // the space bar
+    kEscape,      // Escape alone (not the start of a cursor key's sequence)
+    kInterrupt,   // Ctrl-C, or SIGINT
+    kEndOfInput,  // Ctrl-D, or the end of the input (a closed pipe, a hung-up terminal)
+    kResize,      // the terminal changed its size while a key was awaited
+  };
+  Kind kind = Kind::kEndOfInput;
+  char32_t character = 0;
+};
+
+class Terminal {
+ public:
+  // A session writing to output (the standard output or error stream). With readsKeys
+  // false, standard input is left alone and ReadKey reports the end of input.
+  Terminal(Stream output, bool readsKeys);
+  ~Terminal();
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  bool OutputIsTerminal() const { return outputIsTerminal_; }
+  bool InputIsTerminal() const { return inputIsTerminal_; }
+  // The output is a terminal that understands control sequences (TERM is set and is
+  // not "dumb"): lines can be redrawn in place and text set in bold.
+  bool CanRedraw() const { return canRedraw_; }
+  // The terminal's size now, in character cells; 0 when the output is not a terminal,
+  // 80 by 24 for a terminal that does not tell.
+  int Columns() const;
+  int Rows() const;
+
+  // Text in the locale's character set (LocaleText.h). Line feeds end lines.
+  void Write(std::u16string_view text);
+  void Write(std::string_view ascii);
+  // A control sequence; dropped unless CanRedraw().
+  void Control(std::string_view sequence);
+
+  // Waits for the next key. After the end of input, every call reports it again.
+  Key ReadKey();
+  // Drops keys typed ahead, so that what was typed during a long step does not answer
+  // the question after it.
+  void DiscardTypeAhead();
+  // While held, interrupts (Ctrl-C, SIGINT) are dropped: for a step that must not be
+  // left halfway.
+  void HoldInterrupts(bool hold);
+
+ private:
+  Stream output_;
+  bool readsKeys_;
+  bool outputIsTerminal_ = false;
+  bool inputIsTerminal_ = false;
+  bool canRedraw_ = false;
+  bool rawMode_ = false;
+  bool ended_ = false;
+  std::string pending_;
+};
+
+}  // namespace platform::term
