@@ -1,29 +1,27 @@
 #include "app/InstallerMain.h"
 
-#include <cstdio>
 #include <string>
 
 #include "app/ClosingScript.h"
-#include "app/InteractiveModule.h"
+#include "app/InteractiveWay.h"
+#include "app/RunOptions.h"
 #include "package/InstallerPackage.h"
+#include "platform/term/StandardStreams.h"
 
-namespace {
+namespace term = platform::term;
 
-// Where a run goes when its windows cannot be shown here. The terminal way takes over
-// when standard input and output are a terminal; until then, and without one, the run
-// says why on standard error in one line and ends as a wizard that could not open.
-int WithoutWindows(const std::string& reason) {
-  std::string line = reason;
-  for (char& c : line) {
-    if (c == '\n' || c == '\r') c = ' ';
+int InstallerMain(std::span<const char* const> args) {
+  RunOptions options;
+  std::string error;
+  if (!ParseRunOptions(args, &options, &error)) {
+    term::WriteBytes(term::Stream::kError, "Installer: " + error + "\n");
+    return 0;
   }
-  fprintf(stderr, "Installer: no windows can be shown: %s\n", line.c_str());
-  return 0;
-}
+  if (options.help) {
+    term::WriteBytes(term::Stream::kOutput, RunOptionsHelp());
+    return 0;
+  }
 
-}  // namespace
-
-int InstallerMain() {
   InstallerPackage package;
   if (!package.Load()) return 0;
 
@@ -31,10 +29,8 @@ int InstallerMain() {
   if (package.settings.silent != 0) {
     installSucceeded = package.InstallAll();
   } else {
-    InteractiveOutcome outcome = RunInteractiveModule(package);
-    if (!outcome.ran) return WithoutWindows(outcome.unavailable);
-    if (outcome.status == 0) return 0;
-    installSucceeded = outcome.installSucceeded;
+    int status = RunInteractiveWay(package, options, installSucceeded);
+    if (status == 0) return 0;
   }
   if (installSucceeded && package.settings.run_end_script == 1) RunClosingScript();
   return 1;

@@ -1,7 +1,11 @@
-// The spine of a run: load the bundle's package, install it silently or through the
-// windows, run the closing script when asked, and give the exit status.
+// The spine of a run: read the options, load the bundle's package, install it silently
+// or by the way the options choose (InteractiveWay.h), run the closing script when
+// asked, and give the exit status.
 #pragma once
 
-// Exit status 0 when the package does not load or no wizard ran, 1 when a run took
-// place (whatever was installed).
-int InstallerMain();
+#include <span>
+
+// args are the arguments after the program's name. Exit status 0 when the options are
+// not understood or ask for help, the package does not load or no wizard ran, 1 when a
+// run took place (whatever was installed).
+int InstallerMain(std::span<const char* const> args);

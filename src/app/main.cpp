@@ -1,4 +1,10 @@
+#include <span>
+
 #include "app/InstallerMain.h"
 
-// Command-line arguments and the environment decide nothing: the bundle does.
-int main() { return InstallerMain(); }
+// The bundle decides what is installed; the options only how an interactive package
+// meets its user.
+int main(int argc, char** argv) {
+  return InstallerMain(std::span<const char* const>(argv + (argc > 0 ? 1 : 0),
+                                                    argc > 0 ? static_cast<size_t>(argc - 1) : 0));
+}

@@ -1,0 +1,16 @@
+// How an interactive package meets its user, by the command line's choice: through the
+// windows, in the terminal, or unattended. With no choice the windows come first, and
+// the terminal takes over when they cannot open and the run has a terminal to use.
+#pragma once
+
+#include "app/RunOptions.h"
+
+class InstallerPackage;
+
+// The exit status of the way taken, as the windows give it (0 when nothing ran);
+// installSucceeded tells whether an installation ran and reported success. When no way
+// can be taken, one line on standard error says why, and the status is 0.
+int RunInteractiveWay(InstallerPackage& package, const RunOptions& options, bool& installSucceeded);
+
+// The terminal way on standard input and output.
+int RunTerminalWay(InstallerPackage& package, bool& installSucceeded);

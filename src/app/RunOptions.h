@@ -1,0 +1,28 @@
+// The Installer's command-line options. A bundle started from a file manager passes
+// none and behaves as the package says; the options choose how an interactive package
+// meets its user: through the windows, in the terminal, or unattended.
+#pragma once
+
+#include <span>
+#include <string>
+
+struct RunOptions {
+  enum class Way {
+    kAny,       // the windows when they can open, else the terminal when there is one
+    kWindows,   // the windows or nothing
+    kTerminal,  // the terminal even when windows could open
+  };
+  Way way = Way::kAny;
+  // No questions; a package with a license installs only with acceptLicense too.
+  bool unattended = false;
+  bool acceptLicense = false;
+  bool help = false;
+};
+
+// Reads the arguments after the program's name. False, with one line in *error (no line
+// feed), for an unknown option, an argument that is not an option, or options that
+// contradict each other.
+bool ParseRunOptions(std::span<const char* const> args, RunOptions* options, std::string* error);
+
+// The text of --help, lines ended by line feeds.
+const char* RunOptionsHelp();

@@ -1,0 +1,21 @@
+// The wizard's texts as characters, for the face of it that shows them without the
+// windows' byte strings: looked up as the windows look them up (a key missing from the
+// strings table gives its own digits; the English fallback only when the table cannot
+// be asked at all), but kept whole, so that a text Mac OS Roman cannot hold still
+// shows.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+
+#include "ui/MessageArgument.h"
+#include "ui/WizardFlow.h"
+
+std::u16string LookupFlowText(const FlowText& text);
+
+// The text used as a printf-style format with args (MessageFormat.h: a text whose
+// conversions do not fit the arguments is shown as it stands), cut to what a buffer of
+// bufferSize bytes holds, as the windows' alerts cut their messages.
+std::u16string FormatFlowText(const FlowText& text, std::span<const MessageArgument> args,
+                              size_t bufferSize);

@@ -1,0 +1,129 @@
+#include "ui/TerminalText.h"
+
+#include "platform/term/LocaleText.h"
+
+namespace {
+
+// The character starting at text[i], and how many units it takes.
+char32_t CharacterAt(std::u16string_view text, size_t i, size_t* units) {
+  char32_t c = text[i];
+  *units = 1;
+  if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+      text[i + 1] < 0xE000) {
+    c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+    *units = 2;
+  }
+  return c;
+}
+
+std::u16string ExpandTabs(std::u16string_view text) {
+  std::u16string out;
+  int column = 0;
+  for (size_t i = 0; i < text.size();) {
+    size_t units = 1;
+    const char32_t c = CharacterAt(text, i, &units);
+    if (c == u'\t') {
+      do {
+        out += u' ';
+        ++column;
+      } while (column % 8 != 0);
+    } else if (c >= 0x20 || c == 0) {
+      if (c != 0) {
+        out.append(text.substr(i, units));
+        column += platform::term::CharacterWidth(c);
+      }
+    }
+    // Other control characters would move the cursor behind the layout's back.
+    i += units;
+  }
+  return out;
+}
+
+}  // namespace
+
+int DisplayWidth(std::u16string_view text) {
+  int width = 0;
+  for (size_t i = 0; i < text.size();) {
+    size_t units = 1;
+    width += platform::term::CharacterWidth(CharacterAt(text, i, &units));
+    i += units;
+  }
+  return width;
+}
+
+std::vector<std::u16string> WrapParagraph(std::u16string_view paragraph, int columns) {
+  const std::u16string text = ExpandTabs(paragraph);
+  if (columns < 1 || DisplayWidth(text) <= columns) return {text};
+  std::vector<std::u16string> lines;
+  std::u16string line;
+  int width = 0;
+  // The place after the last space in line, where it can break.
+  size_t breakAt = std::u16string::npos;
+  for (size_t i = 0; i < text.size();) {
+    size_t units = 1;
+    const char32_t c = CharacterAt(text, i, &units);
+    const int w = platform::term::CharacterWidth(c);
+    if (width + w > columns && !line.empty()) {
+      if (c == u' ') {
+        lines.push_back(line);
+        line.clear();
+        width = 0;
+        breakAt = std::u16string::npos;
+        i += units;
+        continue;
+      }
+      if (breakAt != std::u16string::npos && breakAt > 0) {
+        std::u16string rest = line.substr(breakAt);
+        line.resize(breakAt);
+        while (!line.empty() && line.back() == u' ') line.pop_back();
+        lines.push_back(line);
+        line = rest;
+        width = DisplayWidth(line);
+      } else {
+        lines.push_back(line);
+        line.clear();
+        width = 0;
+      }
+      breakAt = std::u16string::npos;
+    }
+    line.append(text.substr(i, units));
+    width += w;
+    if (c == u' ') breakAt = line.size();
+    i += units;
+  }
+  lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::u16string> SplitLines(std::u16string_view text) {
+  std::vector<std::u16string> lines;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find(u'\n', start);
+    if (end == std::u16string_view::npos) end = text.size();
+    std::u16string_view line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
+    lines.emplace_back(line);
+    if (end == text.size()) break;
+    start = end + 1;
+  }
+  // A final line feed ends the last line; it does not start another.
+  if (lines.size() > 1 && lines.back().empty() && !text.empty() && text.back() == u'\n') {
+    lines.pop_back();
+  }
+  return lines;
+}
+
+std::u16string FitToWidth(std::u16string_view text, int columns) {
+  std::u16string out;
+  int width = 0;
+  for (size_t i = 0; i < text.size();) {
+    size_t units = 1;
+    const int w = platform::term::CharacterWidth(CharacterAt(text, i, &units));
+    if (width + w > columns) break;
+    out.append(text.substr(i, units));
+    width += w;
+    i += units;
+  }
+  return out;
+}

@@ -1,0 +1,68 @@
+// The wizard's terminal face: the same splash, pages, questions and installation as
+// the windows, as lines of text with a prompt that names the keys of its buttons. The
+// rules are WizardFlow's; the texts come from the same strings table. Output scrolls:
+// a text longer than the terminal is paged, the progress line is redrawn in place
+// where the terminal can, and nothing but plain lines go to a terminal without control
+// sequences (TERM=dumb) or to output that is not a terminal.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/term/Terminal.h"
+#include "ui/WizardFlow.h"
+
+class InstallerPackage;
+class ProgressLine;
+
+class TerminalWizard {
+ public:
+  // Neither is owned; both must outlive the wizard.
+  TerminalWizard(InstallerPackage& package, platform::term::Terminal& terminal);
+  ~TerminalWizard();
+  TerminalWizard(const TerminalWizard&) = delete;
+  TerminalWizard& operator=(const TerminalWizard&) = delete;
+
+  // The splash, the system check, then the pages until the wizard ends. The exit
+  // status: 0 when the user quit on the splash or the system is too old, 1 when the
+  // wizard ran (whatever it installed).
+  int Run();
+
+  // Whether the installation ran and reported success.
+  bool installSucceeded = false;
+
+  // The alert of a system older than the wizard needs, as lines on terminal.
+  static void ShowOldSystemAlert(platform::term::Terminal& terminal);
+
+  // For the install progress callback.
+  void InstallProgress();
+
+ private:
+  enum class Agreement { kAgreed, kDisagreed, kQuit };
+
+  bool RunSplash();
+  void RunPages();
+  // Shows a page; false when the user quit while its text was paged.
+  bool ShowPage(const WizardPage& page);
+  bool ShowTextFile(const char* name);
+  bool More(int percent);
+  void RunInstallation();
+  Agreement AskAgreement();
+  // The quit question; true when the user chose to quit. After the end of input it is
+  // answered with its default button, Quit.
+  bool ConfirmQuit();
+  // A request to quit on the current page, by WizardFlow's rules.
+  void Quit();
+  // Writes the button hints and waits for a key that is not a resize; erase takes the
+  // hints away again where the terminal can.
+  platform::term::Key Prompt(const std::u16string& hints, bool erase = false);
+  void Say(std::u16string_view text, bool bold = false);
+  std::u16string PageHints() const;
+
+  InstallerPackage& package_;
+  platform::term::Terminal& terminal_;
+  WizardFlow flow_;
+  ProgressLine* progress_ = nullptr;
+  // Lines written since the user last answered, for the pager.
+  int linesShown_ = 0;
+};

@@ -1,0 +1,70 @@
+#include "ui/UnattendedRun.h"
+
+#include <array>
+#include <string>
+
+#include "install/InstallProgress.h"
+#include "package/InstallerPackage.h"
+#include "platform/system/SystemVersion.h"
+#include "platform/term/Terminal.h"
+#include "platform/text/TextEncoding.h"
+#include "ui/FlowTextLookup.h"
+#include "ui/ProgressLine.h"
+#include "ui/ResourceText.h"
+#include "ui/TerminalText.h"
+#include "ui/TerminalTexts.h"
+#include "ui/TerminalWizard.h"
+
+namespace {
+
+void OnInstallProgress(void* context) { static_cast<ProgressLine*>(context)->Step(); }
+
+// The first line of the license that is not blank.
+std::u16string FirstLicenseLine() {
+  for (const std::u16string& line : SplitLines(ReadResourceCharacters("License.txt"))) {
+    const size_t start = line.find_first_not_of(u" \t");
+    if (start == std::u16string::npos) continue;
+    const size_t end = line.find_last_not_of(u" \t");
+    return line.substr(start, end - start + 1);
+  }
+  return std::u16string();
+}
+
+void SayLine(platform::term::Terminal& terminal, const std::u16string& text) {
+  terminal.Write(text + u"\n");
+}
+
+}  // namespace
+
+int RunUnattended(InstallerPackage& package, bool acceptLicense, bool& installSucceeded) {
+  installSucceeded = false;
+  platform::term::Terminal terminal(platform::term::Stream::kError, false);
+  const WizardFlow flow(package.settings.steps);
+
+  SInt32 version = 0;
+  platform::system::GetSystemVersion(&version);
+  if (!WizardFlow::SystemSupported(version)) {
+    TerminalWizard::ShowOldSystemAlert(terminal);
+    return 0;
+  }
+  if (flow.Has(kPageLicense)) {
+    if (!acceptLicense) {
+      SayLine(terminal, LookupFlowText(terminal_text::kLicenseNotAccepted));
+      return 0;
+    }
+    const std::string line = platform::text::EncodeUtf8(FirstLicenseLine());
+    const std::array<MessageArgument, 1> args{line.c_str()};
+    SayLine(terminal, FormatFlowText(terminal_text::kLicenseAccepted, args, line.size() + 512));
+  }
+  if (flow.Has(kPageInstall)) {
+    SayLine(terminal, LookupFlowText(FlowText{WizardFlow::Page(kPageInstall).heading, nullptr}));
+    ProgressLine progress(terminal, package.CountNodes());
+    SetInstallProgressCallback(OnInstallProgress, &progress);
+    installSucceeded = package.InstallAll();
+    SetInstallProgressCallback(nullptr, nullptr);
+    progress.Finish();
+    if (flow.Has(kPageFinish))
+      SayLine(terminal, LookupFlowText(WizardFlow::Page(kPageFinish).message));
+  }
+  return 1;
+}
