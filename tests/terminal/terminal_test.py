@@ -1,0 +1,504 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the terminal way: the real Installer in a bundle built by
+mkinstaller, driven as a user would drive it.
+
+Usage: terminal_test.py MKINSTALLER EXAMPLES CASE
+
+Runs in a real pseudo-terminal: tmux (send-keys, capture-pane) where what the user sees
+matters, a pty opened here where the bytes matter (TERM=dumb), and plain pipes for runs
+without a terminal. HOME, TMPDIR and INSTALLER_ROOT point at folders of the test; no
+display is reachable. Exits 77 (skipped) when tmux is missing.
+"""
+import fcntl
+import os
+import pty
+import select
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+
+MKINSTALLER, EXAMPLES, CASE = sys.argv[1:4]
+HERE = os.path.dirname(os.path.abspath(__file__))
+CHECK_TREE = os.path.join(HERE, "..", "e2e", "check_tree.py")
+# Generous: a sanitizer build under a loaded machine is slow, and waits end as soon as
+# the screen shows what they wait for.
+WAIT = 60
+
+failures = []
+
+
+def check(condition, what, detail=""):
+    if not condition:
+        failures.append(what)
+        print(f"FAIL: {what}" + (f"\n{detail}" if detail else ""), file=sys.stderr)
+    return condition
+
+
+class Work:
+    """A folder of the test with a built bundle and an environment of its own."""
+
+    def __init__(self, root, name, *, readme=None, license=None, steps="all", extra=()):
+        self.dir = os.path.join(root, name)
+        for sub in ("home", "tmp", "root"):
+            os.makedirs(os.path.join(self.dir, sub))
+        src = os.path.join(root, "src")
+        self.source = os.path.join(src, "Example.saver")
+        args = [MKINSTALLER, "-q", "-o", os.path.join(self.dir, "X.app"), "--steps", steps]
+        if readme is not False:
+            args += ["--readme", readme or os.path.join(src, "ReadMe.txt")]
+        if license is not False:
+            args += ["--license", license or os.path.join(src, "License.txt")]
+        args += list(extra)
+        args += ["--item", "screensaver", "--domain", "current_user", self.source]
+        subprocess.run(args, check=True)
+        self.installer = os.path.join(self.dir, "X.app", "Contents", "MacOS", "Installer")
+        self.installed = os.path.join(self.dir, "home", "Library", "Screen Savers",
+                                      "Example.saver")
+
+    def env(self, **more):
+        env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": os.path.join(self.dir, "home"),
+            "TMPDIR": os.path.join(self.dir, "tmp"),
+            "INSTALLER_ROOT": os.path.join(self.dir, "root"),
+            "LANG": "C.UTF-8",
+        }
+        for name in ("LSAN_OPTIONS", "ASAN_OPTIONS", "UBSAN_OPTIONS"):
+            if name in os.environ:
+                env[name] = os.environ[name]
+        env.update({k: v for k, v in more.items() if v is not None})
+        return env
+
+    def check_installed(self, what):
+        result = subprocess.run([sys.executable, CHECK_TREE, self.source, self.installed],
+                                capture_output=True, text=True)
+        check(result.returncode == 0, f"{what}: installed tree", result.stdout + result.stderr)
+
+    def check_nothing_installed(self, what):
+        left = [p for base in ("home", "root")
+                for p, _d, _f in os.walk(os.path.join(self.dir, base))
+                if p.endswith("Example.saver")]
+        check(not left, f"{what}: nothing installed", "\n".join(left))
+
+    def run(self, args, stdin=b"", **env):
+        return subprocess.run([self.installer] + args, input=stdin, capture_output=True,
+                              env=self.env(**env), timeout=WAIT)
+
+
+class Tmux:
+    """The installer in a tmux pane of a given size, with what the pane shows."""
+
+    def __init__(self, work, args, cols=80, rows=24, **env):
+        self.work = work
+        self.socket = os.path.join(work.dir, "tmux.sock")
+        self.status_file = os.path.join(work.dir, "status")
+        script = os.path.join(work.dir, "run.sh")
+        exports = "".join(f"export {k}='{v}'\n" for k, v in work.env(**env).items())
+        quoted = " ".join(f"'{a}'" for a in [work.installer] + args)
+        with open(script, "w") as f:
+            f.write(f"#!/bin/sh\n{exports}{quoted}\necho $? > '{self.status_file}'\n"
+                    "exec sleep 600\n")
+        os.chmod(script, 0o755)
+        client = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8",
+                  "TMUX_TMPDIR": work.dir, "HOME": os.path.join(work.dir, "home")}
+        self.tmux(["-f", "/dev/null", "-u", "new-session", "-d", "-x", str(cols), "-y",
+                   str(rows), script], client)
+        self.client = client
+
+    def tmux(self, args, env=None):
+        return subprocess.run(["tmux", "-S", self.socket] + args, env=env or self.client,
+                              capture_output=True, text=True, timeout=WAIT)
+
+    def screen(self):
+        """Everything the pane has shown, its own soft wraps joined again."""
+        return self.tmux(["capture-pane", "-p", "-J", "-S", "-", "-E", "-"]).stdout
+
+    def wait_for(self, text, count=1):
+        deadline = time.monotonic() + WAIT
+        while time.monotonic() < deadline:
+            shown = self.screen()
+            if shown.count(text) >= count:
+                return shown
+            time.sleep(0.05)
+        check(False, f"waiting for {text!r} (x{count})", self.screen())
+        raise SystemExit(finish())
+
+    def keys(self, *keys):
+        self.tmux(["send-keys"] + list(keys))
+
+    def resize(self, cols, rows):
+        self.tmux(["resize-window", "-x", str(cols), "-y", str(rows)])
+
+    def status(self):
+        deadline = time.monotonic() + WAIT
+        while time.monotonic() < deadline:
+            if os.path.exists(self.status_file):
+                with open(self.status_file) as f:
+                    text = f.read().strip()
+                if text:
+                    return int(text)
+            time.sleep(0.05)
+        check(False, "the installer did not end", self.screen())
+        return None
+
+    def close(self):
+        self.tmux(["kill-server"])
+
+
+def pty_status(work, args, steps, **kw):
+    """Runs the installer on a pty opened here; for each (text, keys) step waits until
+    the output holds text once more than before, then types keys. Returns the exit status
+    and all the output."""
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.execve(work.installer, [work.installer] + args, work.env(**kw.get("env", {})))
+    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", kw.get("rows", 24),
+                                                    kw.get("cols", 80), 0, 0))
+    output = b""
+    seen = {}
+    deadline = time.monotonic() + WAIT
+
+    def pump(timeout):
+        nonlocal output
+        ready, _, _ = select.select([fd], [], [], timeout)
+        if not ready:
+            return True
+        try:
+            chunk = os.read(fd, 65536)
+        except OSError:
+            return False
+        output += chunk
+        return bool(chunk)
+
+    for text, keys in steps:
+        want = seen.get(text, 0) + 1
+        while output.count(text) < want and time.monotonic() < deadline:
+            if not pump(0.2):
+                break
+        seen[text] = want
+        if not check(output.count(text) >= want, f"pty: waiting for {text!r}",
+                     output.decode(errors="replace")):
+            break
+        os.write(fd, keys)
+    status = None
+    while status is None and time.monotonic() < deadline:
+        alive = pump(0.2)
+        done, code = os.waitpid(pid, os.WNOHANG)
+        if done == pid:
+            status = code
+        elif not alive:
+            time.sleep(0.05)
+    if status is None:
+        check(False, "pty: the installer did not end", output.decode(errors="replace"))
+        os.kill(pid, 9)
+        _, status = os.waitpid(pid, 0)
+    while pump(0):
+        pass
+    os.close(fd)
+    return os.waitstatus_to_exitcode(status), output
+
+
+def longest_line(text):
+    return max((len(line) for line in text.splitlines()), default=0)
+
+
+# The walk through every page, with every turn the wizard allows.
+def case_walk(root):
+    work = Work(root, "walk")
+    t = Tmux(work, ["--terminal"])
+    t.wait_for("Continue [Return]")
+    t.keys("Enter")
+    t.wait_for("Example Screen Saver 1.0")
+    t.wait_for("Continue [Return]   Quit [q]")
+    t.keys("Enter")
+    t.wait_for("Go Back [b]   Continue [Return]   Quit [q]")
+    t.keys("Enter")
+    t.wait_for("Agree [a]   Disagree [d]")
+    # Disagree returns to the license page; Return there agrees to nothing.
+    t.keys("d")
+    t.wait_for("Software License Agreement", 2)
+    t.wait_for("Go Back [b]   Continue [Return]   Quit [q]", 2)
+    t.keys("Enter")
+    t.wait_for("Agree [a]   Disagree [d]", 2)
+    t.keys("Enter", "Space", "Up", "A")
+    t.wait_for("The installer is ready to install the software.")
+    # Go Back from the first message page shows the license again and asks again.
+    t.keys("b")
+    t.wait_for("Software License Agreement", 3)
+    t.wait_for("Go Back [b]   Continue [Return]   Quit [q]", 3)
+    t.keys("Enter")
+    t.wait_for("Agree [a]   Disagree [d]", 3)
+    t.keys("a")
+    t.wait_for("The installer is ready to install the software.", 2)
+    t.wait_for("Go Back [b]   Continue [Return]   Quit [q]", 4)
+    t.keys("Enter")
+    t.wait_for("Click Continue to begin the installation.")
+    t.wait_for("Go Back [b]   Continue [Return]   Quit [q]", 5)
+    t.keys("Enter")
+    shown = t.wait_for("Close [Return]")
+    check("Installation Complete" in shown and "installed successfully" in shown,
+          "walk: the finish page", shown)
+    progress = [line for line in shown.splitlines() if "% (" in line]
+    check(len(progress) == 1 and progress[0].endswith("100% (6 of 6)")
+          and progress[0].startswith("[#"), "walk: one progress line, redrawn to full",
+          shown)
+    check(longest_line(shown) <= 80, "walk: every line fits 80 columns", shown)
+    t.keys("Enter")
+    check(t.status() == 1, "walk: exit status 1")
+    t.close()
+    work.check_installed("walk")
+
+
+# The quit question both ways, by q and by Ctrl-C; Quit on the splash.
+def case_quit(root):
+    work = Work(root, "quit")
+    t = Tmux(work, ["--terminal"])
+    t.wait_for("Continue [Return]")
+    t.keys("Enter")
+    t.wait_for("Continue [Return]   Quit [q]")
+    t.keys("q")
+    t.wait_for("Quit [Return]   Cancel [c]")
+    shown = t.wait_for("Quit the installer?")
+    check("If you quit now" in shown, "quit: the question's message", shown)
+    t.keys("c")
+    t.wait_for("Continue [Return]   Quit [q]", 2)
+    t.keys("C-c")
+    t.wait_for("Quit [Return]   Cancel [c]", 2)
+    t.keys("Enter")
+    check(t.status() == 1, "quit: exit status 1 after the question")
+    t.close()
+    work.check_nothing_installed("quit")
+
+    splash = Work(root, "splash")
+    t = Tmux(splash, ["--terminal"])
+    t.wait_for("Quit [q]   Continue [Return]")
+    t.keys("q")
+    check(t.status() == 0, "quit: exit status 0 after Quit on the splash")
+    t.close()
+    splash.check_nothing_installed("splash")
+
+
+# The end of input is Quit, never agreement: Ctrl-D at the license question in a
+# terminal, and answers that run out on a pipe.
+def case_end_of_input(root):
+    work = Work(root, "eof")
+    t = Tmux(work, ["--terminal"])
+    t.wait_for("Continue [Return]")
+    t.keys("Enter")
+    t.wait_for("Continue [Return]   Quit [q]")
+    t.keys("Enter")
+    t.wait_for("Go Back [b]   Continue [Return]   Quit [q]")
+    t.keys("Enter")
+    t.wait_for("Agree [a]   Disagree [d]")
+    t.keys("C-d")
+    check(t.status() == 1, "eof: exit status 1 after Ctrl-D")
+    t.close()
+    work.check_nothing_installed("eof: Ctrl-D")
+
+    piped = Work(root, "eof-pipe")
+    run = piped.run(["--terminal"], stdin=b"\n\n\n")
+    check(run.returncode == 1, f"eof: exit status 1 on a closed pipe ({run.returncode})")
+    check(b"Agree [a]" in run.stdout and b"Quit the installer?" in run.stdout,
+          "eof: the question, then its default", run.stdout.decode(errors="replace"))
+    piped.check_nothing_installed("eof: closed pipe")
+
+
+def long_readme(root):
+    path = os.path.join(root, "Long.txt")
+    paragraph = ("This paragraph is long enough to need several lines at any width that a "
+                 "terminal has, so that it shows where the lines are broken: at spaces, "
+                 "never inside a word such as caf\x8e or installation. ")
+    with open(path, "wb") as f:
+        f.write(b"FIRST LINE\n")
+        for i in range(40):
+            f.write(f"Line {i + 1} of the read-me.\n".encode())
+        f.write(paragraph.encode("latin-1") * 3 + b"\n")
+        for i in range(10):
+            f.write(f"Closing line {i + 1}.\n".encode())
+        f.write(b"LAST LINE\n")
+    return path
+
+
+# A read-me longer than the terminal is paged; the layout follows a resize; the
+# MacRoman byte of e-acute shows as that character.
+def case_pager(root):
+    work = Work(root, "pager", readme=long_readme(root), license=False, steps="readme,install,finish")
+    t = Tmux(work, ["--terminal"], cols=80, rows=12)
+    t.wait_for("Continue [Return]")
+    t.keys("Enter")
+    shown = t.wait_for("-- More (")
+    check("Line 7 of" in shown and "Line 8 of" not in shown, "pager: one screenful first",
+          shown)
+    t.keys("Space")
+    t.wait_for("Line 18 of")
+    t.resize(50, 12)
+    t.keys("Enter")
+    t.wait_for("Line 29 of")
+    # Each screenful after the resize holds the long paragraph's lines at 50 columns.
+    for _ in range(10):
+        if "LAST LINE" in t.screen():
+            break
+        t.wait_for("-- More (")
+        t.keys("Space")
+        time.sleep(0.1)
+    t.wait_for("LAST LINE")
+    shown = t.wait_for("Continue [Return]   Quit [q]")
+    after = shown[shown.index("Line 30 of"):] if "Line 30 of" in shown else shown
+    paragraph = [line for line in after.splitlines() if "paragraph" in line or "caf" in line]
+    check("café" in shown, "pager: e-acute from the MacRoman text", shown)
+    check(longest_line(after) <= 50, "pager: lines after the resize fit 50 columns", after)
+    check(paragraph and all(not line.endswith(("inst", "caf")) for line in paragraph),
+          "pager: lines broken at spaces", after)
+    t.keys("Enter")
+    shown = t.wait_for("Close [Return]")
+    progress = [line for line in shown.splitlines() if "% (" in line]
+    check(progress and len(progress[-1]) <= 50 and progress[-1].startswith("[#"),
+          "pager: progress line in 50 columns", shown)
+    t.keys("Enter")
+    check(t.status() == 1, "pager: exit status 1")
+    t.close()
+    work.check_installed("pager")
+
+    # A locale without e-acute gets a stand-in, never a broken byte.
+    plain = Work(root, "pager-c", readme=long_readme(root), license=False, steps="readme,finish")
+    run = plain.run(["--terminal"], stdin=b"\n\n\n", LANG="C")
+    text = run.stdout.decode("ascii", errors="replace")
+    check("\ufffd" not in text and ("cafe" in text or "caf?" in text),
+          "pager: the C locale shows e-acute as ASCII", text[-2000:])
+
+
+# TERM=dumb: no control sequence at all, no redraw, a progress line per tenth.
+def case_dumb(root):
+    work = Work(root, "dumb")
+    status, output = pty_status(work, ["--terminal"], [
+        (b"Continue [Return]", b"\r"),
+        (b"Continue [Return]   Quit [q]", b"\r"),
+        (b"Go Back [b]   Continue [Return]   Quit [q]", b"\r"),
+        (b"Agree [a]", b"a"),
+        (b"ready to install", b"\r"),
+        (b"Click Continue", b"\r"),
+        (b"Close [Return]", b"\r"),
+    ], env={"TERM": "dumb"})
+    text = output.decode(errors="replace")
+    check(b"\x1b" not in output, "dumb: no escape sequence", text)
+    check(b"\r" not in output.replace(b"\r\n", b""), "dumb: no carriage return but line ends",
+          text)
+    lines = [line for line in text.splitlines() if "% (" in line]
+    check(lines and lines[-1] == "100% (6 of 6)" and len(lines) <= 10,
+          "dumb: progress lines up to 100 %", text)
+    check(status == 1, f"dumb: exit status 1 ({status})")
+    work.check_installed("dumb")
+
+
+# Standard output that is not a terminal: plain lines; answers from a pipe.
+def case_piped(root):
+    work = Work(root, "piped")
+    run = work.run(["--terminal"], stdin=b"\n\n\nd\n\na\n\n\n\n")
+    text = run.stdout.decode(errors="replace")
+    check(run.returncode == 1, f"piped: exit status 1 ({run.returncode})", text)
+    check(b"\x1b" not in run.stdout and b"\r" not in run.stdout, "piped: plain lines", text)
+    check(text.count("Agree [a]") == 2 and "100% (6 of 6)" in text,
+          "piped: disagreed once, then installed", text)
+    work.check_installed("piped")
+
+
+# Unattended runs: refused without --accept-license, installed with it.
+def case_unattended(root):
+    work = Work(root, "unattended")
+    run = work.run(["--unattended"])
+    err = run.stderr.decode(errors="replace")
+    check(run.returncode == 0, f"unattended: status 0 without acceptance ({run.returncode})")
+    check(len(err.splitlines()) == 1 and "--accept-license" in err,
+          "unattended: one line naming --accept-license", err)
+    work.check_nothing_installed("unattended without acceptance")
+
+    run = work.run(["--unattended", "--accept-license"])
+    err = run.stderr.decode(errors="replace")
+    check(run.returncode == 1, f"unattended: status 1 after installing ({run.returncode})", err)
+    check("EXAMPLE SCREEN SAVER LICENSE" in err and "100% (6 of 6)" in err,
+          "unattended: the license's first line and the progress", err)
+    check(run.stdout == b"", "unattended: nothing on standard output")
+    work.check_installed("unattended")
+
+    # Without a license page nothing needs accepting.
+    bare = Work(root, "unattended-bare", license=False, steps="install,finish")
+    run = bare.run(["--unattended"])
+    check(run.returncode == 1, f"unattended: no license page, status 1 ({run.returncode})")
+    bare.check_installed("unattended without a license page")
+
+
+# Options that are not understood, --help, --windows without a display, and the
+# choice of way without options.
+def case_options(root):
+    work = Work(root, "options")
+    for args in (["--bogus"], ["extra"], ["--windows", "--terminal"], ["--accept-license"],
+                 ["--unattended", "--windows"]):
+        run = work.run(args)
+        err = run.stderr.decode(errors="replace")
+        check(run.returncode == 0 and len(err.splitlines()) == 1,
+              f"options: {args} gives one line and status 0", err)
+    run = work.run(["--help"])
+    out = run.stdout.decode()
+    check(run.returncode == 0 and all(o in out for o in ("--terminal", "--windows",
+                                                         "--unattended", "--accept-license")),
+          "options: --help lists the options", out)
+    for args in (["--windows"], []):
+        run = work.run(args)
+        err = run.stderr.decode(errors="replace")
+        check(run.returncode == 0 and len(err.splitlines()) == 1 and "display" in err,
+              f"options: {args} without a display or terminal says why", err)
+    work.check_nothing_installed("options")
+
+    # No options, no display, but a terminal: the terminal way.
+    t = Tmux(work, [])
+    t.wait_for("Quit [q]   Continue [Return]")
+    t.keys("q")
+    check(t.status() == 0, "options: the terminal way without options")
+    t.close()
+
+
+# A system older than the wizard needs: the alert's text, status 0.
+def case_old_system(root):
+    work = Work(root, "old")
+    t = Tmux(work, ["--terminal"], INSTALLER_SYSTEM_VERSION="0x1015")
+    t.wait_for("Continue [Return]")
+    t.keys("Enter")
+    shown = t.wait_for("or later")
+    check("This system is too old" in shown and "10.2" in shown, "old: the alert", shown)
+    check(t.status() == 0, "old: exit status 0")
+    t.close()
+    run = work.run(["--unattended", "--accept-license"], INSTALLER_SYSTEM_VERSION="0x1015")
+    err = run.stderr.decode(errors="replace")
+    check(run.returncode == 0 and "10.2" in err, "old: unattended, the alert and status 0", err)
+    work.check_nothing_installed("old")
+
+
+def finish():
+    if failures:
+        print(f"{len(failures)} check(s) failed", file=sys.stderr)
+        return 1
+    print("all checks passed")
+    return 0
+
+
+def main():
+    if shutil.which("tmux") is None:
+        print("SKIP: tmux is not installed (scripts/setup installs it)")
+        return 77
+    root = tempfile.mkdtemp(prefix="installer-terminal-")
+    try:
+        subprocess.run([sys.executable, os.path.join(EXAMPLES, "make-example"),
+                        os.path.join(root, "src")], check=True, stdout=subprocess.DEVNULL)
+        globals()["case_" + CASE](root)
+    finally:
+        subprocess.run(["chmod", "-R", "u+w", root])
+        shutil.rmtree(root, ignore_errors=True)
+    return finish()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
