@@ -5,21 +5,9 @@
 #include "strings/SystemStrings.h"
 #include "ui/MessageFormat.h"
 
-namespace {
-
-std::u16string Ascii(const char* text) {
-  std::u16string out;
-  for (const char* c = text; c != nullptr && *c != '\0'; ++c) out += static_cast<char16_t>(*c);
-  return out;
-}
-
-}  // namespace
-
 std::u16string LookupFlowText(const FlowText& text) {
-  CFStringRef key = CreateStringNumberKey(text.number);
-  CFStringRef value = key ? CopyLocalizedString(key, key) : nullptr;
-  if (value) return value->Units();
-  return Ascii(text.fallback);
+  CFStringRef value = CopyStringNumberText(text.number, text.fallback ? text.fallback : "");
+  return value ? value->Units() : std::u16string();
 }
 
 std::u16string FormatFlowText(const FlowText& text, std::span<const MessageArgument> args,
