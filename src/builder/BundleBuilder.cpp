@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
 #include <vector>
 
+#include "builder/BundleSeal.h"
 #include "builder/CarriedRuntime.h"
 #include "builder/HostText.h"
 #include "builder/InfoPlist.h"
@@ -16,11 +18,13 @@
 #include "files/FolderListing.h"
 #include "files/Folders.h"
 #include "files/ForkFile.h"
+#include "files/HostAttributes.h"
 #include "files/TreeCommit.h"
 #include "install/InstallFile.h"
 #include "install/InstallFolder.h"
 #include "install/PackMonitor.h"
 #include "platform/system/Interrupts.h"
+#include "platform/text/GlobMatch.h"
 #include "strings/ShippedStrings.h"
 
 namespace {
@@ -285,6 +289,9 @@ bool BundleBuilder::CheckResources() {
                   ": not a file that can be read");
     }
   }
+  if (!request_.signingKey.empty() && !IsFile(request_.signingKey)) {
+    return Fail("--sign " + Shown(request_.signingKey) + ": no such key file");
+  }
   if (!request_.splash.empty() && !StartsWithPngSignature(request_.splash)) {
     return Fail("--splash " + Shown(request_.splash) + ": not a PNG picture");
   }
@@ -297,12 +304,68 @@ bool BundleBuilder::CheckResources() {
     if (!names.insert(folder.Name()).second) {
       return Fail("--lproj " + Shown(folder) + ": a language folder of that name is given twice");
     }
-    if (!CheckSource(folder, "--lproj " + Shown(folder), 0)) return false;
+    if (!CheckSource(folder, "--lproj " + Shown(folder), 0, PathString(), false)) return false;
   }
   return true;
 }
 
-bool BundleBuilder::CheckSource(const HostPath& path, const std::string& shown, int depth) {
+bool BundleBuilder::Excluded(const std::string& relative) const {
+  if (relative.empty()) return false;
+  std::string path = relative;
+  while (!path.empty() && path.back() == '/') path.pop_back();
+  size_t slash = path.rfind('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  for (const std::string& pattern : request_.excludes) {
+    bool byPath = pattern.find('/') != std::string::npos;
+    if (platform::text::GlobMatches(pattern, byPath ? path : name)) return true;
+  }
+  return false;
+}
+
+bool BundleBuilder::CheckLink(const HostPath& path, const std::string& shown,
+                              const std::string& relative) {
+  PathString text;
+  if (!ReadLinkText(path, &text)) {
+    return Fail(shown + ": a link whose text cannot be written in Mac OS Roman");
+  }
+  if (request_.allowOutsideLinks) return true;
+  // Where the link leads, reckoned from its own folder inside the tree; leaving the tree
+  // (or an absolute text) would make the installed link lead to whatever the target
+  // machine has there.
+  std::vector<std::string> parts;
+  auto walk = [&parts](const std::string& steps) {
+    size_t start = 0;
+    while (start <= steps.size()) {
+      size_t slash = steps.find('/', start);
+      std::string part =
+          steps.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+      start = slash == std::string::npos ? steps.size() + 1 : slash + 1;
+      if (part.empty() || part == ".") continue;
+      if (part != "..") {
+        parts.push_back(part);
+      } else if (parts.empty()) {
+        return false;
+      } else {
+        parts.pop_back();
+      }
+    }
+    return true;
+  };
+  size_t slash = relative.rfind('/');
+  std::string folder = slash == std::string::npos ? std::string() : relative.substr(0, slash);
+  bool inside = text[0] != '/' && walk(folder) && walk(ToUtf8(text));
+  if (!inside) {
+    return Fail(shown + ": a link to " + ToUtf8(text) +
+                ", outside the tree packed; give --allow-outside-links to keep it as it is, or "
+                "--follow-links to pack what it leads to");
+  }
+  return true;
+}
+
+bool BundleBuilder::CheckSource(const HostPath& path, const std::string& shown, int depth,
+                                const std::string& relative, bool keepLinks) {
+  if (Interrupted()) return false;
+  if (keepLinks && !relative.empty() && IsAliasPath(path)) return CheckLink(path, shown, relative);
   if (!PathExists(path)) return Fail(shown + ": no such file or folder");
   if (!IsFolderPath(path)) {
     ForkFile fork;
@@ -312,11 +375,29 @@ bool BundleBuilder::CheckSource(const HostPath& path, const std::string& shown, 
     return true;
   }
   if (depth > kMaxDepth) return Fail(shown + ": folders nested too deep (a loop of links?)");
+  // A folder reached again below itself through a link would be packed without end.
+  std::pair<uint64_t, uint64_t> identity;
+  if (ReadObjectIdentity(path, &identity.first, &identity.second)) {
+    if (std::find(openFolders_.begin(), openFolders_.end(), identity) != openFolders_.end()) {
+      return Fail(shown + ": a link to a folder that holds it (a loop of links)");
+    }
+  }
+  openFolders_.push_back(identity);
+  struct Leave {
+    std::vector<std::pair<uint64_t, uint64_t>>& folders;
+    ~Leave() { folders.pop_back(); }
+  } leave{openFolders_};
   std::vector<FolderEntry> entries;
   ListFolder(path, &entries);
+  for (const std::string& orphan : OrphanSidecarNames(path)) {
+    if (Excluded(relative + orphan)) continue;
+    return Fail(shown + "/" + orphan + ": a file named like the sidecar of " + orphan.substr(2) +
+                ", which is not there; it would be left out (rename it, or --exclude it)");
+  }
   // The listing is in order of stored name, so names that would collide are neighbours.
   const FolderEntry* previous = nullptr;
   for (const FolderEntry& entry : entries) {
+    if (Excluded(relative + entry.hostName + (entry.isFolder ? "/" : ""))) continue;
     if (!CheckName(entry.name, shown + "/" + entry.hostName)) return false;
     if (previous != nullptr && previous->name == entry.name) {
       return Fail(shown + ": holds both " + previous->hostName + " and " + entry.hostName +
@@ -325,8 +406,13 @@ bool BundleBuilder::CheckSource(const HostPath& path, const std::string& shown, 
     previous = &entry;
   }
   for (const FolderEntry& entry : entries) {
+    std::string inside = relative + entry.hostName + (entry.isFolder ? "/" : "");
+    if (Excluded(inside)) continue;
     int levels = IsAliasPath(entry.path) ? kLinkDepth : 1;
-    if (!CheckSource(entry.path, shown + "/" + entry.hostName, depth + levels)) return false;
+    if (!CheckSource(entry.path, shown + "/" + entry.hostName, depth + levels, inside,
+                     keepLinks)) {
+      return false;
+    }
   }
   return true;
 }
@@ -340,6 +426,17 @@ bool BundleBuilder::CheckName(const PathString& stored, const std::string& shown
   return true;
 }
 
+// Where a top-level node installs, as a text two nodes share only when one would
+// replace the other: the location's folder and the node's name, or its own path.
+std::string BundleBuilder::Destination(const ItemRequest& request, const PathString& name) const {
+  if (request.location == InstallItem::kApplication ||
+      request.location == InstallItem::kScreenSaver) {
+    return KeywordOf(LocationKeywords(), request.location) + " folder of " +
+           KeywordOf(DomainKeywords(), request.domain) + "/" + ToUtf8(name);
+  }
+  return ToUtf8(name);
+}
+
 bool BundleBuilder::Gather() {
   for (const ItemRequest& request : request_.items) {
     for (const SourceRequest& source : request.sources) {
@@ -347,13 +444,18 @@ bool BundleBuilder::Gather() {
         return Fail(request_.outputShown + ": the output is inside the source " + source.shown +
                     ", which would pack it into the next build");
       }
-      if (!CheckSource(source.path, source.shown, 0)) return false;
+      if (!CheckSource(source.path, source.shown, 0, std::string(), !request_.followLinks)) {
+        return false;
+      }
       if (source.installName.empty() &&
           !CheckName(GetLastComponent(source.path, false), source.shown)) {
         return false;
       }
     }
   }
+  keepLinks = !request_.followLinks;
+  excludeEntry = [this](const std::string& relative) { return Excluded(relative); };
+  std::map<std::string, std::string> destinations;
   for (const ItemRequest& request : request_.items) {
     InstallItem* item = AddItem(request.location, request.domain);
     item->replace = request.replace;
@@ -366,8 +468,15 @@ bool BundleBuilder::Gather() {
         return Fail(source.shown + ": another PATH of the same item is also named " +
                     ToUtf8(NodeName(*node)));
       }
+      std::string where = Destination(request, NodeName(*node));
+      auto [other, fresh] = destinations.emplace(where, source.shown);
+      if (!fresh) {
+        return Fail(source.shown + ": installs at the same place as " + other->second + " (" +
+                    where + "), and would replace it; give one of them another name with --as");
+      }
     }
   }
+  excludeEntry = nullptr;
   fileCount_ = 0;
   payloadCount_ = 0;
   for (const auto& item : Items()) CountPayloads(*item, &fileCount_, &payloadCount_);
@@ -439,6 +548,18 @@ bool BundleBuilder::WriteShippedTable(std::string_view language, std::string_vie
   return true;
 }
 
+bool BundleBuilder::MakeBundleFolders(const HostPath& contentsFolder, int buildKind) {
+  if (!InstallerPackage::MakeBundleFolders(contentsFolder, buildKind) || Interrupted()) {
+    return false;
+  }
+  std::string error;
+  ClearLastFileError();
+  if (!SealBundle(contentsFolder, request_.signingKey, &error)) {
+    return Fail(request_.outputShown + ": " + error);
+  }
+  return true;
+}
+
 bool BundleBuilder::PrepareContentsA(const HostPath& contentsFolder) {
   BundleInfo info;
   info.executable = std::string(installer_.Name());
@@ -449,6 +570,7 @@ bool BundleBuilder::PrepareContentsA(const HostPath& contentsFolder) {
       request_.identifier.empty() ? MakeBundleIdentifier(info.name) : request_.identifier;
   info.developmentRegion = request_.region;
   if (!request_.icon.empty()) info.iconFile = "installer.icns";
+  info.version = request_.bundleVersion;
   std::string plist = MakeInfoPlist(info);
   if (!WriteBytes(Join(contentsFolder, "Info.plist"), plist.data(), plist.size())) {
     return Fail(request_.outputShown + ": could not write Contents/Info.plist" + Cause());

@@ -4,9 +4,12 @@
 // texts, the splash picture, the language folders and the icon. Not copyable.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "builder/CommandLine.h"
 #include "package/InstallerPackage.h"
@@ -29,6 +32,8 @@ class BundleBuilder : public InstallerPackage {
   int PayloadCount() const { return payloadCount_; }
 
  protected:
+  // The base's folders, then the manifest of everything in them (signed with --sign).
+  bool MakeBundleFolders(const HostPath& contentsFolder, int buildKind) override;
   bool PrepareContentsA(const HostPath& contentsFolder) override;
   bool FillMacOSFolder(const HostPath& macosFolder, int buildKind) override;
   bool CopyResources(const HostPath& resourcesFolder, int buildKind) override;
@@ -37,7 +42,13 @@ class BundleBuilder : public InstallerPackage {
   bool Fail(const std::string& message);
   bool CheckOutput();
   bool CheckResources();
-  bool CheckSource(const HostPath& path, const std::string& shown, int depth);
+  // Checks what is at path (relative: its path inside the source in the host's
+  // bytes, empty for the source itself) and everything below it.
+  bool CheckSource(const HostPath& path, const std::string& shown, int depth,
+                   const std::string& relative, bool keepLinks);
+  bool CheckLink(const HostPath& path, const std::string& shown, const std::string& relative);
+  bool Excluded(const std::string& relative) const;
+  std::string Destination(const ItemRequest& request, const PathString& name) const;
   // Whether a name (as a package stores it) can go into a package; Fail says why not.
   bool CheckName(const PathString& stored, const std::string& shown);
   bool Gather();
@@ -61,4 +72,6 @@ class BundleBuilder : public InstallerPackage {
   int packedCount_ = 0;
   std::string packError_;
   bool interrupted_ = false;
+  // The folders CheckSource is inside, by volume and node.
+  std::vector<std::pair<uint64_t, uint64_t>> openFolders_;
 };

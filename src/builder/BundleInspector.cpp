@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "builder/BundleSeal.h"
 #include "builder/CarriedRuntime.h"
 #include "builder/HostText.h"
 #include "builder/InfoPlist.h"
@@ -15,6 +16,7 @@
 #include "install/InstallFile.h"
 #include "install/InstallFolder.h"
 #include "package/InstallerPackage.h"
+#include "platform/bundle/StringsTable.h"
 #include "xml/XmlChildren.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlReader.h"
@@ -225,6 +227,24 @@ void VerifyNode(const InstallItem& node, const HostPath& resources, const std::s
   }
 }
 
+// Every language folder's Localizable.strings must parse: a damaged table counts as
+// empty, and every window would show string numbers.
+void CheckStringsTables(const HostPath& resources, std::vector<std::string>* problems) {
+  std::vector<FolderEntry> entries;
+  ListFolder(resources, &entries);
+  for (const FolderEntry& entry : entries) {
+    if (!entry.isFolder || entry.path.Extension() != "lproj") continue;
+    HostPath table = Join(entry.path, "Localizable.strings");
+    if (!PathExists(table)) continue;
+    std::string bytes;
+    platform::bundle::StringsTable parsed;
+    if (!ReadWhole(table, &bytes) || !parsed.Parse(bytes)) {
+      problems->push_back("Contents/Resources/" + entry.hostName +
+                          "/Localizable.strings cannot be read as a strings table");
+    }
+  }
+}
+
 }  // namespace
 
 bool ListBundle(const HostPath& bundle, std::string* listing, std::string* error) {
@@ -253,13 +273,16 @@ bool ListBundle(const HostPath& bundle, std::string* listing, std::string* error
   return true;
 }
 
-bool VerifyBundle(const HostPath& bundle, VerifyReport* report, std::string* error) {
+bool VerifyBundle(const HostPath& bundle, const HostPath& publicKeyFile, VerifyReport* report,
+                  std::string* error) {
   if (!IsFolderPath(bundle)) {
     *error = "no such bundle";
     return false;
   }
   HostPath contents = Join(bundle, "Contents");
   HostPath resources = Join(contents, "Resources");
+  CheckSeal(contents, publicKeyFile, &report->sealed, &report->problems);
+  CheckStringsTables(resources, &report->problems);
 
   std::string plist;
   std::string executable;
@@ -291,5 +314,20 @@ bool VerifyBundle(const HostPath& bundle, VerifyReport* report, std::string* err
   }
   VerifyCarried(bundle, package.settings.silent == 0, &report->problems);
   for (const auto& item : package.Items()) VerifyNode(*item, resources, "", report);
+  if (package.settings.silent == 0) {
+    struct Page {
+      SInt32 bit;
+      const char* text;
+      const char* page;
+    };
+    for (const Page& page :
+         {Page{0x02, "ReadMe.txt", "read-me"}, Page{0x04, "License.txt", "license"}}) {
+      if ((package.settings.steps & page.bit) != 0 && FindPayload(resources, page.text).empty()) {
+        report->problems.push_back(std::string("Contents/Resources/") + page.text +
+                                   " is missing: the " + page.page +
+                                   " page in steps would be blank");
+      }
+    }
+  }
   return true;
 }

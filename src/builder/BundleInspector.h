@@ -13,13 +13,17 @@ struct VerifyReport {
   int payloads = 0;
   unsigned long long packedBytes = 0;
   unsigned long long decodedBytes = 0;
+  bool sealed = false;  // the bundle has a manifest, and its files were checked against it
 };
 
 // The settings and the item tree of the bundle's installer.dat, with payload names and
 // sizes, as text. False, with a reason in *error, when there is no readable package.
 bool ListBundle(const HostPath& bundle, std::string* listing, std::string* error);
 
-// Checks Info.plist, the executable it names, installer.dat and every payload the
-// description names (present, decoding whole). False, with a reason in *error, only
-// when bundle is not a folder; what is wrong inside it goes into report->problems.
-bool VerifyBundle(const HostPath& bundle, VerifyReport* report, std::string* error);
+// Checks every file against the bundle's manifest (and its signature against
+// publicKeyFile, unless empty), Info.plist, the executable it names, installer.dat,
+// every payload the description names (present, decoding whole), the texts of the
+// pages in steps and the strings tables. False, with a reason in *error, only when
+// bundle is not a folder; what is wrong inside it goes into report->problems.
+bool VerifyBundle(const HostPath& bundle, const HostPath& publicKeyFile, VerifyReport* report,
+                  std::string* error);

@@ -16,7 +16,8 @@ constexpr const char kUsage[] =
     "Usage:\n"
     "  mkinstaller [OPTIONS] -o BUNDLE.app [--item LOCATION [--domain D] [--replace R]] PATH...\n"
     "  mkinstaller --list BUNDLE.app\n"
-    "  mkinstaller --verify BUNDLE.app\n"
+    "  mkinstaller --verify BUNDLE.app [--key PUBFILE]\n"
+    "  mkinstaller --new-key FILE\n"
     "\n"
     "Builds an installer bundle that installs the files and folders PATH..., with their\n"
     "data forks, resource forks and Finder information (read from AppleDouble ._NAME\n"
@@ -26,7 +27,7 @@ constexpr const char kUsage[] =
     "  -o, --output BUNDLE.app   the bundle to make; it must not exist yet\n"
     "  -f, --force               replace BUNDLE.app when it exists\n"
     "  -j, --jobs N              compress with N threads (default: one per processor)\n"
-    "  -q, --quiet               print nothing but errors\n"
+    "  -q, --quiet               print nothing but errors (no progress)\n"
     "\n"
     "Items (each --item starts a top-level item; the PATHs after it are what it installs;\n"
     "PATHs before any --item each get an application item of their own):\n"
@@ -37,6 +38,15 @@ constexpr const char kUsage[] =
     "  --as NAME                 install the next PATH under NAME; for custom, desktop,\n"
     "                            startup and shutdown items NAME is the absolute path to\n"
     "                            install at, and every PATH of such an item needs one\n"
+    "\n"
+    "Sources:\n"
+    "  --exclude GLOB            leave out what matches GLOB (repeatable): a pattern with\n"
+    "                            '/' is matched against the path inside each PATH, one\n"
+    "                            without against each name ('*.o', 'build/*')\n"
+    "  --exclude-vcs             leave out .git, .svn, .hg, CVS and .DS_Store\n"
+    "  --follow-links            pack what symbolic links lead to, not the links\n"
+    "  --allow-outside-links     keep links that are absolute or lead out of their PATH\n"
+    "                            (refused by default)\n"
     "\n"
     "Settings:\n"
     "  --steps PAGES             the wizard's pages: names joined with commas from readme,\n"
@@ -63,14 +73,20 @@ constexpr const char kUsage[] =
     "  --name NAME               CFBundleName (default: the bundle's name without .app)\n"
     "  --identifier ID           CFBundleIdentifier (default: made from the name)\n"
     "  --region LANGUAGE         CFBundleDevelopmentRegion (default: English)\n"
+    "  --bundle-version VERSION  CFBundleVersion and CFBundleShortVersionString\n"
     "  --installer PATH          the Installer executable to put in the bundle (default:\n"
     "                            the one beside mkinstaller)\n"
     "\n"
     "Inspecting:\n"
     "  --list BUNDLE.app         print the settings and the item tree with payload names\n"
     "                            and sizes\n"
-    "  --verify BUNDLE.app       check that every payload is present and decodes; exit\n"
-    "                            status 1 when one is not\n"
+    "  --verify BUNDLE.app       check every file against the bundle's manifest, every\n"
+    "                            payload, text and strings table; exit status 1 when\n"
+    "                            anything is wrong\n"
+    "  --key PUBFILE             with --verify: also check the manifest's signature\n"
+    "  --sign KEYFILE            sign the manifest of the bundle built with that key\n"
+    "  --new-key FILE            make a signing key: FILE (secret, mode 0600) and\n"
+    "                            FILE.pub (to give to --key)\n"
     "  -h, --help                print this text\n"
     "  --version                 print the version\n"
     "\n"
@@ -279,6 +295,35 @@ class Parser {
         ok = Value(arg, &build.identifier) &&
              Check(ValidIdentifier(build.identifier),
                    "--identifier " + build.identifier + ": use letters, digits, '-' and '.'");
+      } else if (arg == "--exclude") {
+        std::string pattern;
+        ok = Value(arg, &pattern) && Check(!pattern.empty(), "--exclude needs a pattern");
+        build.excludes.push_back(pattern);
+      } else if (arg == "--exclude-vcs") {
+        ok = NoValue(arg);
+        for (const char* name : {".git", ".svn", ".hg", "CVS", ".DS_Store"}) {
+          build.excludes.push_back(name);
+        }
+      } else if (arg == "--follow-links") {
+        ok = NoValue(arg);
+        build.followLinks = true;
+      } else if (arg == "--allow-outside-links") {
+        ok = NoValue(arg);
+        build.allowOutsideLinks = true;
+      } else if (arg == "--bundle-version") {
+        ok = Value(arg, &build.bundleVersion) &&
+             Check(!build.bundleVersion.empty() &&
+                       build.bundleVersion.find_first_of(" \t\n\r<>&") == std::string::npos,
+                   "--bundle-version needs a version without spaces, such as 1.2.3");
+      } else if (arg == "--sign") {
+        ok = PathValue(arg, &build.signingKey, nullptr);
+      } else if (arg == "--key") {
+        ok = PathValue(arg, &out_->verifyKey, nullptr);
+      } else if (arg == "--new-key") {
+        if (out_->mode != CommandLine::Mode::kBuild)
+          return Fail("give one of --list, --verify and --new-key");
+        out_->mode = CommandLine::Mode::kNewKey;
+        ok = PathValue(arg, &out_->bundle, &out_->bundleShown);
       } else if (arg == "--region") {
         ok = Value(arg, &build.region) && Check(!build.region.empty(), "--region is empty");
       } else if (arg.size() > 1 && arg[0] == '-') {
@@ -289,9 +334,12 @@ class Parser {
       if (!ok) return false;
     }
     if (!pendingShown_.empty()) return Fail("--as " + pendingShown_ + " is not followed by a PATH");
+    if (!out_->verifyKey.empty() && out_->mode != CommandLine::Mode::kVerify) {
+      return Fail("--key goes with --verify");
+    }
     if (out_->mode != CommandLine::Mode::kBuild) {
       if (!build.output.empty() || !build.items.empty()) {
-        return Fail("--list and --verify take a bundle and nothing to build");
+        return Fail("--list, --verify and --new-key take one path and nothing to build");
       }
       return true;
     }
@@ -356,7 +404,9 @@ class Parser {
   }
 
   bool SetInspect(CommandLine::Mode mode, const std::string& option) {
-    if (out_->mode != CommandLine::Mode::kBuild) return Fail("give one of --list and --verify");
+    if (out_->mode != CommandLine::Mode::kBuild) {
+      return Fail("give one of --list, --verify and --new-key");
+    }
     out_->mode = mode;
     return PathValue(option, &out_->bundle, &out_->bundleShown);
   }

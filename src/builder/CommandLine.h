@@ -35,6 +35,14 @@ struct BuildRequest {
 
   std::vector<ItemRequest> items;
 
+  // Symbolic links inside the sources: kept as links (refused when they lead outside
+  // the tree they are in, unless allowed), or followed and packed as what they lead to.
+  bool followLinks = false;
+  bool allowOutsideLinks = false;
+  // Patterns (UTF-8) of what to leave out, matched against paths relative to each
+  // source; a pattern without '/' against each name.
+  std::vector<std::string> excludes;
+
   bool stepsGiven = false;
   SInt32 steps = 0;
   SInt32 minOsVersion = 0;
@@ -55,13 +63,16 @@ struct BuildRequest {
   std::string bundleName;  // UTF-8; empty: the output's name without .app
   std::string identifier;  // UTF-8; empty: made from the bundle name
   std::string region = "English";
+  std::string bundleVersion;  // UTF-8; empty: none in Info.plist
+  HostPath signingKey;        // --sign: the secret key that signs the manifest
 };
 
 struct CommandLine {
-  enum class Mode { kBuild, kList, kVerify, kHelp, kVersion };
+  enum class Mode { kBuild, kList, kVerify, kNewKey, kHelp, kVersion };
   Mode mode = Mode::kBuild;
   BuildRequest build;
-  HostPath bundle;  // of --list and --verify
+  HostPath bundle;     // of --list and --verify; the key file of --new-key
+  HostPath verifyKey;  // --key: the public key a verified bundle's manifest is signed with
   std::string bundleShown;
 };
 

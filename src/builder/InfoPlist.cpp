@@ -28,7 +28,9 @@ std::string MakeInfoPlist(const BundleInfo& info) {
   AddString(dict, "CFBundleInfoDictionaryVersion", "6.0");
   AddString(dict, "CFBundleName", info.name);
   AddString(dict, "CFBundlePackageType", "APPL");
+  if (!info.version.empty()) AddString(dict, "CFBundleShortVersionString", info.version);
   AddString(dict, "CFBundleSignature", "????");
+  if (!info.version.empty()) AddString(dict, "CFBundleVersion", info.version);
   std::ostringstream text;
   document.save(text, "\t", pugi::format_default, pugi::encoding_utf8);
   return text.str();

@@ -10,6 +10,7 @@ struct BundleInfo {
   std::string name;
   std::string developmentRegion;
   std::string iconFile;  // empty: no icon
+  std::string version;   // empty: no CFBundleVersion
 };
 
 // The XML text of the property list.

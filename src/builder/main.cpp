@@ -10,6 +10,7 @@
 
 #include "builder/BundleBuilder.h"
 #include "builder/BundleInspector.h"
+#include "builder/BundleSeal.h"
 #include "builder/CommandLine.h"
 #include "builder/HostText.h"
 #include "platform/system/Interrupts.h"
@@ -54,7 +55,7 @@ int List(const CommandLine& command) {
 int Verify(const CommandLine& command) {
   VerifyReport report;
   std::string error;
-  if (!VerifyBundle(command.bundle, &report, &error)) {
+  if (!VerifyBundle(command.bundle, command.verifyKey, &report, &error)) {
     return Complain(command.bundleShown + ": " + error);
   }
   for (const std::string& problem : report.problems) {
@@ -65,8 +66,19 @@ int Verify(const CommandLine& command) {
             report.problems.size(), report.problems.size() == 1 ? "" : "s");
     return kProblems;
   }
-  printf("%s: OK, %d payloads, %llu bytes decoding to %llu\n", command.bundleShown.c_str(),
-         report.payloads, report.packedBytes, report.decodedBytes);
+  printf("%s: OK, %d payloads, %llu bytes decoding to %llu%s\n", command.bundleShown.c_str(),
+         report.payloads, report.packedBytes, report.decodedBytes,
+         !report.sealed              ? "; no manifest, files not checked"
+         : command.verifyKey.empty() ? "; every file matches the manifest"
+                                     : "; every file matches the signed manifest");
+  return kDone;
+}
+
+int NewKey(const CommandLine& command) {
+  std::string error;
+  if (!MakeSigningKey(command.bundle, &error)) return Complain(error);
+  printf("made %s (secret: keep it to yourself) and %s.pub (for --verify --key)\n",
+         command.bundleShown.c_str(), command.bundleShown.c_str());
   return kDone;
 }
 
@@ -95,6 +107,8 @@ int main(int argc, char** argv) {
       return List(command);
     case CommandLine::Mode::kVerify:
       return Verify(command);
+    case CommandLine::Mode::kNewKey:
+      return NewKey(command);
     case CommandLine::Mode::kBuild:
       break;
   }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/fs/OrphanSidecars.h"
+#include "platform/fs/TreeFiles.h"
+
 bool ListFolder(const HostPath& folder, std::vector<FolderEntry>* entries) {
   HostPath entry;
   bool isFolder = false;
@@ -19,4 +22,16 @@ bool ListFolder(const HostPath& folder, std::vector<FolderEntry>* entries) {
     return a.name != b.name ? a.name < b.name : a.hostName < b.hostName;
   });
   return named;
+}
+
+std::vector<std::string> OrphanSidecarNames(const HostPath& folder) {
+  std::vector<std::string> names;
+  if (folder.IsAbsolute()) platform::fs::ListOrphanSidecars(folder.Bytes(), &names);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool ListTreeFiles(const HostPath& root, std::vector<std::string>* relative) {
+  relative->clear();
+  return root.IsAbsolute() && platform::fs::ListTreeFiles(root.Bytes(), relative) == noErr;
 }

@@ -22,3 +22,13 @@ struct FolderEntry {
 // are listed all the same. A folder that cannot be listed, or is empty, gives no
 // entries and true.
 bool ListFolder(const HostPath& folder, std::vector<FolderEntry>* entries);
+
+// The sidecar files (._NAME) in folder whose object is not beside them, by their names
+// in the host's bytes: listings leave them out, so what would be lost with them can be
+// told.
+std::vector<std::string> OrphanSidecarNames(const HostPath& folder);
+
+// The paths below root (relative, in the host's bytes, sorted) of every file and
+// symbolic link, sidecars included, which is what a bundle's manifest covers. False
+// when a folder cannot be read.
+bool ListTreeFiles(const HostPath& root, std::vector<std::string>* relative);

@@ -61,7 +61,7 @@ bool InstallFile::Install(const HostPath& destination, int policy) {
         file.Close();
       }
     }
-    file.Finish();
+    if (file.Finish()) ApplyModeAndDate(target, *this);
   }
   ReportInstallProgress();
   return true;
@@ -79,6 +79,7 @@ void InstallFile::Parse(XmlNode& node) {
   if (ReadNumberAttribute(node, "fdflags", value)) fdflags = static_cast<UInt16>(value);
   if (ReadTextAttribute(node, "dname", dname)) hasData = true;
   if (ReadTextAttribute(node, "rname", rname)) hasResource = true;
+  ReadModeAndDate(node, *this);
   ParseChildren(node);
 }
 
@@ -94,5 +95,6 @@ void InstallFile::WriteXml(XmlWriter& writer) {
       .WriteText("\"");
   if (hasData) writer.WriteText(" dname=\"").WriteEscaped(dname.c_str()).WriteText("\"");
   if (hasResource) writer.WriteText(" rname=\"").WriteEscaped(rname.c_str()).WriteText("\"");
+  WriteModeAndDate(writer, *this);
   writer.WriteText(" />\n");
 }

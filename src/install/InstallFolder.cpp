@@ -59,6 +59,7 @@ bool InstallFolder::Install(const HostPath& destination, int policy) {
     change.finderFlags = fdflags;
     folder.SetFolderFinderInfo(change);
     InstallChildren(target, policy);
+    ApplyModeAndDate(target, *this);
   } else {
     // Nothing can be made inside a folder that is not there, so its nodes are not tried
     // one by one: with names nested deep each try would cost the length of an ever
@@ -73,6 +74,7 @@ void InstallFolder::Parse(XmlNode& node) {
   ReadTextAttribute(node, "name", name);
   long value = 0;
   if (ReadNumberAttribute(node, "fdflags", value)) fdflags = static_cast<UInt16>(value);
+  ReadModeAndDate(node, *this);
   ParseChildren(node);
 }
 
@@ -81,7 +83,9 @@ void InstallFolder::WriteXml(XmlWriter& writer) {
       .WriteEscaped(name.c_str())
       .WriteText("\" fdflags=\"")
       .WriteUnsigned16(fdflags)
-      .WriteText("\" >\n");
+      .WriteText("\"");
+  WriteModeAndDate(writer, *this);
+  writer.WriteText(" >\n");
   WriteChildren(writer);
   writer.WriteText("</install_folder>\n");
 }

@@ -5,6 +5,7 @@
 #include "files/Folders.h"
 #include "install/InstallFile.h"
 #include "install/InstallFolder.h"
+#include "install/InstallLink.h"
 #include "install/InstallProgress.h"
 #include "install/ItemAttributes.h"
 #include "xml/XmlChildren.h"
@@ -83,7 +84,10 @@ bool InstallItem::Install(const HostPath& destination, int /*policy*/) {
   if (location == kApplication || location == kScreenSaver) {
     OSType type = location == kApplication ? kApplicationsFolderType : kDomainLibraryFolderType;
     FSRef ref;
-    if (FSFindFolder(DomainConstant(domain), type, kDontCreateFolder, &ref) != noErr) {
+    // The current user's Applications folder is missing from most Linux homes; it is
+    // made when an item needs it, as a Library is. The shared ones are the system's.
+    bool create = location == kApplication && domain == kCurrentUser;
+    if (FSFindFolder(DomainConstant(domain), type, create, &ref) != noErr) {
       return false;
     }
     const HostPath& folder = ref.hostPath;
@@ -156,6 +160,8 @@ void InstallItem::ParseChildren(XmlNode& node) {
       item = std::make_unique<InstallFile>();
     } else if (std::strcmp(name.Text(), "install_folder") == 0) {
       item = std::make_unique<InstallFolder>();
+    } else if (std::strcmp(name.Text(), "install_link") == 0) {
+      item = std::make_unique<InstallLink>();
     } else {
       continue;
     }

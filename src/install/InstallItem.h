@@ -3,7 +3,9 @@
 // it. Every node owns its children. Not copyable.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "files/PathString.h"
@@ -17,6 +19,7 @@ class InstallItem {
   static constexpr int kItem = 0;
   static constexpr int kFile = 1;
   static constexpr int kFolder = 2;
+  static constexpr int kLink = 3;
 
   // Values of location.
   static constexpr int kCustom = 0;
@@ -78,6 +81,11 @@ class InstallItem {
   int domain = kCurrentUser;
   int location = kApplication;
   int replace = kAlways;
+  // Of files, folders and links: the permission bits (0777) and the modification date
+  // (seconds since 1970, UTC) the node had where it was packed from. Descriptions that
+  // do not hold them leave both unset, and the installation then sets neither.
+  std::optional<uint32_t> mode;
+  std::optional<int64_t> modified;
 
  protected:
   void WriteChildren(XmlWriter& writer);

@@ -1,13 +1,32 @@
 #include "install/ItemAttributes.h"
 
+#include <cinttypes>
+#include <cstdio>
+
+#include "files/HostAttributes.h"
+#include "install/InstallItem.h"
 #include "xml/XmlAttributes.h"
 #include "xml/XmlNode.h"
+#include "xml/XmlWriter.h"
 
 namespace {
 
 bool FindAttribute(const XmlNode& element, const char* name, XmlNode& value) {
   XmlAttributes attributes;
   return element.GetAttributes(attributes) && attributes.Find(name, value);
+}
+
+// A whole decimal number, optionally negative, that fits 64 bits.
+bool ParseDecimal(const std::string& text, int64_t* value) {
+  size_t i = text.size() > 1 && text[0] == '-' ? 1 : 0;
+  if (i == text.size() || text.size() - i > 18) return false;
+  int64_t number = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    number = number * 10 + (text[i] - '0');
+  }
+  *value = text[0] == '-' ? -number : number;
+  return true;
 }
 
 }  // namespace
@@ -26,4 +45,32 @@ bool ReadNumberAttribute(const XmlNode& element, const char* name, long& out) {
   if (!FindAttribute(element, name, value)) return false;
   out = value.GetInteger(0);
   return true;
+}
+
+void ReadModeAndDate(const XmlNode& element, InstallItem& node) {
+  std::string text;
+  int64_t value = 0;
+  if (ReadTextAttribute(element, "mode", text) && ParseDecimal(text, &value) && value >= 0 &&
+      value <= 0777) {
+    node.mode = static_cast<uint32_t>(value);
+  }
+  if (ReadTextAttribute(element, "mtime", text) && ParseDecimal(text, &value)) {
+    node.modified = value;
+  }
+}
+
+void WriteModeAndDate(XmlWriter& writer, const InstallItem& node) {
+  if (node.mode) writer.WriteText(" mode=\"").WriteUnsigned(*node.mode).WriteText("\"");
+  if (node.modified) {
+    char digits[24];
+    snprintf(digits, sizeof digits, "%" PRId64, *node.modified);
+    writer.WriteText(" mtime=\"").WriteText(digits).WriteText("\"");
+  }
+}
+
+void ApplyModeAndDate(const HostPath& path, const InstallItem& node) {
+  if (node.modified) SetHostModified(path, *node.modified);
+  // The mode last: without write bits the object counts as locked, and nothing more
+  // would be changed on it.
+  if (node.mode && node.kind != InstallItem::kLink) SetHostMode(path, *node.mode);
 }

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "files/ForkFile.h"
+#include "files/HostAttributes.h"
 #include "install/InstallFile.h"
 #include "install/InstallFolder.h"
 #include "install/InstallItem.h"
@@ -115,6 +116,17 @@ bool PackFork(const HostPath& source, bool resource, bool named, const PathStrin
   return packed;
 }
 
+// The permission bits a package keeps are the read, write and execute bits: set-user,
+// set-group and sticky bits from an author's tree are not handed on to every user who
+// installs it.
+void ReadModeAndDateFromDisk(const HostPath& path, InstallItem* node) {
+  uint32_t bits = 0;
+  int64_t date = 0;
+  if (!ReadHostAttributes(path, true, &bits, &date)) return;
+  node->mode = bits & 0777;
+  node->modified = date;
+}
+
 }  // namespace
 
 bool InstallItem::PackPayload(const HostPath& resourcesFolder) {
@@ -166,6 +178,7 @@ bool InstallFile::ReadFromDisk(const HostPath& path) {
   // payload carries its type, creator and flags over.
   if (!hasData && !hasResource) hasData = true;
   packingSize = dataLength + resourceLength;
+  ReadModeAndDateFromDisk(path, this);
   dname.clear();
   rname.clear();
   if (hasData) dname = NextPayloadName();
@@ -189,5 +202,6 @@ bool InstallFolder::ReadFromDisk(const HostPath& path) {
   if (!info.GetFolderFinderInfo(&finder)) return false;
   name = stored;
   fdflags = finder.finderFlags;
+  ReadModeAndDateFromDisk(path, this);
   return true;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "files/ForkFile.h"
+#include "install/BundleManifest.h"
 #include "install/PayloadDecoder.h"
 
 namespace {
@@ -174,7 +175,10 @@ bool PayloadStream::Open(const char* name) {
   Close();
   if (name == nullptr) return false;
   name_ = name;
-  return Reopen();
+  if (!Reopen()) return false;
+  HostPath path;
+  checked_ = GetBundleResourcePath(path, name) && ExpectedResourceHash(path, &expected_);
+  return true;
 }
 
 bool PayloadStream::Reopen() {
@@ -196,10 +200,12 @@ bool PayloadStream::DecodeWith(PayloadDecoder& decoder, ForkFile& fork) {
   const uint8_t* input = nullptr;
   size_t inputSize = 0;
   bool atEnd = false;
+  Sha256 hash;
   for (;;) {
     if (inputSize == 0 && !atEnd) {
       long got = source_->Read(buffers.input.get(), static_cast<long>(kInputChunk));
       if (got < 0 || source_->LastStatus() != noErr) return false;
+      if (checked_) hash.Update(buffers.input.get(), static_cast<size_t>(got));
       atEnd = got == 0;
       input = buffers.input.get();
       inputSize = static_cast<size_t>(got);
@@ -209,11 +215,23 @@ bool PayloadStream::DecodeWith(PayloadDecoder& decoder, ForkFile& fork) {
         decoder.Decode(&input, &inputSize, buffers.output.get(), kOutputChunk, &produced);
     long count = static_cast<long>(produced);
     if (count > 0 && fork.Write(buffers.output.get(), count) != count) return false;
-    if (result == PayloadDecoder::Result::kEnd) return true;
+    if (result == PayloadDecoder::Result::kEnd) return !checked_ || MatchesManifest(hash, atEnd);
     if (result == PayloadDecoder::Result::kError) return false;
     // The payload ended before its stream did.
     if (atEnd && inputSize == 0 && produced == 0) return false;
   }
+}
+
+bool PayloadStream::MatchesManifest(Sha256& hash, bool atEnd) {
+  // Bytes after the stream's end count too: the whole file is what the manifest lists.
+  DecodeBuffers& buffers = Buffers();
+  while (!atEnd) {
+    long got = source_->Read(buffers.input.get(), static_cast<long>(kInputChunk));
+    if (got < 0 || source_->LastStatus() != noErr) return false;
+    hash.Update(buffers.input.get(), static_cast<size_t>(got));
+    atEnd = got == 0;
+  }
+  return !expected_.empty() && hash.FinishHex() == expected_;
 }
 
 bool PayloadStream::DecodeInto(ForkFile& fork) {

@@ -12,6 +12,7 @@
 
 class ForkFile;
 class PayloadDecoder;
+class Sha256;
 
 // Adds 1 to the counter and gives "data<N>.dat" for the new value.
 std::string NextPayloadName();
@@ -47,15 +48,20 @@ class PayloadStream {
   // Finds and opens the payload called name; false when it is missing or unreadable.
   bool Open(const char* name);
   // Decodes the whole stream into the open fork, from its current position. True when
-  // the stream was complete and valid (its Adler-32 included) and every byte was
-  // written. Otherwise false, and the fork is left empty.
+  // the stream was complete and valid (its Adler-32 included), every byte was written
+  // and, in a bundle with a manifest, the payload file's SHA-256 is the one listed.
+  // Otherwise false, and the fork is left empty.
   bool DecodeInto(ForkFile& fork);
   void Close();
 
  private:
   bool Reopen();
   bool DecodeWith(PayloadDecoder& decoder, ForkFile& fork);
+  // Reads the rest of the payload into hash and compares it with the manifest's.
+  bool MatchesManifest(Sha256& hash, bool atEnd);
 
   std::string name_;
+  bool checked_ = false;  // the bundle has a manifest
+  std::string expected_;  // the payload's hash there; empty: not listed
   std::unique_ptr<ForkFile> source_;
 };

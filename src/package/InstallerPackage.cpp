@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
+#include "install/BundleManifest.h"
 #include "install/ItemAttributes.h"
 #include "install/Payload.h"
 #include "xml/XmlChildren.h"
@@ -27,6 +29,15 @@ bool IsElementNamed(const XmlNode& node, const char* name) {
   return node.GetName(text) && text.Text() != nullptr && std::strcmp(text.Text(), name) == 0;
 }
 
+// A bundle with a manifest must hold the description it lists; one without is taken
+// as it is.
+bool MatchesManifest(const HostPath& path) {
+  std::string expected;
+  if (!ExpectedResourceHash(path, &expected)) return true;
+  std::string actual;
+  return !expected.empty() && HashFile(path, &actual) && actual == expected;
+}
+
 }  // namespace
 
 InstallerPackage::InstallerPackage() { Clear(); }
@@ -44,6 +55,12 @@ bool InstallerPackage::Load() {
   HostPath path;
   GetBundleResourcePath(path, "installer.dat");
   if (!PathExists(path)) return false;
+  if (!MatchesManifest(path)) {
+    fprintf(stderr,
+            "Installer: installer.dat differs from the bundle's manifest: the bundle is "
+            "damaged, and nothing is installed\n");
+    return false;
+  }
   XmlReader reader;
   if (!reader.Open(path)) return false;
   XmlNode root;

@@ -4,6 +4,7 @@
 // package or a whole bundle through the virtual hooks below. Not copyable.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -54,6 +55,14 @@ class InstallerPackage {
   const std::vector<std::unique_ptr<InstallItem>>& Items() const { return items_; }
 
   // Building: gathering content from disk.
+  // Symbolic links inside a folder that is added are kept as links (InstallLink) when
+  // set; otherwise what they lead to is added in their place. Paths given to the Add
+  // operations themselves are always followed.
+  bool keepLinks = false;
+  // When set, an entry of an added folder for which it answers true is left out; it is
+  // given the entry's path below the folder first added, in the host's bytes
+  // ("sub/name", with a trailing '/' for a folder).
+  std::function<bool(const std::string& relative)> excludeEntry;
   // A new top-level item (replace always) appended to the item list.
   InstallItem* AddItem(int location, int domain);
   // A new InstallFile read from path, appended to parent's children. Without a parent a
@@ -101,6 +110,10 @@ class InstallerPackage {
   BuildSettings* buildSettings_ = nullptr;
 
  private:
+  // The folder at path with what it holds; relative is its path below the folder that
+  // was added first ("" for that one).
+  std::unique_ptr<InstallItem> AddFolderTree(const HostPath& path, const std::string& relative);
+
   ProgressCallback progressFunction_ = nullptr;
   void* progressContext_ = nullptr;
   std::vector<std::unique_ptr<InstallItem>> items_;

@@ -16,6 +16,7 @@
 #include "files/TreeCommit.h"
 #include "install/InstallFile.h"
 #include "install/InstallFolder.h"
+#include "install/InstallLink.h"
 #include "package/InstallerPackage.h"
 
 namespace {
@@ -69,19 +70,35 @@ InstallItem* InstallerPackage::AddFile(const HostPath& path, InstallItem* parent
 }
 
 InstallItem* InstallerPackage::AddFolder(const HostPath& path, InstallItem* parent) {
+  auto folder = AddFolderTree(path, std::string());
+  if (!folder) return nullptr;
+  if (parent != nullptr) return parent->AddChild(std::move(folder));
+  InstallItem* item = AddItem(InstallItem::kApplication, InstallItem::kCurrentUser);
+  item->AddChild(std::move(folder));
+  return item;
+}
+
+std::unique_ptr<InstallItem> InstallerPackage::AddFolderTree(const HostPath& path,
+                                                             const std::string& relative) {
   auto folder = std::make_unique<InstallFolder>();
   if (!folder->ReadFromDisk(path)) return nullptr;
   std::vector<FolderEntry> entries;
   if (!ListFolder(path, &entries)) return nullptr;
   for (const FolderEntry& entry : entries) {
-    InstallItem* added =
-        entry.isFolder ? AddFolder(entry.path, folder.get()) : AddFile(entry.path, folder.get());
+    std::string inside = relative + entry.hostName + (entry.isFolder ? "/" : "");
+    if (excludeEntry && excludeEntry(inside)) continue;
+    InstallItem* added = nullptr;
+    if (keepLinks && IsAliasPath(entry.path)) {
+      auto link = std::make_unique<InstallLink>();
+      if (link->ReadFromDisk(entry.path)) added = folder->AddChild(std::move(link));
+    } else if (entry.isFolder) {
+      added = folder->AddChild(AddFolderTree(entry.path, inside));
+    } else {
+      added = AddFile(entry.path, folder.get());
+    }
     if (added == nullptr) return nullptr;
   }
-  if (parent != nullptr) return parent->AddChild(std::move(folder));
-  InstallItem* item = AddItem(InstallItem::kApplication, InstallItem::kCurrentUser);
-  item->AddChild(std::move(folder));
-  return item;
+  return folder;
 }
 
 InstallItem* InstallerPackage::AddPath(const HostPath& path, InstallItem* parent) {

@@ -173,14 +173,23 @@ TEST_F(InstallerRunTest, SilentRunInstallsIntoEveryLocationAndDomain) {
 }
 
 TEST_F(InstallerRunTest, ItemWhoseFolderIsMissingInstallsNothing) {
-  // The user has no Applications folder, and a lookup never makes one.
+  // Nobody has an Applications folder for all users, and an item never makes one.
+  bundle_.WritePayload("data1.dat", "x");
+  bundle_.WriteDescription(Description(
+      "silent=\"1\"", "<install_item domain=\"all_users\">\n" +
+                          FileElement("a.txt", "dname=\"data1.dat\"") + "</install_item>\n"));
+  EXPECT_EQ(bundle_.Run(), 1);
+  EXPECT_FALSE(fs::exists(env_.root() + "/Applications"));
+  EXPECT_EQ(Snapshot(env_.dir().str()).find("a.txt"), std::string::npos);
+}
+
+TEST_F(InstallerRunTest, TheCurrentUsersApplicationsFolderIsMadeWhenAnItemNeedsIt) {
   bundle_.WritePayload("data1.dat", "x");
   bundle_.WriteDescription(Description(
       "silent=\"1\"",
       "<install_item>\n" + FileElement("a.txt", "dname=\"data1.dat\"") + "</install_item>\n"));
   EXPECT_EQ(bundle_.Run(), 1);
-  EXPECT_FALSE(fs::exists(Home("Applications")));
-  EXPECT_EQ(Snapshot(env_.dir().str()).find("a.txt"), std::string::npos);
+  EXPECT_EQ(testenv::ReadFile(Home("Applications/a.txt")), "x");
 }
 
 TEST_F(InstallerRunTest, FilesGetBothForksAndFinderInformation) {

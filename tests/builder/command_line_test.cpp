@@ -210,7 +210,7 @@ TEST(CommandLine, RefusalsNameTheProblem) {
       {{"-o", "O.app", "--as", "a/b", "x"}, "a plain name"},
       {{"-o", "O.app", "x", "--as", "y"}, "not followed by a PATH"},
       {{"-o", "O.app", "--identifier", "has space", "x"}, "--identifier has space"},
-      {{"--list", "A.app", "--verify", "B.app"}, "one of --list and --verify"},
+      {{"--list", "A.app", "--verify", "B.app"}, "one of --list, --verify and --new-key"},
       {{"--list", "A.app", "x"}, "nothing to build"},
   };
   for (const Case& c : cases) {

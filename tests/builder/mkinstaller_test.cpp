@@ -344,7 +344,8 @@ TEST_F(Mkinstaller, ListAndVerify) {
   EXPECT_EQ(verify.status, 1);
   for (const char* part :
        {"data1.dat does not decode", "data2.dat does not decode", "data3.dat is missing",
-        "data4.dat has bytes after its end", "4 problems"}) {
+        "data4.dat has bytes after its end", "data1.dat differs from the manifest",
+        "data3.dat is missing (listed in the manifest)", "8 problems"}) {
     EXPECT_TRUE(Contains(verify.err, part)) << part << "\n" << verify.err;
   }
 

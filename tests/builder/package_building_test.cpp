@@ -199,7 +199,7 @@ TEST_F(PackageBuilding, WritePackageLeavesTheDescriptionAndOnePayloadPerFork) {
   EXPECT_NE(description.find("name=\"zeros\" file_type=\"1095782476\""), std::string::npos);
   EXPECT_NE(description.find("dname=\"data2.dat\" rname=\"data3.dat\""), std::string::npos);
   EXPECT_NE(description.find("<install_file name=\"empty\" file_type=\"0\" creator_type=\"0\" "
-                             "fdflags=\"0\" dname=\"data4.dat\" />"),
+                             "fdflags=\"0\" dname=\"data4.dat\" mode=\""),
             std::string::npos);
 }
 

@@ -91,7 +91,9 @@ TEST_F(WindowModule, WithoutItAnInteractiveRunIsAWizardThatCannotOpen) {
     std::vector<std::string> args = {"-q", "-o", bundle, work_ + "/hello.txt"};
     if (silent) args.insert(args.begin(), "--silent");
     ASSERT_EQ(Make(args).status, 0);
+    // Taken out by hand, with the manifest that would call the bundle damaged.
     fs::remove(bundle + "/Contents/MacOS/InstallerUI.so");
+    fs::remove(bundle + "/Contents/Manifest.sha256");
     RunResult verified = buildertest::Run({MKINSTALLER_PATH, "--verify", bundle}, work_);
     RunResult run = Install(bundle, false);
     if (silent) {

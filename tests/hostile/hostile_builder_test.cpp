@@ -80,20 +80,22 @@ TEST_F(HostileBuild, SourcesThatCannotBeReadAreRefused) {
     const char* what;
     std::function<void(const std::string& tree)> make;
     std::string culprit;  // a part of the message
+    bool followLinks = false;
   } cases[] = {
       {"named pipe", [](const std::string& t) { hostile::MakeFifo(t + "/pipe"); }, "pipe"},
       {"dangling link",
        [](const std::string& t) { fs::create_symlink(t + "/../nowhere", t + "/dangling"); },
        "dangling"},
+      // Links are kept as links unless followed; followed, these never end.
       {"link to its own folder",
        [](const std::string& t) { fs::create_directory_symlink(".", t + "/Sub/loop"); },
-       "a loop of links"},
+       "Tree/Sub/loop: a link to a folder that holds it (a loop of links)", true},
       {"links that lead to each other",
        [](const std::string& t) {
          fs::create_symlink("b", t + "/a");
          fs::create_symlink("a", t + "/b");
        },
-       "Tree/"},
+       "Tree/", true},
       {"device", [](const std::string& t) { fs::create_symlink("/dev/zero", t + "/zero"); },
        "zero"},
       {"name not valid UTF-8", [](const std::string& t) { WriteFile(t + "/bad\xff\xfe.txt", "x"); },
@@ -109,7 +111,9 @@ TEST_F(HostileBuild, SourcesThatCannotBeReadAreRefused) {
     c.make(tree);
     hostile::Tree before = Snapshot(src_);
     const std::string output = work_ + "/A.app";
-    ExpectRefused(Make({"-o", output, tree}), c.culprit, output);
+    std::vector<std::string> args = {"-o", output, tree};
+    if (c.followLinks) args.push_back("--follow-links");
+    ExpectRefused(Make(args), c.culprit, output);
     EXPECT_EQ(Snapshot(src_), before);
   }
 }

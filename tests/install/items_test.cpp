@@ -218,8 +218,9 @@ TEST_F(ItemsTest, InstallMakesOneProgressCallPerNodeThatWasTried) {
       "/F\"><install_file name=\"b.txt\"/>"
       "<install_file name=\"..\"/><install_folder name=\"\"/></install_folder>"
       "</install_item>");
-  // The Applications folder of the user does not exist: that item fails, no call.
+  // The Applications folder of all users does not exist: that item fails, no call.
   InstallItem missingFolder;
+  missingFolder.domain = InstallItem::kAllUsers;
   missingFolder.AddChild(std::make_unique<InstallFile>());
 
   progressCalls = 0;

@@ -1,0 +1,25 @@
+// The builder's side of a bundle's manifest (install/BundleManifest.h): writing it for
+// a finished bundle, signing it with an Ed25519 key, making such keys, and checking a
+// bundle's files and signature against it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "files/PathString.h"
+
+// Hashes every file below contentsFolder into its Manifest.sha256 and, when keyFile is
+// not empty, signs it into Manifest.sig. False with a one-line reason in *error.
+bool SealBundle(const HostPath& contentsFolder, const HostPath& keyFile, std::string* error);
+
+// Makes a new key pair: the secret key in keyFile (created new, readable by its owner
+// only) and the public key in keyFile.pub. The secret key is never printed.
+bool MakeSigningKey(const HostPath& keyFile, std::string* error);
+
+// Adds to problems every difference between the files below contentsFolder and its
+// manifest (a changed, missing or added file, a manifest that cannot be read) and,
+// with a publicKeyFile, a signature that is missing or does not match. Messages name
+// files from the bundle folder ("Contents/..."). *sealed tells whether there is a
+// manifest at all.
+void CheckSeal(const HostPath& contentsFolder, const HostPath& publicKeyFile, bool* sealed,
+               std::vector<std::string>* problems);

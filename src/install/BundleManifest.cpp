@@ -1,0 +1,128 @@
+#include "install/BundleManifest.h"
+
+#include <sodium.h>
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+static_assert(sizeof(crypto_hash_sha256_state) <= 256);
+
+struct FileCloser {
+  void operator()(FILE* file) const { fclose(file); }
+};
+
+bool IsHex(const std::string& text) {
+  for (char c : text) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+HostPath ContentsFolderOf(const HostPath& bundle) { return bundle.JoinMacRoman("Contents"); }
+
+}  // namespace
+
+Sha256::Sha256() {
+  // Only picks the fastest code for this processor; hashing works either way.
+  static const int ready = sodium_init();
+  (void)ready;
+  crypto_hash_sha256_init(reinterpret_cast<crypto_hash_sha256_state*>(state_));
+}
+
+void Sha256::Update(const void* data, size_t size) {
+  crypto_hash_sha256_update(reinterpret_cast<crypto_hash_sha256_state*>(state_),
+                            static_cast<const unsigned char*>(data), size);
+}
+
+std::string Sha256::FinishHex() {
+  unsigned char digest[crypto_hash_sha256_BYTES];
+  crypto_hash_sha256_final(reinterpret_cast<crypto_hash_sha256_state*>(state_), digest);
+  char hex[crypto_hash_sha256_BYTES * 2 + 1];
+  sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
+  return hex;
+}
+
+bool BundleManifest::Parse(const std::string& text) {
+  hashes_.clear();
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) return false;
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    if (line.size() < 67 || line[64] != ' ' || line[65] != ' ') return false;
+    std::string hash = line.substr(0, 64);
+    std::string path = line.substr(66);
+    if (!IsHex(hash) || path.empty() || !hashes_.emplace(path, hash).second) return false;
+  }
+  return true;
+}
+
+std::string BundleManifest::Format(const std::map<std::string, std::string>& hashes) {
+  std::string text;
+  for (const auto& [path, hash] : hashes) text += hash + "  " + path + "\n";
+  return text;
+}
+
+const std::string* BundleManifest::Find(const std::string& relative) const {
+  auto found = hashes_.find(relative);
+  return found == hashes_.end() ? nullptr : &found->second;
+}
+
+bool HashFile(const HostPath& path, std::string* hex) {
+  std::unique_ptr<FILE, FileCloser> file(OpenStdFile(path, "rb"));
+  if (!file) return false;
+  Sha256 hash;
+  std::vector<char> buffer(256 * 1024);
+  size_t got;
+  while ((got = fread(buffer.data(), 1, buffer.size(), file.get())) > 0)
+    hash.Update(buffer.data(), got);
+  if (ferror(file.get()) != 0) return false;
+  *hex = hash.FinishHex();
+  return true;
+}
+
+const BundleManifest* RunningBundleManifest(bool* damaged) {
+  static std::mutex lock;
+  static HostPath loadedFor;
+  static std::unique_ptr<BundleManifest> manifest;
+  static bool loadedDamaged = false;
+  std::lock_guard<std::mutex> guard(lock);
+  HostPath bundle = GetBundleFolderHostPath();
+  if (bundle.empty() || bundle != loadedFor) {
+    loadedFor = bundle;
+    manifest.reset();
+    loadedDamaged = false;
+    HostPath path = ContentsFolderOf(bundle).JoinMacRoman(BundleManifest::kFileName);
+    if (!bundle.empty() && PathExists(path)) {
+      std::unique_ptr<FILE, FileCloser> file(OpenStdFile(path, "rb"));
+      std::string text;
+      char buffer[64 * 1024];
+      size_t got;
+      while (file && (got = fread(buffer, 1, sizeof buffer, file.get())) > 0)
+        text.append(buffer, got);
+      manifest = std::make_unique<BundleManifest>();
+      loadedDamaged = !file || ferror(file.get()) != 0 || !manifest->Parse(text);
+    }
+  }
+  if (damaged != nullptr) *damaged = loadedDamaged;
+  return manifest.get();
+}
+
+bool ExpectedResourceHash(const HostPath& path, std::string* expected) {
+  expected->clear();
+  bool damaged = false;
+  const BundleManifest* manifest = RunningBundleManifest(&damaged);
+  if (manifest == nullptr) return false;
+  if (damaged) return true;
+  std::string contents = ContentsFolderOf(GetBundleFolderHostPath()).Bytes() + "/";
+  const std::string& absolute = path.Bytes();
+  if (absolute.compare(0, contents.size(), contents) != 0) return true;
+  const std::string* hash = manifest->Find(absolute.substr(contents.size()));
+  if (hash != nullptr) *expected = *hash;
+  return true;
+}

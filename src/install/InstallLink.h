@@ -1,0 +1,21 @@
+// A symbolic link of the item tree: made at its destination holding its text, never
+// followed. Old descriptions have none, and old readers skip the element.
+#pragma once
+
+#include "install/InstallItem.h"
+
+class InstallLink : public InstallItem {
+ public:
+  InstallLink();
+
+  bool Install(const HostPath& destination, int policy) override;
+  void Parse(XmlNode& node) override;
+  void WriteXml(XmlWriter& writer) override;
+
+  // Package building: name, link text and date of the link at path. False when path
+  // is no link or its text cannot be written in Mac OS Roman.
+  bool ReadFromDisk(const HostPath& path);
+
+  PathString name;
+  PathString target;  // the link's text, as stored: relative or absolute
+};

@@ -1,0 +1,54 @@
+#include "platform/fs/TreeFiles.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/fs/StatusFromErrno.h"
+
+namespace platform::fs {
+namespace {
+
+OSErr ListBelow(int parent, const char* name, const std::string& prefix,
+                std::vector<std::string>* relative) {
+  int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return StatusFromErrno(errno);
+  DIR* dir = fdopendir(fd);
+  if (dir == nullptr) {
+    close(fd);
+    return StatusFromErrno(errno);
+  }
+  OSErr status = noErr;
+  while (struct dirent* entry = readdir(dir)) {
+    std::string entryName = entry->d_name;
+    if (entryName == "." || entryName == "..") continue;
+    struct stat st;
+    if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      status = StatusFromErrno(errno);
+      break;
+    }
+    if (S_ISDIR(st.st_mode)) {
+      status = ListBelow(dirfd(dir), entry->d_name, prefix + entryName + "/", relative);
+      if (status != noErr) break;
+    } else {
+      relative->push_back(prefix + entryName);
+    }
+  }
+  closedir(dir);
+  return status;
+}
+
+}  // namespace
+
+OSErr ListTreeFiles(const std::string& root, std::vector<std::string>* relative) {
+  relative->clear();
+  OSErr status = ListBelow(AT_FDCWD, root.c_str(), std::string(), relative);
+  std::sort(relative->begin(), relative->end());
+  return status;
+}
+
+}  // namespace platform::fs
