@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "builder/BuildProgress.h"
 #include "builder/BundleSeal.h"
 #include "builder/CarriedRuntime.h"
 #include "builder/HostText.h"
@@ -24,6 +25,7 @@
 #include "install/InstallFolder.h"
 #include "install/PackMonitor.h"
 #include "platform/system/Interrupts.h"
+#include "platform/system/Terminal.h"
 #include "platform/text/GlobMatch.h"
 #include "strings/ShippedStrings.h"
 
@@ -163,14 +165,15 @@ void SetNodeName(InstallItem* node, const PathString& name) {
   if (node->kind == InstallItem::kFolder) static_cast<InstallFolder*>(node)->name = name;
 }
 
-void CountPayloads(const InstallItem& node, int* files, int* payloads) {
+void CountPayloads(const InstallItem& node, int* files, int* payloads, uint64_t* bytes) {
   for (const auto& child : node.Children()) {
     if (child->kind == InstallItem::kFile) {
       const auto& file = static_cast<const InstallFile&>(*child);
       ++*files;
+      *bytes += static_cast<uint64_t>(file.packingSize);
       *payloads += (file.hasData ? 1 : 0) + (file.hasResource ? 1 : 0);
     } else {
-      CountPayloads(*child, files, payloads);
+      CountPayloads(*child, files, payloads, bytes);
     }
   }
 }
@@ -178,7 +181,7 @@ void CountPayloads(const InstallItem& node, int* files, int* payloads) {
 }  // namespace
 
 BundleBuilder::BundleBuilder(const BuildRequest& request, FILE* progress)
-    : request_(request), progress_(progress) {}
+    : request_(request), progressOut_(progress) {}
 
 BundleBuilder::~BundleBuilder() {
   if (!staging_.empty()) DeleteFolder(staging_, true);
@@ -203,6 +206,7 @@ std::string BundleBuilder::Shown(const HostPath& path) const {
 bool BundleBuilder::Run() {
   if (!CheckOutput() || !CheckResources() || !Gather()) return false;
   ApplySettings();
+  CollectWarnings();
   if (!StageResources()) return false;
   if (Interrupted()) return false;
 
@@ -212,9 +216,16 @@ bool BundleBuilder::Run() {
   settings.packProgress = &BundleBuilder::OnPacked;
   settings.packContext = this;
   ClearLastFileError();
+  if (progressOut_ != nullptr && !request_.quiet) {
+    progress_ = std::make_unique<BuildProgress>(
+        progressOut_, platform::system::StandardErrorIsTerminal() && progressOut_ == stderr,
+        fileCount_, totalBytes_);
+  }
   SetPackChunkCallback(&BundleBuilder::OnChunk, this);
   bool built = Build(request_.output, &settings, kBuildBundle);
   SetPackChunkCallback(nullptr, nullptr);
+  if (progress_) progress_->Finish();
+  progress_.reset();
   DeleteFolder(staging_, true);
   staging_ = HostPath();
   if (Interrupted()) return false;
@@ -228,7 +239,9 @@ bool BundleBuilder::Interrupted() {
   return !Fail("interrupted; " + request_.outputShown + " was left as it was");
 }
 
-bool BundleBuilder::OnChunk(long /*bytes*/, void* /*context*/) {
+bool BundleBuilder::OnChunk(long bytes, void* context) {
+  auto* self = static_cast<BundleBuilder*>(context);
+  if (self->progress_) self->progress_->AddBytes(static_cast<uint64_t>(bytes));
   return platform::system::InterruptSignal() == 0;
 }
 
@@ -479,8 +492,29 @@ bool BundleBuilder::Gather() {
   excludeEntry = nullptr;
   fileCount_ = 0;
   payloadCount_ = 0;
-  for (const auto& item : Items()) CountPayloads(*item, &fileCount_, &payloadCount_);
+  totalBytes_ = 0;
+  for (const auto& item : Items()) CountPayloads(*item, &fileCount_, &payloadCount_, &totalBytes_);
   return true;
+}
+
+void BundleBuilder::CollectWarnings() {
+  warnings_.clear();
+  if (settings.silent != 0) return;
+  SInt32 steps = settings.steps;
+  if (steps == 0) {
+    warnings_.push_back("--steps 0: the wizard has no pages, and the package installs nothing");
+  } else if ((steps & 0x20) == 0) {
+    warnings_.push_back("--steps has no install page: the package will install nothing");
+  }
+  if ((steps & 0x02) != 0 && request_.readme.empty()) {
+    warnings_.push_back("--steps has the read-me page but no --readme text: it will be blank");
+  }
+  if ((steps & 0x04) != 0 && request_.license.empty()) {
+    warnings_.push_back("--steps has the license page but no --license text: it will be blank");
+  }
+  if (request_.splash.empty()) {
+    warnings_.push_back("no --splash picture: the splash window will be empty");
+  }
 }
 
 void BundleBuilder::ApplySettings() {
@@ -602,7 +636,6 @@ bool BundleBuilder::CopyResources(const HostPath& resourcesFolder, int buildKind
                 ": could not copy the language folders and the icon into Contents/Resources" +
                 Cause());
   }
-  packedCount_ = 0;
   packError_.clear();
   ClearLastFileError();
   if (!WritePackage(resourcesFolder)) {
@@ -631,7 +664,6 @@ bool BundleBuilder::CopyResources(const HostPath& resourcesFolder, int buildKind
 
 void BundleBuilder::OnPacked(const InstallFile& file, bool packed, void* context) {
   auto* self = static_cast<BundleBuilder*>(context);
-  ++self->packedCount_;
   if (!packed && self->packError_.empty()) {
     std::string cause = LastFileErrorText();
     self->packError_ = self->request_.outputShown + ": could not pack " +
@@ -639,10 +671,5 @@ void BundleBuilder::OnPacked(const InstallFile& file, bool packed, void* context
                        (cause.empty() ? std::string() : " (" + cause + ")");
   }
   ClearLastFileError();
-  if (self->progress_ != nullptr && !self->request_.quiet) {
-    fprintf(self->progress_, "[%*d/%d] %s\n",
-            static_cast<int>(std::to_string(self->fileCount_).size()), self->packedCount_,
-            self->fileCount_, self->Shown(file.sourcePath).c_str());
-    fflush(self->progress_);
-  }
+  if (self->progress_) self->progress_->FileDone(self->Shown(file.sourcePath));
 }

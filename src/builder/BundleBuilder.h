@@ -6,17 +6,20 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "builder/BuildProgress.h"
 #include "builder/CommandLine.h"
 #include "package/InstallerPackage.h"
 
 class BundleBuilder : public InstallerPackage {
  public:
-  // progress receives a line per packed file unless the request is quiet; not owned.
+  // progress receives the packing's progress unless the request is quiet: a live line
+  // when it is standard error on a terminal, else a line per file; not owned.
   BundleBuilder(const BuildRequest& request, FILE* progress);
   ~BundleBuilder() override;
 
@@ -26,6 +29,9 @@ class BundleBuilder : public InstallerPackage {
   const std::string& Error() const { return error_; }
   // Whether the last Run stopped because an interrupt signal came.
   bool WasInterrupted() const { return interrupted_; }
+
+  // What the last Run found odd about a package it built all the same: one line each.
+  const std::vector<std::string>& Warnings() const { return warnings_; }
 
   // Counts of the last Run, for its summary.
   int FileCount() const { return fileCount_; }
@@ -53,6 +59,7 @@ class BundleBuilder : public InstallerPackage {
   bool CheckName(const PathString& stored, const std::string& shown);
   bool Gather();
   void ApplySettings();
+  void CollectWarnings();
   bool StageResources();
   // Writes a shipped strings table into LANGUAGE.lproj of the staged resources.
   bool WriteShippedTable(std::string_view language, std::string_view table);
@@ -63,13 +70,15 @@ class BundleBuilder : public InstallerPackage {
   static bool OnChunk(long bytes, void* context);
 
   const BuildRequest& request_;
-  FILE* progress_;
+  FILE* progressOut_;
+  std::unique_ptr<BuildProgress> progress_;
+  uint64_t totalBytes_ = 0;
   std::string error_;
+  std::vector<std::string> warnings_;
   HostPath installer_;
   HostPath staging_;
   int fileCount_ = 0;
   int payloadCount_ = 0;
-  int packedCount_ = 0;
   std::string packError_;
   bool interrupted_ = false;
   // The folders CheckSource is inside, by volume and node.

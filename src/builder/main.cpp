@@ -35,6 +35,9 @@ int Build(const BuildRequest& request) {
     if (builder.WasInterrupted()) return kInterrupted;
     return Complain(builder.Error());
   }
+  for (const std::string& warning : builder.Warnings()) {
+    fprintf(stderr, "mkinstaller: warning: %s\n", warning.c_str());
+  }
   if (!request.quiet) {
     printf("built %s: %d files, %d payloads\n", request.outputShown.c_str(), builder.FileCount(),
            builder.PayloadCount());
