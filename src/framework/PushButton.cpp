@@ -45,3 +45,10 @@ bool PushButton::SetTitleFromStringNumber(int stringNumber, bool redraw) {
   CFStringRef title = CopyStringNumberText(stringNumber);
   return SetTitleWithCFString(title ? title : CreateCFString(""), redraw);
 }
+
+int PushButton::GetBestWidth() {
+  ControlRef control = GetControlRef();
+  Rect best;
+  if (control == nullptr || gui::GetBestControlRect(control, &best) != noErr) return 0;
+  return best.right - best.left;
+}

@@ -27,4 +27,8 @@ class PushButton : public AppControl {
   bool SetTitle(const char* title, bool redraw);
   bool SetTitleWithCFString(const CFStringRef& title, bool redraw);
   bool SetTitleFromStringNumber(int stringNumber, bool redraw);
+
+  // The width the title needs on one line in the button's font, margins included; 0
+  // for an empty object.
+  int GetBestWidth();
 };

@@ -63,3 +63,10 @@ bool StaticText::SetTextWithCFString(const CFStringRef& text, bool redraw) {
 bool StaticText::SetTextFromStringNumber(int stringNumber, bool redraw) {
   return SetTextWithCFString(CopyStringNumberText(stringNumber), redraw);
 }
+
+int StaticText::GetBestHeight() {
+  ControlRef control = GetControlRef();
+  Rect best;
+  if (control == nullptr || gui::GetBestControlRect(control, &best) != noErr) return 0;
+  return best.bottom - best.top;
+}

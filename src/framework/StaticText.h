@@ -27,4 +27,8 @@ class StaticText : public AppControl {
   bool SetTextWithCFString(const CFStringRef& text, bool redraw);
   // A number the strings table lacks gives its digits.
   bool SetTextFromStringNumber(int stringNumber, bool redraw);
+
+  // The height the text needs, wrapped at the control's width in its font; 0 for an
+  // empty object.
+  int GetBestHeight();
 };

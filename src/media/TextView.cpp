@@ -75,6 +75,14 @@ void TextView::MoveFrameAway() {
   if (textObject_) textObject_->SetFrameBounds(kFrameAway);
 }
 
+bool TextView::SetViewBounds(const Rect& bounds) {
+  ControlRef pane = GetControlRef();
+  if (pane == nullptr || gui::SetControlBounds(pane, &bounds) != noErr) return false;
+  savedBounds_ = bounds;
+  if (textObject_ && gui::IsControlVisible(pane)) textObject_->SetFrameBounds(bounds);
+  return true;
+}
+
 bool TextView::Show(bool visible) {
   if (visible) {
     if (textObject_) textObject_->SetFrameBounds(savedBounds_);

@@ -37,6 +37,10 @@ class TextView : public AppControl {
   // read-only as it was. False only for a view without a text object.
   bool SetText(const char* text, bool redraw);
 
+  // Moves and sizes the view: the pane, and the text frame when the view is shown (a
+  // hidden view's frame comes back there when it is shown). False for an empty view.
+  bool SetViewBounds(const Rect& bounds);
+
   bool Show(bool visible) override;
   bool Hide() override;
 

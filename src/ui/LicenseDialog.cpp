@@ -3,6 +3,7 @@
 #include "platform/gui/ControlManager.h"
 #include "platform/gui/WindowManager.h"
 #include "strings/Localized.h"
+#include "ui/FittingLayout.h"
 
 namespace {
 
@@ -24,6 +25,18 @@ constexpr Rect Bounds(SInt16 left, SInt16 top, SInt16 right, SInt16 bottom) {
   return Rect{top, left, bottom, right};
 }
 
+// The designed places; longer translations move what is below them down and make the
+// sheet taller.
+constexpr Rect kMessageBounds = Bounds(20, 20, 460, 59);
+constexpr Rect kMessage2Bounds = Bounds(20, 89, 460, 105);
+constexpr Rect kDisagreeBounds = Bounds(274, 125, 374, 145);
+constexpr Rect kAgreeBounds = Bounds(386, 125, 486, 145);
+
+Rect MovedDown(const Rect& r, int shift) {
+  return Rect{static_cast<SInt16>(r.top + shift), r.left, static_cast<SInt16>(r.bottom + shift),
+              r.right};
+}
+
 void UseBigSystemFont(AppControl& control) {
   ControlFontStyleRec style;
   style.flags = kControlUseFontMask;
@@ -42,23 +55,34 @@ int LicenseDialog::Run(WindowRef parent) {
 
 bool LicenseDialog::Build() {
   // The fallbacks apply only when the strings cannot be asked at all.
-  Rect r = Bounds(20, 20, 460, 59);
-  message_.CreateWithCFString(this, kMessageCode, &r, CopyStringNumberText(kStringMessage, ""));
-  r = Bounds(20, 89, 460, 105);
-  message2_.CreateWithCFString(this, kMessage2Code, &r, CopyStringNumberText(kStringMessage2, ""));
-  r = Bounds(274, 125, 374, 145);
-  disagree_.CreateWithCFString(this, kDisagreeCode, &r,
+  message_.CreateWithCFString(this, kMessageCode, &kMessageBounds,
+                              CopyStringNumberText(kStringMessage, ""));
+  message2_.CreateWithCFString(this, kMessage2Code, &kMessage2Bounds,
+                               CopyStringNumberText(kStringMessage2, ""));
+  disagree_.CreateWithCFString(this, kDisagreeCode, &kDisagreeBounds,
                                CopyStringNumberText(kStringDisagree, "Disagree"));
-  r = Bounds(386, 125, 486, 145);
-  agree_.CreateWithCFString(this, kAgreeCode, &r, CopyStringNumberText(kStringAgree, "Agree"));
+  agree_.CreateWithCFString(this, kAgreeCode, &kAgreeBounds,
+                            CopyStringNumberText(kStringAgree, "Agree"));
 
   UseBigSystemFont(message_);
   UseBigSystemFont(message2_);
   UseBigSystemFont(disagree_);
   UseBigSystemFont(agree_);
+  FitTexts();
   platform::gui::SetWindowDefaultButton(GetWindowRef(), agree_.GetControlRef());
   platform::gui::SetWindowCancelButton(GetWindowRef(), disagree_.GetControlRef());
   return true;
+}
+
+void LicenseDialog::FitTexts() {
+  constexpr int kGap = 12;
+  int bottom = FitTextDownward(message_, kMessageBounds, 0);
+  bottom = FitTextDownward(message2_, kMessage2Bounds,
+                           TopBelow(kMessage2Bounds.top, bottom, kGap) - kMessage2Bounds.top);
+  const int shift = TopBelow(kAgreeBounds.top, bottom, kGap) - kAgreeBounds.top;
+  FitButtonsRightAligned(
+      {{&agree_, MovedDown(kAgreeBounds, shift)}, {&disagree_, MovedDown(kDisagreeBounds, shift)}});
+  if (shift > 0) platform::gui::SizeWindow(GetWindowRef(), kWidth, kHeight + shift);
 }
 
 bool LicenseDialog::Command(UInt32 code, EventRef& /*event*/) {

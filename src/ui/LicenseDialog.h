@@ -28,6 +28,9 @@ class LicenseDialog : public AppWindow {
   bool Command(UInt32 code, EventRef& event) override;
 
  private:
+  // Wraps the two lines and widens the buttons as their texts need, growing the sheet.
+  void FitTexts();
+
   StaticText message_;
   StaticText message2_;
   PushButton disagree_;

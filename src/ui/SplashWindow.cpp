@@ -5,6 +5,7 @@
 #include "platform/gui/ControlManager.h"
 #include "platform/gui/WindowManager.h"
 #include "strings/Localized.h"
+#include "ui/FittingLayout.h"
 
 namespace gui = platform::gui;
 
@@ -86,6 +87,7 @@ bool SplashWindow::Build() {
 
   UseBigSystemFont(continue_);
   UseBigSystemFont(quit_);
+  FitButtonsCentred({{&quit_, quitBounds}, {&continue_, continueBounds}});
   gui::SetWindowDefaultButton(window, continue_.GetControlRef());
   gui::SetWindowCancelButton(window, quit_.GetControlRef());
   picture_.Show(true);

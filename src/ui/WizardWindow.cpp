@@ -7,6 +7,7 @@
 #include "platform/gui/WindowManager.h"
 #include "strings/Localized.h"
 #include "ui/Alerts.h"
+#include "ui/FittingLayout.h"
 #include "ui/LicenseDialog.h"
 #include "ui/ResourceText.h"
 
@@ -35,6 +36,13 @@ constexpr UInt32 kQuitQuestionFlags = kAlertFlagNote | kAlertFlagTwoButtons;
 constexpr Rect Bounds(SInt16 left, SInt16 top, SInt16 right, SInt16 bottom) {
   return Rect{top, left, bottom, right};
 }
+
+// The designed places of the controls that translated texts can outgrow.
+constexpr Rect kHeadingBounds = Bounds(20, 20, 540, 36);
+constexpr Rect kContinueBounds = Bounds(460, 304, 540, 324);
+constexpr Rect kBackBounds = Bounds(368, 304, 448, 324);
+constexpr Rect kTextViewBounds = Bounds(20, 44, 540, 284);
+constexpr Rect kProgressTextBounds = Bounds(65, 132, 480, 148);
 
 void UseBigSystemFont(AppControl& control) {
   ControlFontStyleRec style;
@@ -76,22 +84,22 @@ bool WizardWindow::Build() {
   installSucceeded = false;
   gui::SetThemeWindowBackground(GetWindowRef(), kThemeBrushModelessDialogBackgroundActive, true);
 
-  Rect r = Bounds(20, 20, 540, 36);
+  Rect r = kHeadingBounds;
   heading_.Create(this, kHeadingCode, &r, "");
-  r = Bounds(65, 132, 480, 148);
+  r = kProgressTextBounds;
   progressText_.Create(this, kProgressTextCode, &r, "");
   r = Bounds(64, 155, 484, 174);
   progressBar_.Create(this, kProgressBarCode, &r, nullptr);
   progressBar_.Hide();
-  r = Bounds(460, 304, 540, 324);
+  r = kContinueBounds;
   continue_.CreateWithCFString(
       this, kContinueCode, &r,
       CopyStringNumberText(flow_text::kContinue.number, flow_text::kContinue.fallback));
-  r = Bounds(368, 304, 448, 324);
+  r = kBackBounds;
   back_.CreateWithCFString(
       this, kBackCode, &r,
       CopyStringNumberText(flow_text::kBack.number, flow_text::kBack.fallback));
-  r = Bounds(20, 44, 540, 284);
+  r = kTextViewBounds;
   textView_.Create(this, kTextViewCode, &r, "");
   // Return presses Continue wherever the focus is.
   gui::SetWindowDefaultButton(GetWindowRef(), continue_.GetControlRef());
@@ -107,6 +115,7 @@ bool WizardWindow::Build() {
   UseBigSystemFont(continue_);
   UseBigSystemFont(back_);
   UseBigSystemFont(progressText_);
+  FitButtons();
 
   if (package_ != nullptr && package_->settings.silent != 0) return false;
 
@@ -116,7 +125,7 @@ bool WizardWindow::Build() {
 
 bool WizardWindow::ShowPage(int code) {
   const WizardPage& page = WizardFlow::Page(code);
-  if (page.code != 0) heading_.SetTextFromStringNumber(page.heading, true);
+  if (page.code != 0) SetHeading(page.heading);
   if (page.textFile != nullptr) {
     textView_.Show(true);
     progressText_.Hide();
@@ -140,7 +149,9 @@ bool WizardWindow::ShowPage(int code) {
     progressText_.Show(true);
     back_.Deactivate();
     continue_.SetTitleFromStringNumber(page.continueTitle.number, true);
+    FitButtons();
     progressText_.SetTextFromStringNumber(page.message.number, true);
+    FitTextDownward(progressText_, kProgressTextBounds, 0);
     FinishShown();
   } else if (page.code != 0) {
     textView_.Hide();
@@ -155,6 +166,19 @@ bool WizardWindow::ShowPage(int code) {
     gui::SetKeyboardFocus(GetWindowRef(), continue_.GetControlRef());
   }
   return true;
+}
+
+void WizardWindow::SetHeading(int number) {
+  heading_.SetTextFromStringNumber(number, true);
+  // A heading too long for one line wraps; the text below it gives way.
+  const int bottom = FitTextDownward(heading_, kHeadingBounds, 0);
+  Rect text = kTextViewBounds;
+  text.top = static_cast<SInt16>(TopBelow(text.top, bottom, 4));
+  textView_.SetViewBounds(text);
+}
+
+void WizardWindow::FitButtons() {
+  FitButtonsRightAligned({{&continue_, kContinueBounds}, {&back_, kBackBounds}});
 }
 
 void WizardWindow::ShowTextFile(const char* name) {

@@ -77,6 +77,10 @@ class WizardWindow : public AppWindow {
   TextView textView_;
 
  private:
+  // The page's heading (a string number), wrapped to fit, and the text view below it.
+  void SetHeading(int number);
+  // Continue and Go Back as wide as their titles need, on the right edge.
+  void FitButtons();
   void ShowTextFile(const char* name);
   // The progress bar of the installation page, empty, with the range of the package.
   void ShowProgressBar();

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -217,6 +218,13 @@ bool GetOpenAlert(OpenAlertInfo* info) {
       Rect{static_cast<SInt16>(frame.top()), static_cast<SInt16>(frame.left()),
            static_cast<SInt16>(frame.bottom() + 1), static_cast<SInt16>(frame.right() + 1)};
   return true;
+}
+
+bool RenderOpenAlertToPng(const std::string& path) {
+  auto& alerts = OpenAlerts();
+  if (alerts.empty() || alerts.back().box.isNull()) return false;
+  QPixmap picture = alerts.back().box->grab();
+  return !picture.isNull() && picture.save(QString::fromStdString(path), "PNG");
 }
 
 bool PressOpenAlertButton(AlertButton button) {

@@ -69,4 +69,8 @@ bool GetOpenAlert(OpenAlertInfo* info);
 // open or it has no such button.
 bool PressOpenAlertButton(AlertButton button);
 
+// Renders the topmost open alert as it appears into a PNG file; false when no alert is
+// open or the file cannot be written.
+bool RenderOpenAlertToPng(const std::string& path);
+
 }  // namespace platform::gui

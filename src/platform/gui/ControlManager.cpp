@@ -283,6 +283,26 @@ int GetControlFontPixelSize(ControlRef control) {
   return live != nullptr ? QFontInfo(live->Widget()->font()).pixelSize() : 0;
 }
 
+OSStatus GetBestControlRect(ControlRef control, Rect* outRect) {
+  Control* live = Control::FromHandle(control);
+  if (live == nullptr) return errInvalidControlRef;
+  if (outRect == nullptr) return paramErr;
+  QWidget* widget = live->Widget();
+  const QRect g = widget->geometry();
+  int width = g.width();
+  int height = g.height();
+  if (live->Kind() == kControlKindPushButton) {
+    const QSize hint = widget->sizeHint();
+    width = hint.width();
+    height = std::max(height, hint.height());
+  } else if (live->Kind() == kControlKindStaticText) {
+    height = static_cast<QLabel*>(widget)->heightForWidth(width);
+  }
+  *outRect = Rect{static_cast<SInt16>(g.top()), static_cast<SInt16>(g.left()),
+                  static_cast<SInt16>(g.top() + height), static_cast<SInt16>(g.left() + width)};
+  return noErr;
+}
+
 OSStatus SetControlTitleWithCFString(ControlRef control, const text::StringRef& title) {
   Control* live = Control::FromHandle(control);
   if (live == nullptr) return errInvalidControlRef;

@@ -81,6 +81,12 @@ double GetControlFontPointSize(ControlRef control);
 // invalid control.
 int GetControlFontPixelSize(ControlRef control);
 
+// The rectangle (at the control's own top-left corner) a control needs to show all of
+// its content in its current font: a push button's title on one line with the style's
+// margins, at least the button's current height; a static text wrapped at its current
+// width, which stays. Other kinds answer their current bounds.
+OSStatus GetBestControlRect(ControlRef control, Rect* outRect);
+
 // Content. The title of a push button; the text of a static text (SetControlTitle on a
 // static text sets its text). paramErr for a null title or a control without text.
 OSStatus SetControlTitleWithCFString(ControlRef control, const text::StringRef& title);
