@@ -12,6 +12,7 @@ display is reachable. Exits 77 (skipped) when tmux is missing.
 import fcntl
 import os
 import pty
+import re
 import select
 import shutil
 import struct
@@ -404,6 +405,39 @@ def case_piped(root):
     check(text.count("Agree [a]") == 2 and "100% (6 of 6)" in text,
           "piped: disagreed once, then installed", text)
     work.check_installed("piped")
+
+
+def shipped_texts(folder):
+    """The texts of a shipped strings table, by number."""
+    path = os.path.join(EXAMPLES, "..", "resources", folder + ".lproj", "Localizable.strings")
+    with open(path, encoding="utf-8") as table:
+        return {int(m.group(1)): m.group(2)
+                for m in re.finditer(r'^"(\d+)" = "(.*)";$', table.read(), re.M)}
+
+
+# The desktop's language, as the windows choose it: each run is walked through piped,
+# and the headings, button names and the license question come from that language's
+# shipped table. The UTF-8 locales named are not on every machine; the texts show all
+# the same.
+def case_languages(root):
+    work = Work(root, "languages")
+    cases = [
+        ("ja_JP", {"LANG": "ja_JP.UTF-8"}, "ja"),
+        ("pt_BR", {"LANG": "pt_BR.UTF-8"}, "pt-BR"),
+        ("zh_CN", {"LANG": "zh_CN.UTF-8"}, "zh-Hans"),
+        ("de_DE", {"LANG": "de_DE.UTF-8"}, "de"),
+        ("LANGUAGE first", {"LANG": "fr_FR.UTF-8", "LANGUAGE": "ru:fr"}, "ru"),
+        ("LC_ALL=C beats LANGUAGE", {"LC_ALL": "C", "LANGUAGE": "fr"}, "English"),
+    ]
+    for name, env, folder in cases:
+        texts = shipped_texts(folder)
+        run = work.run(["--terminal"], stdin=b"\n\n\na\n\n\n\n", **env)
+        shown = run.stdout.decode("utf-8", errors="replace")
+        check(run.returncode == 1, f"languages {name}: exit status 1 ({run.returncode})", shown)
+        for number in (2001, 2002, 2003, 2004, 2006, 2007, 2008, 2009, 1000, 1002, 1003):
+            check(texts[number] in shown, f"languages {name}: text {number} ({texts[number]})",
+                  shown[-3000:])
+        check("\ufffd" not in shown, f"languages {name}: no broken characters", shown[-3000:])
 
 
 # Unattended runs: refused without --accept-license, installed with it.

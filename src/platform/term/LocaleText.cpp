@@ -3,17 +3,46 @@
 #include <iconv.h>
 #include <langinfo.h>
 
+#include <cctype>
 #include <cerrno>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <string>
 
 #include "platform/text/TextEncoding.h"
 
 namespace platform::term {
 
+namespace {
+
+// The locale the environment names for LC_CTYPE, as setlocale reads it.
+const char* CtypeLocaleName() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && value[0] != '\0') return value;
+  }
+  return "";
+}
+
+// Whether a locale name asks for UTF-8 ("ja_JP.UTF-8", "de_DE.utf8").
+bool NamesUtf8(const char* name) {
+  const char* dot = std::strchr(name, '.');
+  if (dot == nullptr) return false;
+  std::string codeset(dot + 1, std::strcspn(dot + 1, "@"));
+  for (char& c : codeset) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return codeset == "utf-8" || codeset == "utf8";
+}
+
+}  // namespace
+
 void UseUserLocale() {
-  if (std::setlocale(LC_CTYPE, "") == nullptr) std::setlocale(LC_CTYPE, "C");
+  if (std::setlocale(LC_CTYPE, "") != nullptr) return;
+  // A UTF-8 locale whose data this machine lacks (only C.UTF-8 is there on many small
+  // systems) still means a UTF-8 terminal: its user must not get question marks.
+  if (NamesUtf8(CtypeLocaleName()) && std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr) return;
+  std::setlocale(LC_CTYPE, "C");
 }
 
 bool LocaleIsUtf8() {

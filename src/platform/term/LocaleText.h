@@ -8,8 +8,8 @@
 namespace platform::term {
 
 // Takes the character classification of the user's locale (LC_ALL, LC_CTYPE, LANG)
-// for the rest of the run; a locale that cannot be set leaves the C locale. Harmless
-// more than once.
+// for the rest of the run. A UTF-8 locale that cannot be set (its data is not on the
+// machine) gives C.UTF-8; any other leaves the C locale. Harmless more than once.
 void UseUserLocale();
 
 // True when the locale's character set is UTF-8.
