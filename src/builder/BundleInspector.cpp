@@ -12,6 +12,7 @@
 #include "builder/HostText.h"
 #include "builder/InfoPlist.h"
 #include "builder/Keywords.h"
+#include "builder/WholeFile.h"
 #include "files/FolderListing.h"
 #include "install/InstallFile.h"
 #include "install/InstallFolder.h"
@@ -29,22 +30,6 @@ struct FileCloser {
 using File = std::unique_ptr<FILE, FileCloser>;
 
 HostPath Join(const HostPath& folder, const char* name) { return folder.JoinMacRoman(name); }
-
-bool ReadWhole(const HostPath& path, std::string* bytes) {
-  File file(OpenStdFile(path, "rb"));
-  if (!file) return false;
-  char buffer[64 * 1024];
-  size_t got;
-  bytes->clear();
-  while ((got = fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes->append(buffer, got);
-  return ferror(file.get()) == 0;
-}
-
-long long FileSize(const HostPath& path) {
-  File file(OpenStdFile(path, "rb"));
-  if (!file || fseek(file.get(), 0, SEEK_END) != 0) return -1;
-  return ftell(file.get());
-}
 
 // Reads installer.dat at path the way the installer reads its own: the first element
 // named installer inside the first top-level node. False with why set to the reason
@@ -134,7 +119,7 @@ void ListNode(const InstallItem& node, const HostPath& resources, int depth, std
     auto fork = [&](const char* label, bool present, const PathString& payload) {
       if (!present) return;
       HostPath path = FindPayload(resources, payload);
-      long long size = path.empty() ? -1 : FileSize(path);
+      long long size = path.empty() ? -1 : FileSizeOf(path);
       *out += indent + "    " + label + ": " + ToUtf8(payload) +
               (size < 0 ? " (missing)" : " (" + std::to_string(size) + " bytes)") + "\n";
     };
@@ -238,7 +223,7 @@ void CheckStringsTables(const HostPath& resources, std::vector<std::string>* pro
     if (!PathExists(table)) continue;
     std::string bytes;
     platform::bundle::StringsTable parsed;
-    if (!ReadWhole(table, &bytes) || !parsed.Parse(bytes)) {
+    if (!ReadWholeFile(table, &bytes) || !parsed.Parse(bytes)) {
       problems->push_back("Contents/Resources/" + entry.hostName +
                           "/Localizable.strings cannot be read as a strings table");
     }
@@ -286,7 +271,7 @@ bool VerifyBundle(const HostPath& bundle, const HostPath& publicKeyFile, VerifyR
 
   std::string plist;
   std::string executable;
-  if (!ReadWhole(Join(contents, "Info.plist"), &plist)) {
+  if (!ReadWholeFile(Join(contents, "Info.plist"), &plist)) {
     report->problems.push_back("Contents/Info.plist is missing");
   } else if (!ReadInfoPlistString(plist, "CFBundleExecutable", &executable) || executable.empty()) {
     report->problems.push_back("Contents/Info.plist names no CFBundleExecutable");

@@ -1,11 +1,11 @@
 #include "builder/CarriedRuntime.h"
 
 #include <cstdio>
-#include <memory>
 #include <set>
 
 #include "builder/Baseline.h"
 #include "builder/ElfNeeds.h"
+#include "builder/WholeFile.h"
 #include "files/FolderListing.h"
 #include "files/ForkFile.h"
 
@@ -33,12 +33,6 @@ bool MergeInto(const HostPath& from, const HostPath& into, std::string* error) {
     }
   }
   return true;
-}
-
-long long FileSize(const HostPath& path) {
-  std::unique_ptr<FILE, int (*)(FILE*)> file(OpenStdFile(path, "rb"), fclose);
-  if (!file || fseek(file.get(), 0, SEEK_END) != 0) return -1;
-  return ftell(file.get());
 }
 
 struct CarriedFile {
@@ -109,7 +103,7 @@ std::string ListCarried(const HostPath& bundle) {
   unsigned long long total = 0;
   std::string lines;
   for (const CarriedFile& file : files) {
-    long long size = FileSize(file.path);
+    long long size = FileSizeOf(file.path);
     if (size > 0) total += static_cast<unsigned long long>(size);
     lines += "  " + file.shown + "  " + std::to_string(size) + " bytes\n";
   }

@@ -3,38 +3,22 @@
 #include <gelf.h>
 #include <libelf.h>
 
-#include <cstdio>
 #include <memory>
 
-namespace {
+#include "builder/WholeFile.h"
 
-struct FileCloser {
-  void operator()(FILE* file) const { fclose(file); }
-};
+namespace {
 
 struct ElfCloser {
   void operator()(Elf* elf) const { elf_end(elf); }
 };
-
-bool ReadWhole(const HostPath& path, std::string* bytes) {
-  std::unique_ptr<FILE, FileCloser> file(OpenStdFile(path, "rb"));
-  if (!file) return false;
-  char buffer[64 * 1024];
-  size_t got;
-  bytes->clear();
-  while ((got = fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes->append(buffer, got);
-  return ferror(file.get()) == 0;
-}
 
 }  // namespace
 
 bool ReadNeededLibraries(const HostPath& path, std::vector<std::string>* needed) {
   needed->clear();
   std::string image;
-  if (!ReadWhole(path, &image) || image.compare(0, 4,
-                                                "\x7f"
-                                                "ELF") != 0)
-    return false;
+  if (!ReadWholeFile(path, &image) || image.compare(0, 4, "\177ELF") != 0) return false;
   if (elf_version(EV_CURRENT) == EV_NONE) return false;
   std::unique_ptr<Elf, ElfCloser> elf(elf_memory(image.data(), image.size()));
   if (!elf || elf_kind(elf.get()) != ELF_K_ELF) return false;

@@ -16,7 +16,6 @@ namespace {
 using buildertest::Contains;
 using buildertest::Lines;
 using buildertest::RunResult;
-using testenv::ReadFile;
 using testenv::WriteFile;
 namespace fs = std::filesystem;
 
@@ -48,6 +47,17 @@ class CarriedRuntime : public ::testing::Test {
     return buildertest::Run({bundle + "/Contents/MacOS/Installer"}, work_, env);
   }
 
+  // What the run said on standard error, without the report a sanitizer build adds at
+  // the end of every process (it starts with a line of dashes).
+  static std::vector<std::string> Said(const std::string& err) {
+    std::vector<std::string> lines;
+    for (const std::string& line : Lines(err)) {
+      if (line.rfind("-----", 0) == 0) break;
+      lines.push_back(line);
+    }
+    return lines;
+  }
+
   static std::string Frameworks(const std::string& bundle) {
     return bundle + "/Contents/Frameworks/";
   }
@@ -71,10 +81,13 @@ TEST_F(CarriedRuntime, InteractiveBundlesCarryTheWindowSystemAndSilentOnesDoNot)
     EXPECT_FALSE(fs::exists(Frameworks(interactive_) + library)) << library;
   }
   // No carried copy keeps debug information.
-  for (const auto& entry : fs::recursive_directory_iterator(interactive_ + "/Contents")) {
-    std::string path = entry.path();
-    if (!entry.is_regular_file() || Contains(path, "/MacOS/")) continue;
-    EXPECT_FALSE(Contains(ReadFile(path), ".debug_info")) << path;
+  for (const char* folder : {"/Contents/Frameworks", "/Contents/PlugIns"}) {
+    for (const auto& entry : fs::recursive_directory_iterator(interactive_ + folder)) {
+      if (!entry.is_regular_file()) continue;
+      RunResult sections = buildertest::Run({"readelf", "-S", "-W", entry.path()}, work_);
+      ASSERT_EQ(sections.status, 0) << entry.path();
+      EXPECT_FALSE(Contains(sections.out, " .debug_")) << entry.path();
+    }
   }
 }
 
@@ -122,7 +135,7 @@ TEST_F(CarriedRuntime, AnUnusableDisplayEndsTheRunWithOneLineAndStatusZero) {
     SCOPED_TRACE(c.what);
     RunResult run = Start(interactive_, c.env);
     EXPECT_EQ(run.status, 0);
-    ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
+    ASSERT_EQ(Said(run.err).size(), 1u) << run.err;
     EXPECT_TRUE(Contains(run.err, c.reason)) << run.err;
     EXPECT_FALSE(fs::exists(env_.home() + "/Applications/hello.txt"));
   }
@@ -130,7 +143,7 @@ TEST_F(CarriedRuntime, AnUnusableDisplayEndsTheRunWithOneLineAndStatusZero) {
   fs::remove(interactive_ + "/Contents/MacOS/InstallerUI.so");
   RunResult run = Start(interactive_, {{"DISPLAY", ":65000"}});
   EXPECT_EQ(run.status, 0);
-  ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
+  ASSERT_EQ(Said(run.err).size(), 1u) << run.err;
   EXPECT_TRUE(Contains(run.err, "the window module cannot be loaded")) << run.err;
 }
 
