@@ -122,11 +122,17 @@ drive_click() {
   xdotool mousemove --window "$1" "$2" "$3" click 1
 }
 
+# Gives window ID the keyboard focus, as a window manager gives it to the window the
+# user turns to.
+drive_focus() {
+  xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
+}
+
 # Gives window ID the keyboard focus and presses KEYS (xdotool key names).
 drive_key() {
   local id=$1
   shift
-  xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
+  drive_focus "$id"
   xdotool key --clearmodifiers "$@"
 }
 

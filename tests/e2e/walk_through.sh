@@ -9,6 +9,14 @@
 # Agree; both message pages; the installation; Continue on the finish page.
 # With "quit": splash, read-me, then the close box, answered with Cancel (the wizard
 # must stay), then the Quit shortcut, answered with Quit.
+# With "keys": the keyboard alone. Space on the splash window (its focus starts on
+# Continue); Return on the read-me page; on the license page Return opens the sheet,
+# the Quit shortcut there asks over the sheet, Escape keeps both, Escape on the sheet
+# disagrees, Return twice agrees; on the first message page Tab, Tab, Space presses
+# Continue (the hidden text view takes no Tab stop); on the second Tab, Space goes back
+# and Return comes again; Return installs; the Quit shortcut on the finish page ends it.
+# With "sheet-quit": to the license sheet by Return, then the Quit shortcut on the
+# sheet, answered with Quit: the installer ends with nothing installed.
 #
 # The windows are found by their sizes: splash 340x332, wizard 560x344, license sheet
 # 506x165; clicks go to the middles of the buttons. Prints the installer's exit status
@@ -60,22 +68,36 @@ next_page() {
   drive_look "$wizard" "$page"
 }
 
-# A window of the installer that is not the wizard: the question of the close box.
+# A window of the installer that is neither the wizard nor one of the windows given:
+# the question of the close box or of the Quit shortcut.
 wait_question() {
-  local deadline=$((SECONDS + DRIVE_TIMEOUT)) w
+  local deadline=$((SECONDS + DRIVE_TIMEOUT)) w known
   while [ "$SECONDS" -lt "$deadline" ]; do
     for w in $(drive_windows_of "$pid"); do
-      [ "$w" != "$wizard" ] && { echo "$w"; return 0; }
+      known=0
+      for other in "$wizard" "$@"; do [ "$w" = "$other" ] && known=1; done
+      [ "$known" = 0 ] && { echo "$w"; return 0; }
     done
     sleep 0.05
   done
   return 1
 }
 
+# True while window ID of the installer is visible.
+visible() {
+  drive_windows_of "$pid" | grep -qx "$1"
+}
+
 splash=$(drive_wait_window "$pid" 340 332) || fail "the splash window did not appear"
+drive_focus "$splash"
 drive_shot "$splash" "$shots/01-splash.png" || fail "no picture of the splash window"
-echo "splash window: Continue with Return"
-drive_key "$splash" Return
+if [ "$mode" = keys ]; then
+  echo "splash window: Space presses the focused Continue"
+  drive_key "$splash" space
+else
+  echo "splash window: Continue with Return"
+  drive_key "$splash" Return
+fi
 
 wizard=$(drive_wait_window "$pid" 560 344) || fail "the wizard did not appear"
 drive_wait_still "$wizard" || fail "the wizard never settled"
@@ -83,7 +105,63 @@ readme=$(drive_look "$wizard" "$page")
 drive_shot "$wizard" "$shots/02-readme.png" || fail "no picture of the read-me page"
 echo "read-me page"
 
-if [ "$mode" = quit ]; then
+if [ "$mode" = keys ] || [ "$mode" = sheet-quit ]; then
+  echo "read-me page: Return presses Continue"
+  drive_key "$wizard" Return
+  license=$(next_page "$readme") || fail "Return did not lead to the license page"
+  echo "license page: Return asks for agreement"
+  drive_key "$wizard" Return
+  sheet=$(drive_wait_window "$pid" 506 165) || fail "Return on the license asked nothing"
+  drive_wait_still "$sheet"
+  drive_shot_screen "$shots/04-license-sheet.png" "$sheet" "$wizard"
+  echo "license sheet: the Quit shortcut asks over the sheet"
+  drive_key "$sheet" ctrl+q
+  question=$(wait_question "$sheet") || fail "the Quit shortcut on the sheet asked nothing"
+  drive_wait_still "$question"
+  drive_shot_screen "$shots/05-quit-over-sheet.png" "$question" "$sheet" "$wizard"
+  if [ "$mode" = sheet-quit ]; then
+    echo "question: Return quits"
+    drive_key "$question" Return
+  else
+    echo "question: Escape keeps the sheet"
+    drive_key "$question" Escape
+    drive_wait_gone "$question" "$pid" || fail "the question stayed after Escape"
+    visible "$sheet" || fail "the license sheet went with the question"
+    kill -0 "$pid" 2>/dev/null || fail "the installer ended although the question was cancelled"
+    echo "license sheet: Escape disagrees"
+    drive_key "$sheet" Escape
+    drive_wait_gone "$sheet" "$pid" || fail "the license sheet stayed after Escape"
+    drive_wait_still "$wizard"
+    [ "$(drive_look "$wizard" "$page")" = "$license" ] || fail "Disagree did not keep the license page"
+    echo "license page: Return, then Return agrees"
+    drive_key "$wizard" Return
+    sheet=$(drive_wait_window "$pid" 506 165) || fail "the second Return asked nothing"
+    drive_key "$sheet" Return
+    drive_wait_gone "$sheet" "$pid" || fail "Return did not agree"
+    first=$(next_page "$license") || fail "Agree did not lead on"
+    drive_focus "$wizard"
+    drive_shot "$wizard" "$shots/06-message.png"
+    echo "first message page: Tab, Tab, Space presses Continue"
+    drive_key "$wizard" Tab Tab space
+    second=$(next_page "$first") || fail "Tab, Tab, Space did not press Continue"
+    echo "second message page: Tab, Space presses Go Back; Return comes again"
+    drive_key "$wizard" Tab
+    drive_shot "$wizard" "$shots/07-focus-on-go-back.png"
+    drive_key "$wizard" space
+    back=$(next_page "$second") || fail "Tab, Space did not press Go Back"
+    [ "$back" = "$first" ] || fail "Go Back did not lead to the first message page"
+    drive_key "$wizard" Return
+    next_page "$first" >/dev/null || fail "Return did not lead to the second message page"
+    echo "second message page: Return installs"
+    drive_key "$wizard" Return
+    drive_wait_change "$wizard" "$second" "$page" || fail "Return did not install"
+    # The finish page is the first look that stays.
+    drive_wait_still "$wizard"
+    drive_shot "$wizard" "$shots/08-finish.png"
+    echo "finish page: the Quit shortcut ends the installer"
+    drive_key "$wizard" ctrl+q
+  fi
+elif [ "$mode" = quit ]; then
   echo "close box: asks whether to quit; Cancel keeps the wizard"
   drive_close_box "$wizard" || fail "could not press the close box"
   question=$(wait_question) || fail "the close box asked nothing"

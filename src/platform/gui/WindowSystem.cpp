@@ -4,6 +4,9 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyleOption>
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
@@ -97,6 +100,26 @@ void SendQuitCommand(Window* window) {
   quit.command = HICommand{0, kHICommandQuit};
   window->Deliver(quit);
 }
+
+// Marks the push button with the keyboard focus with a ring of its own: the styles draw
+// the default button and the focused one alike, so that with the focus away from the
+// default button nobody could tell which one Space would press.
+class FocusRingStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override {
+    QProxyStyle::drawControl(element, option, painter, widget);
+    if (element != CE_PushButton || !(option->state & State_HasFocus)) return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QPen(option->palette.color(QPalette::Highlight), 2));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRoundedRect(QRectF(option->rect).adjusted(1, 1, -1, -1), 3, 3);
+    painter->restore();
+  }
+};
 
 // Turns window-system input into events for the windows' handlers before Qt hands it
 // to the widgets. Input arrives at a window's QWindow once, whichever widget it is
@@ -204,6 +227,7 @@ bool StartWindowSystem(std::string* reason) {
     routed = true;
     // Windows end only through their handlers and the standard handling.
     app->setQuitOnLastWindowClosed(false);
+    app->setStyle(new FocusRingStyle(app->style()->name()));
     app->installEventFilter(new InputRouter);
   }
   return true;
