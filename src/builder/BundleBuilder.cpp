@@ -28,6 +28,7 @@
 #include "platform/system/Terminal.h"
 #include "platform/text/GlobMatch.h"
 #include "strings/ShippedStrings.h"
+#include "strings/StringsTableCheck.h"
 
 namespace {
 
@@ -115,6 +116,22 @@ bool StartsWithPngSignature(const HostPath& path) {
   File file(OpenStdFile(path, "rb"));
   unsigned char head[8];
   return file && fread(head, 1, 8, file.get()) == 8 && std::memcmp(head, kSignature, 8) == 0;
+}
+
+// A whole file of at most 16 MiB; false when it is missing, unreadable or larger.
+bool ReadSmallFile(const HostPath& path, std::string* bytes) {
+  constexpr size_t kMaxBytes = 16 * 1024 * 1024;
+  if (!IsFile(path)) return false;
+  File file(OpenStdFile(path, "rb"));
+  if (!file) return false;
+  bytes->clear();
+  char buffer[65536];
+  size_t got = 0;
+  while ((got = fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+    bytes->append(buffer, got);
+    if (bytes->size() > kMaxBytes) return false;
+  }
+  return !ferror(file.get());
 }
 
 // Names may hold control characters; a message about them stays one line.
@@ -422,8 +439,7 @@ bool BundleBuilder::CheckSource(const HostPath& path, const std::string& shown, 
     std::string inside = relative + entry.hostName + (entry.isFolder ? "/" : "");
     if (Excluded(inside)) continue;
     int levels = IsAliasPath(entry.path) ? kLinkDepth : 1;
-    if (!CheckSource(entry.path, shown + "/" + entry.hostName, depth + levels, inside,
-                     keepLinks)) {
+    if (!CheckSource(entry.path, shown + "/" + entry.hostName, depth + levels, inside, keepLinks)) {
       return false;
     }
   }
@@ -514,6 +530,24 @@ void BundleBuilder::CollectWarnings() {
   }
   if (request_.splash.empty()) {
     warnings_.push_back("no --splash picture: the splash window will be empty");
+  }
+  for (const HostPath& folder : request_.languageFolders) {
+    const HostPath table = Join(folder, "Localizable.strings");
+    std::string bytes;
+    if (!ReadSmallFile(table, &bytes)) continue;
+    const std::string shown = "--lproj " + Shown(folder) + ": Localizable.strings";
+    std::vector<std::string> missing;
+    if (!FindMissingStringKeys(bytes, &missing)) {
+      warnings_.push_back(shown +
+                          " is not a well-formed strings table: none of its texts "
+                          "will show");
+    } else if (!missing.empty()) {
+      std::string keys;
+      for (size_t i = 0; i < missing.size() && i < 5; ++i) keys += (i ? ", " : "") + missing[i];
+      if (missing.size() > 5) keys += " ...";
+      warnings_.push_back(shown + " lacks " + std::to_string(missing.size()) +
+                          " of the installer's texts (" + keys + "): those show in English");
+    }
   }
 }
 

@@ -159,13 +159,23 @@ TEST_F(Mkinstaller, BundleLayoutPlistAndDefaultStrings) {
   EXPECT_FALSE(Contains(ReadFile(bundle + "/Contents/Info.plist"), "CFBundleIconFile"));
 }
 
+// How many texts the English table has.
+size_t ShippedKeyCount() {
+  std::string table = ReadFile(TEST_SOURCE_DIR "/resources/English.lproj/Localizable.strings");
+  size_t count = 0;
+  for (size_t at = table.find("\n\""); at != std::string::npos; at = table.find("\n\"", at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
 // Every bundle carries the shipped translations of the installer's own texts, unless its
 // author picks some, drops them, or gives a table of the same language.
 TEST_F(Mkinstaller, ShippedTranslationsComeWithEveryBundle) {
   WriteFile(src_ + "/a.txt", "a");
   WriteFile(src_ + "/Portuguese.lproj/Localizable.strings", "\"2007\" = \"Seguir\";\n");
   WriteFile(src_ + "/ja.lproj/ReadMe.txt", "read me");
-  const std::vector<std::string> all = {"English", "de", "es", "fr", "it",
+  const std::vector<std::string> all = {"English", "de",    "es", "fr",     "it",
                                         "ja",      "pt-BR", "ru", "zh-Hans"};
   struct Case {
     const char* what;
@@ -173,7 +183,8 @@ TEST_F(Mkinstaller, ShippedTranslationsComeWithEveryBundle) {
     std::vector<std::string> folders;  // with a shipped table
   } cases[] = {
       {"all by default", {}, all},
-      {"a chosen few, by any of their names", {"--languages", "ja,pt_BR,Russian,en"},
+      {"a chosen few, by any of their names",
+       {"--languages", "ja,pt_BR,Russian,en"},
        {"English", "ja", "pt-BR", "ru"}},
       {"none", {"--no-default-languages"}, {"English"}},
       {"none, as an empty list", {"--languages", ""}, {"English"}},
@@ -190,8 +201,8 @@ TEST_F(Mkinstaller, ShippedTranslationsComeWithEveryBundle) {
       bool wanted = std::find(c.folders.begin(), c.folders.end(), language) != c.folders.end();
       EXPECT_EQ(fs::exists(table), wanted) << c.what << ": " << language;
       if (wanted) {
-        EXPECT_EQ(ReadFile(table), ReadFile(std::string(TEST_SOURCE_DIR "/resources/") +
-                                            language + ".lproj/Localizable.strings"))
+        EXPECT_EQ(ReadFile(table), ReadFile(std::string(TEST_SOURCE_DIR "/resources/") + language +
+                                            ".lproj/Localizable.strings"))
             << language;
       }
     }
@@ -203,6 +214,12 @@ TEST_F(Mkinstaller, ShippedTranslationsComeWithEveryBundle) {
   RunResult made = Make({"-o", bundle, "-q", "--lproj", src_ + "/Portuguese.lproj", "--lproj",
                          src_ + "/ja.lproj", src_ + "/a.txt"});
   ASSERT_EQ(made.status, 0) << made.err;
+  // The author hears which texts the table lacks.
+  EXPECT_TRUE(Contains(made.err, "Portuguese.lproj: Localizable.strings lacks " +
+                                     std::to_string(ShippedKeyCount() - 1) +
+                                     " of the installer's texts (1000, 1001, 1002, 1003, 1004 "
+                                     "...): those show in English"))
+      << made.err;
   std::string resources = bundle + "/Contents/Resources/";
   EXPECT_FALSE(fs::exists(resources + "pt-BR.lproj"));
   EXPECT_EQ(ReadFile(resources + "Portuguese.lproj/Localizable.strings"),
@@ -211,6 +228,16 @@ TEST_F(Mkinstaller, ShippedTranslationsComeWithEveryBundle) {
   EXPECT_EQ(ReadFile(resources + "ja.lproj/Localizable.strings"),
             ReadFile(TEST_SOURCE_DIR "/resources/ja.lproj/Localizable.strings"));
   EXPECT_TRUE(fs::exists(resources + "de.lproj/Localizable.strings"));
+
+  // A table that is not one would show nothing of its own: the author is told.
+  WriteFile(src_ + "/Broken.lproj/Localizable.strings", "\"2007\" = \"Weiter\"");
+  made =
+      Make({"-o", work_ + "/Broken.app", "-q", "--lproj", src_ + "/Broken.lproj", src_ + "/a.txt"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_TRUE(Contains(made.err,
+                       "Broken.lproj: Localizable.strings is not a well-formed "
+                       "strings table: none of its texts will show"))
+      << made.err;
 }
 
 TEST_F(Mkinstaller, BadInputIsRefusedPlainlyAndLeavesNothing) {
