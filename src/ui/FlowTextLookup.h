@@ -15,7 +15,7 @@
 std::u16string LookupFlowText(const FlowText& text);
 
 // The text used as a printf-style format with args (MessageFormat.h: a text whose
-// conversions do not fit the arguments is shown as it stands), cut to what a buffer of
-// bufferSize bytes holds, as the windows' alerts cut their messages.
+// conversions do not fit the arguments is shown as it stands), cut to bufferSize - 1
+// units as the windows' alerts cut their messages.
 std::u16string FormatFlowText(const FlowText& text, std::span<const MessageArgument> args,
                               size_t bufferSize);

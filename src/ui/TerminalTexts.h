@@ -18,6 +18,6 @@ inline constexpr FlowText kLicenseNotAccepted{
     3004,
     "This package has a software license: accept it with --accept-license to install "
     "it unattended."};
-// An unattended run that accepted the license; %s is the license's first line.
-inline constexpr FlowText kLicenseAccepted{3005, "License accepted with --accept-license: %s"};
+// An unattended run that accepted the license; the license's first line follows.
+inline constexpr FlowText kLicenseAccepted{3005, "License accepted with --accept-license:"};
 }  // namespace terminal_text

@@ -1,5 +1,6 @@
 #include "ui/TerminalWizard.h"
 
+#include <algorithm>
 #include <array>
 
 #include "install/InstallProgress.h"
@@ -93,7 +94,7 @@ bool TerminalWizard::RunSplash() {
   for (;;) {
     const Key key = Prompt(hints);
     if (key.kind == Key::Kind::kReturn) return true;
-    if (IsKey(key, 'q') || key.kind == Key::Kind::kInterrupt ||
+    if (IsKey(key, 'q') || key.kind == Key::Kind::kEscape || key.kind == Key::Kind::kInterrupt ||
         key.kind == Key::Kind::kEndOfInput) {
       return false;
     }
@@ -188,7 +189,9 @@ bool TerminalWizard::ShowTextFile(const char* name) {
   const std::vector<std::u16string> paragraphs = SplitLines(text);
   for (size_t i = 0; i < paragraphs.size(); ++i) {
     for (const std::u16string& line : WrapParagraph(paragraphs[i], terminal_.Columns())) {
-      if (terminal_.OutputIsTerminal() && linesShown_ >= terminal_.Rows() - 1) {
+      // A screenful leaves the last row to the pager's prompt, and holds one line at
+      // least however small the terminal is.
+      if (terminal_.OutputIsTerminal() && linesShown_ >= std::max(terminal_.Rows() - 1, 1)) {
         if (!More(static_cast<int>(i * 100 / paragraphs.size()))) return false;
       }
       terminal_.Write(line + u"\n");
@@ -240,8 +243,10 @@ TerminalWizard::Agreement TerminalWizard::AskAgreement() {
       Button(flow_text::kAgree, u"a") + u"   " + Button(flow_text::kDisagree, u"d");
   for (;;) {
     const Key key = Prompt(hints);
+    // Agreement is typed, never a default: Return agrees to nothing here. Escape is
+    // the sheet's cancel button, Disagree.
     if (IsKey(key, 'a')) return Agreement::kAgreed;
-    if (IsKey(key, 'd')) return Agreement::kDisagreed;
+    if (IsKey(key, 'd') || key.kind == Key::Kind::kEscape) return Agreement::kDisagreed;
     if (IsKey(key, 'q') || key.kind == Key::Kind::kInterrupt ||
         key.kind == Key::Kind::kEndOfInput) {
       if (ConfirmQuit()) return Agreement::kQuit;

@@ -1,13 +1,11 @@
 #include "ui/UnattendedRun.h"
 
-#include <array>
 #include <string>
 
 #include "install/InstallProgress.h"
 #include "package/InstallerPackage.h"
 #include "platform/system/SystemVersion.h"
 #include "platform/term/Terminal.h"
-#include "platform/text/TextEncoding.h"
 #include "ui/FlowTextLookup.h"
 #include "ui/ProgressLine.h"
 #include "ui/ResourceText.h"
@@ -52,9 +50,7 @@ int RunUnattended(InstallerPackage& package, bool acceptLicense, bool& installSu
       SayLine(terminal, LookupFlowText(terminal_text::kLicenseNotAccepted));
       return 0;
     }
-    const std::string line = platform::text::EncodeUtf8(FirstLicenseLine());
-    const std::array<MessageArgument, 1> args{line.c_str()};
-    SayLine(terminal, FormatFlowText(terminal_text::kLicenseAccepted, args, line.size() + 512));
+    SayLine(terminal, LookupFlowText(terminal_text::kLicenseAccepted) + u" " + FirstLicenseLine());
   }
   if (flow.Has(kPageInstall)) {
     SayLine(terminal, LookupFlowText(FlowText{WizardFlow::Page(kPageInstall).heading, nullptr}));

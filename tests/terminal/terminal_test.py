@@ -203,6 +203,17 @@ def pty_status(work, args, steps, **kw):
     return os.waitstatus_to_exitcode(status), output
 
 
+def own_lines(stderr):
+    """The lines of the installer's own on standard error, without a sanitizer's report
+    (sanitizer builds list the suppressions they used when the process ends)."""
+    lines = []
+    for line in stderr.decode(errors="replace").splitlines():
+        if line.startswith("----") or line.startswith("=="):
+            break
+        lines.append(line)
+    return lines
+
+
 def longest_line(text):
     return max((len(line) for line in text.splitlines()), default=0)
 
@@ -444,10 +455,10 @@ def case_languages(root):
 def case_unattended(root):
     work = Work(root, "unattended")
     run = work.run(["--unattended"])
-    err = run.stderr.decode(errors="replace")
+    err = own_lines(run.stderr)
     check(run.returncode == 0, f"unattended: status 0 without acceptance ({run.returncode})")
-    check(len(err.splitlines()) == 1 and "--accept-license" in err,
-          "unattended: one line naming --accept-license", err)
+    check(len(err) == 1 and "--accept-license" in err[0],
+          "unattended: one line naming --accept-license", "\n".join(err))
     work.check_nothing_installed("unattended without acceptance")
 
     run = work.run(["--unattended", "--accept-license"])
@@ -472,9 +483,9 @@ def case_options(root):
     for args in (["--bogus"], ["extra"], ["--windows", "--terminal"], ["--accept-license"],
                  ["--unattended", "--windows"]):
         run = work.run(args)
-        err = run.stderr.decode(errors="replace")
-        check(run.returncode == 0 and len(err.splitlines()) == 1,
-              f"options: {args} gives one line and status 0", err)
+        err = own_lines(run.stderr)
+        check(run.returncode == 0 and len(err) == 1,
+              f"options: {args} gives one line and status 0", "\n".join(err))
     run = work.run(["--help"])
     out = run.stdout.decode()
     check(run.returncode == 0 and all(o in out for o in ("--terminal", "--windows",
@@ -482,9 +493,9 @@ def case_options(root):
           "options: --help lists the options", out)
     for args in (["--windows"], []):
         run = work.run(args)
-        err = run.stderr.decode(errors="replace")
-        check(run.returncode == 0 and len(err.splitlines()) == 1 and "display" in err,
-              f"options: {args} without a display or terminal says why", err)
+        err = own_lines(run.stderr)
+        check(run.returncode == 0 and len(err) == 1 and "display" in err[0],
+              f"options: {args} without a display or terminal says why", "\n".join(err))
     work.check_nothing_installed("options")
 
     # No options, no display, but a terminal: the terminal way.
