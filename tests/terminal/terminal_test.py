@@ -131,6 +131,11 @@ class Tmux:
     def keys(self, *keys):
         self.tmux(["send-keys"] + list(keys))
 
+    def step(self, text, *keys, count=1):
+        """Waits until the pane shows text (count times), then types keys."""
+        self.wait_for(text, count)
+        self.keys(*keys)
+
     def resize(self, cols, rows):
         self.tmux(["resize-window", "-x", str(cols), "-y", str(rows)])
 
@@ -222,35 +227,26 @@ def longest_line(text):
 def case_walk(root):
     work = Work(root, "walk")
     t = Tmux(work, ["--terminal"])
-    t.wait_for("Continue [Return]")
-    t.keys("Enter")
+    t.step("Continue [Return]", "Enter")
     t.wait_for("Example Screen Saver 1.0")
-    t.wait_for("Continue [Return]   Quit [q]")
-    t.keys("Enter")
-    t.wait_for("Go Back [b]   Continue [Return]   Quit [q]")
-    t.keys("Enter")
+    t.step("Continue [Return]   Quit [q]", "Enter")
+    t.step("Go Back [b]   Continue [Return]   Quit [q]", "Enter")
     t.wait_for("Agree [a]   Disagree [d]")
     # Disagree returns to the license page; Return there agrees to nothing.
     t.keys("d")
     t.wait_for("Software License Agreement", 2)
-    t.wait_for("Go Back [b]   Continue [Return]   Quit [q]", 2)
-    t.keys("Enter")
-    t.wait_for("Agree [a]   Disagree [d]", 2)
-    t.keys("Enter", "Space", "Up", "A")
+    t.step("Go Back [b]   Continue [Return]   Quit [q]", "Enter", count=2)
+    t.step("Agree [a]   Disagree [d]", "Enter", "Space", "Up", "A", count=2)
     t.wait_for("The installer is ready to install the software.")
     # Go Back from the first message page shows the license again and asks again.
     t.keys("b")
     t.wait_for("Software License Agreement", 3)
-    t.wait_for("Go Back [b]   Continue [Return]   Quit [q]", 3)
-    t.keys("Enter")
-    t.wait_for("Agree [a]   Disagree [d]", 3)
-    t.keys("a")
+    t.step("Go Back [b]   Continue [Return]   Quit [q]", "Enter", count=3)
+    t.step("Agree [a]   Disagree [d]", "a", count=3)
     t.wait_for("The installer is ready to install the software.", 2)
-    t.wait_for("Go Back [b]   Continue [Return]   Quit [q]", 4)
-    t.keys("Enter")
+    t.step("Go Back [b]   Continue [Return]   Quit [q]", "Enter", count=4)
     t.wait_for("Click Continue to begin the installation.")
-    t.wait_for("Go Back [b]   Continue [Return]   Quit [q]", 5)
-    t.keys("Enter")
+    t.step("Go Back [b]   Continue [Return]   Quit [q]", "Enter", count=5)
     shown = t.wait_for("Close [Return]")
     check("Installation Complete" in shown and "installed successfully" in shown,
           "walk: the finish page", shown)
@@ -269,26 +265,21 @@ def case_walk(root):
 def case_quit(root):
     work = Work(root, "quit")
     t = Tmux(work, ["--terminal"])
-    t.wait_for("Continue [Return]")
-    t.keys("Enter")
-    t.wait_for("Continue [Return]   Quit [q]")
-    t.keys("q")
+    t.step("Continue [Return]", "Enter")
+    t.step("Continue [Return]   Quit [q]", "q")
     t.wait_for("Quit [Return]   Cancel [c]")
     shown = t.wait_for("Quit the installer?")
     check("If you quit now" in shown, "quit: the question's message", shown)
     t.keys("c")
-    t.wait_for("Continue [Return]   Quit [q]", 2)
-    t.keys("C-c")
-    t.wait_for("Quit [Return]   Cancel [c]", 2)
-    t.keys("Enter")
+    t.step("Continue [Return]   Quit [q]", "C-c", count=2)
+    t.step("Quit [Return]   Cancel [c]", "Enter", count=2)
     check(t.status() == 1, "quit: exit status 1 after the question")
     t.close()
     work.check_nothing_installed("quit")
 
     splash = Work(root, "splash")
     t = Tmux(splash, ["--terminal"])
-    t.wait_for("Quit [q]   Continue [Return]")
-    t.keys("q")
+    t.step("Quit [q]   Continue [Return]", "q")
     check(t.status() == 0, "quit: exit status 0 after Quit on the splash")
     t.close()
     splash.check_nothing_installed("splash")
@@ -299,14 +290,10 @@ def case_quit(root):
 def case_end_of_input(root):
     work = Work(root, "eof")
     t = Tmux(work, ["--terminal"])
-    t.wait_for("Continue [Return]")
-    t.keys("Enter")
-    t.wait_for("Continue [Return]   Quit [q]")
-    t.keys("Enter")
-    t.wait_for("Go Back [b]   Continue [Return]   Quit [q]")
-    t.keys("Enter")
-    t.wait_for("Agree [a]   Disagree [d]")
-    t.keys("C-d")
+    t.step("Continue [Return]", "Enter")
+    t.step("Continue [Return]   Quit [q]", "Enter")
+    t.step("Go Back [b]   Continue [Return]   Quit [q]", "Enter")
+    t.step("Agree [a]   Disagree [d]", "C-d")
     check(t.status() == 1, "eof: exit status 1 after Ctrl-D")
     t.close()
     work.check_nothing_installed("eof: Ctrl-D")
@@ -340,8 +327,7 @@ def long_readme(root):
 def case_pager(root):
     work = Work(root, "pager", readme=long_readme(root), license=False, steps="readme,install,finish")
     t = Tmux(work, ["--terminal"], cols=80, rows=12)
-    t.wait_for("Continue [Return]")
-    t.keys("Enter")
+    t.step("Continue [Return]", "Enter")
     shown = t.wait_for("-- More (")
     check("Line 7 of" in shown and "Line 8 of" not in shown, "pager: one screenful first",
           shown)
@@ -500,8 +486,7 @@ def case_options(root):
 
     # No options, no display, but a terminal: the terminal way.
     t = Tmux(work, [])
-    t.wait_for("Quit [q]   Continue [Return]")
-    t.keys("q")
+    t.step("Quit [q]   Continue [Return]", "q")
     check(t.status() == 0, "options: the terminal way without options")
     t.close()
 
@@ -510,8 +495,7 @@ def case_options(root):
 def case_old_system(root):
     work = Work(root, "old")
     t = Tmux(work, ["--terminal"], INSTALLER_SYSTEM_VERSION="0x1015")
-    t.wait_for("Continue [Return]")
-    t.keys("Enter")
+    t.step("Continue [Return]", "Enter")
     shown = t.wait_for("or later")
     check("This system is too old" in shown and "10.2" in shown, "old: the alert", shown)
     check(t.status() == 0, "old: exit status 0")
