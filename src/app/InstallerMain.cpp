@@ -1,5 +1,7 @@
 #include "app/InstallerMain.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "app/ClosingScript.h"
@@ -25,13 +27,22 @@ int InstallerMain(std::span<const char* const> args) {
   InstallerPackage package;
   if (!package.Load()) return 0;
 
+  // INSTALLER_LOG names a file (a host path) that every installation appends its log to.
+  const char* log = std::getenv("INSTALLER_LOG");
+  if (log != nullptr && *log != '\0' && !package.OpenLog(log)) {
+    term::WriteBytes(term::Stream::kError,
+                     "Installer: cannot open the log file " + std::string(log) + "\n");
+  }
   bool installSucceeded = false;
+  int status = 1;
   if (package.settings.silent != 0) {
+    package.SetFailureStream(stderr);
     installSucceeded = package.InstallAll();
   } else {
-    int status = RunInteractiveWay(package, options, installSucceeded);
-    if (status == 0) return 0;
+    status = RunInteractiveWay(package, options, installSucceeded);
   }
+  if (status == 0) return 0;
   if (installSucceeded && package.settings.run_end_script == 1) RunClosingScript();
-  return 1;
+  // A run that took place but could not install everything says so.
+  return installSucceeded && package.FailedNodes() > 0 ? 3 : 1;
 }

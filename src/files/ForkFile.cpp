@@ -276,13 +276,14 @@ bool ForkFile::SetPath(const HostPath& path) {
   return true;
 }
 
-bool ForkFile::CreateNewFile(const PathString& path, const NewFileInfo* info) {
+bool ForkFile::CreateNewFile(const PathString& path, const NewFileInfo* info,
+                             bool replaceExisting) {
   HostPath host;
   PathToHostPath(path, &host);
-  return CreateNewFile(host, info);
+  return CreateNewFile(host, info, replaceExisting);
 }
 
-bool ForkFile::CreateNewFile(const HostPath& path, const NewFileInfo* info) {
+bool ForkFile::CreateNewFile(const HostPath& path, const NewFileInfo* info, bool replaceExisting) {
   if (fork_) Close();
   if (newFile_) Finish();
   url_ = PathToURL(path);
@@ -290,7 +291,8 @@ bool ForkFile::CreateNewFile(const HostPath& path, const NewFileInfo* info) {
     lastStatus_ = paramErr;
     return false;
   }
-  lastStatus_ = fs::NewFile::Create(path.Bytes(), InitialFinderInfo(info), &newFile_);
+  lastStatus_ =
+      fs::NewFile::Create(path.Bytes(), InitialFinderInfo(info), &newFile_, replaceExisting);
   if (lastStatus_ != noErr) return false;
   newForkOpen_ = false;
   lockWhenFinished_ = info != nullptr && info->locked;
@@ -305,6 +307,14 @@ bool ForkFile::Finish() {
   if (lockWhenFinished_ && url_) fs::SetLocked(url_->hostPath.Bytes(), true);
   lockWhenFinished_ = false;
   return lastStatus_ == noErr;
+}
+
+void ForkFile::Abandon() {
+  if (!newFile_) return;
+  newFile_->Abandon();
+  newFile_.reset();
+  newForkOpen_ = false;
+  lockWhenFinished_ = false;
 }
 
 bool ForkFile::OpenBundleResource(const char* name) {

@@ -71,14 +71,22 @@ class ForkFile {
   // '????'), as CreateFile(path, info, false) does, and keeps it: the object then names
   // it as after SetPath, its forks open without the file being looked up again, and its
   // Finder information and resource fork reach its sidecar together, once, at Finish.
-  // This is how an installation writes each file. False when the file cannot be made;
-  // LastStatus() then says why (dupFNErr when anything already has the name).
-  bool CreateNewFile(const PathString& path, const NewFileInfo* info);
-  bool CreateNewFile(const HostPath& path, const NewFileInfo* info);
-  // Completes the file CreateNewFile made: closes its forks and writes its sidecar. The
-  // destructor does the same for a file that is still being made. False when there is
-  // no such file or what was kept for it could not be written.
+  // This is how an installation writes each file. The file is written under a hidden
+  // temporary name and takes its place at Finish, so the place holds what it held until
+  // the file is complete. False when the file cannot be made; LastStatus() then says
+  // why: dupFNErr when anything already has the name (with replaceExisting, an existing
+  // file or link is replaced at Finish instead, and fLckdErr says that it is locked),
+  // fLckdErr when the folder is locked.
+  bool CreateNewFile(const PathString& path, const NewFileInfo* info, bool replaceExisting = false);
+  bool CreateNewFile(const HostPath& path, const NewFileInfo* info, bool replaceExisting = false);
+  // Completes the file CreateNewFile made: closes its forks, writes its sidecar and puts
+  // it in its place. The destructor does the same for a file that is still being made.
+  // False when there is no such file or it could not be completed; nothing of it is
+  // left then, and the place keeps what it held.
   bool Finish();
+  // Drops the file CreateNewFile made, whatever was written of it; the place keeps what
+  // it held.
+  void Abandon();
   // Names the bundle resource called name, found as GetBundleResourcePath finds it,
   // and opens its data fork for reading. A resource directly in the resources folder,
   // where payloads are, is opened by its place without a look-up of its own. False

@@ -7,6 +7,7 @@
 #include "platform/fs/Catalog.h"
 #include "platform/fs/CatalogIterator.h"
 #include "platform/fs/PathConversion.h"
+#include "platform/fs/Replacement.h"
 
 namespace fs = platform::fs;
 
@@ -391,7 +392,10 @@ bool NextFolderEntry(HostPath& entry, bool* isFolder) {
   if (!scan.open) return false;
   std::string name;
   fs::ObjectKind kind;
-  if (scan.entries.Next(&name, &kind) != noErr) return false;
+  // What an installation is writing, or a killed one left, is nobody's content.
+  do {
+    if (scan.entries.Next(&name, &kind) != noErr) return false;
+  } while (fs::IsTemporaryName(name));
   entry = scan.folder.JoinHost(name);
   if (isFolder != nullptr) *isFolder = kind == fs::ObjectKind::kFolder;
   return true;

@@ -1,8 +1,11 @@
 #include "install/InstallFile.h"
 
+#include <algorithm>
+
 #include "files/ForkFile.h"
-#include "install/InstallProgress.h"
+#include "files/Interruption.h"
 #include "install/ItemAttributes.h"
+#include "install/NodeOutcome.h"
 #include "install/Payload.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlWriter.h"
@@ -12,58 +15,91 @@ namespace {
 // File type, creator and Finder flags; the icon position stays as it is.
 constexpr UInt32 kFileInfoMask = 0x07;
 
+constexpr char kMissingPayload[] = "a payload file is missing from the bundle";
+constexpr char kUnwritablePayload[] =
+    "a fork could not be written whole (a damaged payload, or a full disk)";
+
 }  // namespace
 
 InstallFile::InstallFile() { kind = kFile; }
 
+const PathString& InstallFile::NodeName() const { return name; }
+
 bool InstallFile::Install(const HostPath& destination, int policy) {
-  if (!IsUsableName(name, destination)) {
-    ReportInstallProgress();
+  if (const char* refusal = RefusalOf(name, destination)) {
+    FinishNode(NodeOutcome::kFailed, name, destination, refusal);
+    return true;
+  }
+  if (StopRequested()) {
+    FinishNode(NodeOutcome::kFailed, name, destination, kInterruptedReason);
     return true;
   }
   HostPath target = TargetPath(name, destination);
-  // The file is made empty with type and creator '????' and kept open while its forks
-  // are written; making it first also tells, with one look-up, whether the name is taken.
+  // The file is written under a temporary name and put in its place when complete;
+  // making it first also tells, with one look-up, whether the name is taken.
   ForkFile file;
+  bool replacing = false;
   bool created = file.CreateNewFile(target, nullptr);
   if (!created && file.LastStatus() == dupFNErr) {
     if (policy == kNever) {
-      ReportInstallProgress();
+      FinishNode(NodeOutcome::kKept, name, destination, nullptr);
       return true;
     }
-    DeleteFile(target, false);
-    created = file.CreateNewFile(target, nullptr);
+    replacing = true;
+    created = file.CreateNewFile(target, nullptr, /*replaceExisting=*/true);
   }
-  if (created) {
-    FileInfoChange info;
-    info.mask = kFileInfoMask;
-    info.fileType = file_type;
-    info.fileCreator = creator_type;
-    info.finderFlags = fdflags;
+  if (!created) {
+    FinishNode(NodeOutcome::kFailed, name, destination, DescribeFailure(file.LastStatus()));
+    return true;
+  }
 
-    // The Finder information is set once, while the first fork that opens is open; it
-    // reaches the sidecar together with the resource fork when the file is finished.
-    bool infoSet = false;
-    if (hasData) {
-      PayloadStream payload;
-      if (payload.Open(dname.c_str()) && file.OpenDataFork(kForkWrite)) {
-        payload.DecodeInto(file);
-        file.SetFileFinderInfo(info);
-        file.Close();
-        infoSet = true;
-      }
+  FileInfoChange info;
+  info.mask = kFileInfoMask;
+  info.fileType = file_type;
+  info.fileCreator = creator_type;
+  info.finderFlags = fdflags;
+  // The Finder information is set once, while the first fork that opens is open; it
+  // reaches the sidecar together with the resource fork when the file is finished.
+  const char* incomplete = nullptr;
+  uint64_t bytes = 0;
+  bool infoSet = false;
+  if (hasData) {
+    PayloadStream payload;
+    if (payload.Open(dname.c_str()) && file.OpenDataFork(kForkWrite)) {
+      if (!payload.DecodeInto(file)) incomplete = kUnwritablePayload;
+      bytes += static_cast<uint64_t>(std::max(0L, file.GetForkSize()));
+      file.SetFileFinderInfo(info);
+      file.Close();
+      infoSet = true;
+    } else {
+      incomplete = kMissingPayload;
     }
-    if (hasResource) {
-      PayloadStream payload;
-      if (payload.Open(rname.c_str()) && file.OpenResourceFork(kForkWrite)) {
-        payload.DecodeInto(file);
-        if (!infoSet) file.SetFileFinderInfo(info);
-        file.Close();
-      }
-    }
-    if (file.Finish()) ApplyModeAndDate(target, *this);
   }
-  ReportInstallProgress();
+  if (hasResource) {
+    PayloadStream payload;
+    if (payload.Open(rname.c_str()) && file.OpenResourceFork(kForkWrite)) {
+      if (!payload.DecodeInto(file) && incomplete == nullptr) incomplete = kUnwritablePayload;
+      bytes += static_cast<uint64_t>(std::max(0L, file.GetForkSize()));
+      if (!infoSet) file.SetFileFinderInfo(info);
+      file.Close();
+    } else if (incomplete == nullptr) {
+      incomplete = kMissingPayload;
+    }
+  }
+  if (incomplete != nullptr && replacing) {
+    // A user's file is replaced only by a complete one.
+    file.Abandon();
+    FinishNode(NodeOutcome::kFailed, name, destination, incomplete);
+    return true;
+  }
+  if (!file.Finish()) {
+    FinishNode(NodeOutcome::kFailed, name, destination, DescribeFailure(file.LastStatus()));
+    return true;
+  }
+  ApplyModeAndDate(target, *this);
+  // A new file whose payload let it down is still made, its fork empty.
+  FinishNode(incomplete != nullptr ? NodeOutcome::kFailed : NodeOutcome::kInstalled, name,
+             destination, incomplete, bytes);
   return true;
 }
 

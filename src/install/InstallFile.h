@@ -1,5 +1,6 @@
-// A file of the item tree: created at its destination, both forks filled from their
-// payload files, its Finder information set from the description.
+// A file of the item tree: both forks filled from their payload files and its Finder
+// information set from the description under a hidden temporary name, then put in its
+// place; an existing file is replaced only by a complete new one.
 #pragma once
 
 #include "install/InstallItem.h"
@@ -9,6 +10,7 @@ class InstallFile : public InstallItem {
   InstallFile();
 
   bool Install(const HostPath& destination, int policy) override;
+  const PathString& NodeName() const override;
   bool PackPayload(const HostPath& resourcesFolder) override;
   bool PackArchive(void* archive) override;
   void Parse(XmlNode& node) override;

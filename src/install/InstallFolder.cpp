@@ -1,8 +1,11 @@
 #include "install/InstallFolder.h"
 
 #include "files/ForkFile.h"
-#include "install/InstallProgress.h"
+#include "files/Interruption.h"
+#include "files/NewFolder.h"
+#include "files/TargetChecks.h"
 #include "install/ItemAttributes.h"
+#include "install/NodeOutcome.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlWriter.h"
 
@@ -10,63 +13,78 @@ namespace {
 
 constexpr UInt32 kFolderFlagsMask = 0x02;
 
-// The progress calls the nodes below node make when each is tried and fails: one per
-// folder and file reached through folders (what a file holds is never installed).
-int ReportingNodes(const InstallItem& node) {
-  int count = 0;
-  for (const auto& child : node.Children()) {
-    ++count;
-    if (child->kind == InstallItem::kFolder) count += ReportingNodes(*child);
-  }
-  return count;
-}
-
-// Passes over the nodes below node without trying them, each still counted as progress.
-void PassOverChildren(const InstallItem& node) {
-  for (int i = ReportingNodes(node); i > 0; --i) ReportInstallProgress();
-}
-
 }  // namespace
 
 InstallFolder::InstallFolder() { kind = kFolder; }
 
+const PathString& InstallFolder::NodeName() const { return name; }
+
 bool InstallFolder::Install(const HostPath& destination, int policy) {
-  if (!IsUsableName(name, destination)) {
-    ReportInstallProgress();
+  if (const char* refusal = RefusalOf(name, destination)) {
+    FailAll(destination, refusal);
+    return true;
+  }
+  if (StopRequested()) {
+    FailAll(destination, kInterruptedReason);
     return true;
   }
   HostPath target = TargetPath(name, destination);
-  if (PathExists(target)) {
-    if (policy == kNever) {
-      // Kept as it is, and entered only when it is a folder itself: through a link the
-      // children would land wherever it leads, outside the destination.
-      if (IsAliasPath(target)) {
-        PassOverChildren(*this);
-      } else {
-        InstallChildren(target, policy);
-      }
-      ReportInstallProgress();
-      return true;
+  const bool exists = PathExists(target);
+  if (exists && policy == kNever) {
+    // Kept as it is, and entered only when it is a folder itself that is not locked:
+    // through a link the children would land wherever it leads, outside the
+    // destination.
+    const char* refusal = nullptr;
+    if (IsAliasPath(target)) {
+      refusal = "not entered: a link is in the place of its folder";
+    } else if (!IsFolderPath(target)) {
+      refusal = "not entered: a file is in the place of its folder";
+    } else if (IsLockedPath(target)) {
+      refusal = "not entered: its folder is locked";
     }
-    DeleteFolder(target, true);
+    if (refusal != nullptr) {
+      FailChildren(target, refusal);
+    } else {
+      InstallChildren(target, policy);
+    }
+    FinishNode(NodeOutcome::kKept, name, destination, nullptr);
+    return true;
   }
-  CreateFolder(target);
-  if (IsFolderPath(target)) {
-    ForkFile folder;
-    folder.SetPath(target);
-    FolderInfoChange change;
-    change.mask = kFolderFlagsMask;
-    change.finderFlags = fdflags;
-    folder.SetFolderFinderInfo(change);
-    InstallChildren(target, policy);
-    ApplyModeAndDate(target, *this);
-  } else {
+
+  // A new folder, or one that replaces what is there, is built complete before it takes
+  // its place.
+  NewFolder folder;
+  if (!folder.Create(target, exists)) {
+    const char* reason = DescribeFailure(folder.LastStatus());
     // Nothing can be made inside a folder that is not there, so its nodes are not tried
     // one by one: with names nested deep each try would cost the length of an ever
     // longer path, and a hostile description could keep the installer busy for hours.
-    PassOverChildren(*this);
+    FailChildren(target, "its folder could not be made");
+    FinishNode(NodeOutcome::kFailed, name, destination, reason);
+    return true;
   }
-  ReportInstallProgress();
+  const HostPath& inside = folder.BuildPath();
+  ForkFile flags;
+  flags.SetPath(inside);
+  FolderInfoChange change;
+  change.mask = kFolderFlagsMask;
+  change.finderFlags = fdflags;
+  flags.SetFolderFinderInfo(change);
+  BeginFolderAlias(inside, target);
+  InstallChildren(inside, policy);
+  EndFolderAlias();
+  // The mode and date before the folder takes its place, so that it arrives complete.
+  ApplyModeAndDate(inside, *this);
+  if (StopRequested()) {
+    folder.Abandon();
+    FinishNode(NodeOutcome::kFailed, name, destination, kInterruptedReason);
+    return true;
+  }
+  if (!folder.Commit()) {
+    FinishNode(NodeOutcome::kFailed, name, destination, DescribeFailure(folder.LastStatus()));
+    return true;
+  }
+  FinishNode(NodeOutcome::kInstalled, name, destination, nullptr);
   return true;
 }
 

@@ -1,5 +1,6 @@
-// A folder of the item tree: created at its destination with its Finder flags, then
-// filled with its children.
+// A folder of the item tree: made with its Finder flags and filled with its children
+// under a hidden temporary name beside its destination, then put in its place (see
+// files/NewFolder.h); under replace="never" an existing folder is entered instead.
 #pragma once
 
 #include "install/InstallItem.h"
@@ -9,6 +10,7 @@ class InstallFolder : public InstallItem {
   InstallFolder();
 
   bool Install(const HostPath& destination, int policy) override;
+  const PathString& NodeName() const override;
   void Parse(XmlNode& node) override;
   void WriteXml(XmlWriter& writer) override;
 

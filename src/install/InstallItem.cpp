@@ -3,11 +3,13 @@
 #include <cstring>
 
 #include "files/Folders.h"
+#include "files/TargetChecks.h"
 #include "install/InstallFile.h"
 #include "install/InstallFolder.h"
 #include "install/InstallLink.h"
 #include "install/InstallProgress.h"
 #include "install/ItemAttributes.h"
+#include "install/NodeOutcome.h"
 #include "xml/XmlChildren.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlWriter.h"
@@ -81,26 +83,37 @@ void InstallItem::DeleteChildren() { children.clear(); }
 
 bool InstallItem::Install(const HostPath& destination, int /*policy*/) {
   HostPath target = destination;
+  const char* failure = nullptr;
   if (location == kApplication || location == kScreenSaver) {
     OSType type = location == kApplication ? kApplicationsFolderType : kDomainLibraryFolderType;
     FSRef ref;
+    HostPath folder;
     // The current user's Applications folder is missing from most Linux homes; it is
     // made when an item needs it, as a Library is. The shared ones are the system's.
     bool create = location == kApplication && domain == kCurrentUser;
-    if (FSFindFolder(DomainConstant(domain), type, create, &ref) != noErr) {
-      return false;
+    if (FSFindFolder(DomainConstant(domain), type, create, &ref) == noErr) {
+      folder = ref.hostPath;
     }
-    const HostPath& folder = ref.hostPath;
-    if (folder.empty()) return false;
-    if (location == kApplication) {
+    if (folder.empty()) {
+      failure = location == kApplication ? "its Applications folder was not found"
+                                         : "its Library folder was not found";
+    } else if (location == kApplication) {
       target = folder;
     } else {
       target = folder.JoinMacRoman("Screen Savers");
-      if (!PathExists(target) && !CreateFolder(target)) return false;
+      if (!PathExists(target) && !CreateFolder(target)) {
+        failure = "its Screen Savers folder could not be made";
+      }
     }
   }
+  if (failure != nullptr) {
+    // Nothing of the item is tried, and each of its nodes still counts.
+    FailChildren(target, failure);
+    FinishNode(NodeOutcome::kFailed, NodeName(), target, failure);
+    return false;
+  }
   InstallChildren(target, replace);
-  ReportInstallProgress();
+  FinishNode(NodeOutcome::kInstalled, NodeName(), target, nullptr);
   return true;
 }
 
@@ -127,9 +140,68 @@ void InstallItem::WriteChildren(XmlWriter& writer) {
   for (const auto& child : children) child->WriteXml(writer);
 }
 
-bool InstallItem::IsUsableName(const PathString& name, const HostPath& destination) {
-  if (name.empty() || name == "." || name == "..") return false;
-  return destination.empty() || name.find('/') == PathString::npos;
+const char kInterruptedReason[] = "the installation was interrupted";
+
+const char* InstallItem::RefusalOf(const PathString& name, const HostPath& destination) {
+  if (name.empty() || name == "." || name == "..") return "the name is not usable";
+  size_t slash = name.rfind('/');
+  if (slash != PathString::npos && !destination.empty()) {
+    return "a name holding '/' is only taken as a path directly in a custom item";
+  }
+  PathString last = slash == PathString::npos ? name : name.substr(slash + 1);
+  if (last.size() > 2 && last.compare(0, 2, "._") == 0) {
+    return "names beginning with \"._\" belong to sidecars";
+  }
+  if (IsTemporaryName(last)) return "the name is reserved for the installer's temporary objects";
+  return nullptr;
+}
+
+const PathString& InstallItem::NodeName() const {
+  static const PathString none;
+  return none;
+}
+
+void InstallItem::FailAll(const HostPath& destination, const char* reason) const {
+  HostPath inside;
+  if (kind == kFolder) inside = TargetPath(NodeName(), destination);
+  FailChildren(inside, reason);
+  FinishNode(NodeOutcome::kFailed, NodeName(), destination, reason);
+}
+
+void InstallItem::FailChildren(const HostPath& inside, const char* reason) const {
+  // What a file holds is never installed, so only the nodes reached through folders
+  // count. Nodes at every depth are told as in `inside`, the folder that is missing:
+  // their own paths would grow with the depth, and a deep tree could make the report
+  // grow with its square.
+  if (kind == kFile) return;
+  for (const auto& child : children) {
+    child->FailChildren(inside, reason);
+    FinishNode(NodeOutcome::kFailed, child->NodeName(), inside, reason);
+  }
+}
+
+const char* DescribeFailure(OSErr status) {
+  switch (status) {
+    case fLckdErr:
+      return "it, or the folder it goes into, is locked";
+    case dupFNErr:
+      return "the name is taken";
+    case permErr:
+      return "permission denied";
+    case dskFulErr:
+      return "the disk is full";
+    case bdNamErr:
+      return "the name is too long to keep its sidecar beside it";
+    case fnfErr:
+    case dirNFErr:
+      return "the folder it goes into is missing";
+    case paramErr:
+      return "a folder is in its place";
+    case fBsyErr:
+      return "the object in its place is busy";
+    default:
+      return "the file system reported an error";
+  }
 }
 
 HostPath InstallItem::TargetPath(const PathString& name, const HostPath& destination) {

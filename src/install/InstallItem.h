@@ -72,6 +72,9 @@ class InstallItem {
   // Every folder and file below the node, each counted once.
   int CountDescendants() const;
 
+  // The node's name in the description; empty for a top-level item.
+  virtual const PathString& NodeName() const;
+
   // Appends child and returns it; the node owns it from now on. Null is ignored.
   InstallItem* AddChild(std::unique_ptr<InstallItem> child);
   const std::vector<std::unique_ptr<InstallItem>>& Children() const { return children; }
@@ -89,11 +92,23 @@ class InstallItem {
 
  protected:
   void WriteChildren(XmlWriter& writer);
-  // Whether a file or folder called name may be placed below destination. Empty, "."
-  // and ".." never; a name holding '/' only as a path by itself, that is directly
-  // below an item whose children name their own paths (empty destination).
-  static bool IsUsableName(const PathString& name, const HostPath& destination);
+  // Why a file or folder called name may not be placed below destination, or null when
+  // it may. Empty, "." and ".." never; a name holding '/' only as a path by itself,
+  // that is directly below an item whose children name their own paths (empty
+  // destination). Never a name (or a path's last name) that is a sidecar's ("._x") or
+  // one of the installer's temporary names.
+  static const char* RefusalOf(const PathString& name, const HostPath& destination);
   // Where the node called name goes: inside destination, or (with an empty one) at the
   // path the name spells out.
   static HostPath TargetPath(const PathString& name, const HostPath& destination);
+  // Reports the node below destination, and everything below it, as failed for reason.
+  void FailAll(const HostPath& destination, const char* reason) const;
+  // The same for the nodes below this one, all of them told as in `inside`.
+  void FailChildren(const HostPath& inside, const char* reason) const;
 };
+
+// Text for a failure status of the file layer, as the reason of a failed node.
+const char* DescribeFailure(OSErr status);
+
+// The reason of every node that is not tried because the run was asked to stop.
+extern const char kInterruptedReason[];

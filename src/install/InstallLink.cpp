@@ -3,29 +3,44 @@
 #include <cstdint>
 
 #include "files/HostAttributes.h"
-#include "install/InstallProgress.h"
+#include "files/Interruption.h"
+#include "files/NewLink.h"
 #include "install/ItemAttributes.h"
+#include "install/NodeOutcome.h"
 #include "xml/XmlWriter.h"
 
 InstallLink::InstallLink() { kind = kLink; }
 
 bool InstallLink::Install(const HostPath& destination, int policy) {
-  if (!IsUsableName(name, destination) || target.empty()) {
-    ReportInstallProgress();
+  const char* refusal = RefusalOf(name, destination);
+  if (refusal == nullptr && target.empty()) refusal = "the link has no text";
+  if (refusal != nullptr) {
+    FinishNode(NodeOutcome::kFailed, name, destination, refusal);
+    return true;
+  }
+  if (StopRequested()) {
+    FinishNode(NodeOutcome::kFailed, name, destination, kInterruptedReason);
     return true;
   }
   HostPath path = TargetPath(name, destination);
-  bool made = MakeLink(path, target);
-  if (!made && PathExists(path) && policy != kNever) {
-    // What is there goes (a link itself, never what it leads to), then the link is made.
-    bool removed = IsFolderPath(path) && !IsAliasPath(path) ? DeleteFolder(path, true)
-                                                            : DeleteFile(path, false);
-    made = removed && MakeLink(path, target);
+  OSErr status = noErr;
+  if (!PlaceLink(path, target, false, &status) && status == dupFNErr) {
+    if (policy == kNever) {
+      FinishNode(NodeOutcome::kKept, name, destination, nullptr);
+      return true;
+    }
+    PlaceLink(path, target, true, &status);
   }
-  if (made) ApplyModeAndDate(path, *this);
-  ReportInstallProgress();
+  if (status != noErr) {
+    FinishNode(NodeOutcome::kFailed, name, destination, DescribeFailure(status));
+    return true;
+  }
+  ApplyModeAndDate(path, *this);
+  FinishNode(NodeOutcome::kInstalled, name, destination, nullptr);
   return true;
 }
+
+const PathString& InstallLink::NodeName() const { return name; }
 
 void InstallLink::Parse(XmlNode& node) {
   ReadTextAttribute(node, "name", name);

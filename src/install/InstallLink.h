@@ -1,5 +1,6 @@
-// A symbolic link of the item tree: made at its destination holding its text, never
-// followed. Old descriptions have none, and old readers skip the element.
+// A symbolic link of the item tree: made holding its text under a hidden temporary
+// name and renamed into its place, never followed. Old descriptions have none, and old readers skip
+// the element.
 #pragma once
 
 #include "install/InstallItem.h"
@@ -9,6 +10,7 @@ class InstallLink : public InstallItem {
   InstallLink();
 
   bool Install(const HostPath& destination, int policy) override;
+  const PathString& NodeName() const override;
   void Parse(XmlNode& node) override;
   void WriteXml(XmlWriter& writer) override;
 

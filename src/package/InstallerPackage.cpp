@@ -5,9 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "files/Interruption.h"
+#include "files/LogFile.h"
 #include "install/BundleManifest.h"
 #include "install/ItemAttributes.h"
 #include "install/Payload.h"
+#include "package/InstallReport.h"
 #include "xml/XmlChildren.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlReader.h"
@@ -42,7 +45,10 @@ bool MatchesManifest(const HostPath& path) {
 
 InstallerPackage::InstallerPackage() { Clear(); }
 
-InstallerPackage::~InstallerPackage() { Clear(); }
+InstallerPackage::~InstallerPackage() {
+  Clear();
+  if (logStream_ != nullptr) fclose(logStream_);
+}
 
 void InstallerPackage::Clear() {
   ResetPayloadNames();
@@ -99,10 +105,23 @@ void InstallerPackage::ParseInstaller(XmlNode& installer) {
 bool InstallerPackage::InstallAll() {
   Report(kProgressStart);
   Load();
-  const HostPath destination;
-  for (const auto& item : items_) item->Install(destination, item->replace);
+  {
+    // Going out of scope, the guard ends the process when a signal asked for it, after
+    // the report has been written out.
+    StopSignalGuard stop;
+    InstallReport report(failureStream_, logStream_);
+    const HostPath destination;
+    for (const auto& item : items_) item->Install(destination, item->replace);
+    failedNodes_ = report.Failed();
+  }
   Report(kProgressEnd);
   return true;
+}
+
+bool InstallerPackage::OpenLog(const std::string& hostPath) {
+  if (logStream_ != nullptr) fclose(logStream_);
+  logStream_ = OpenLogFile(hostPath);
+  return logStream_ != nullptr;
 }
 
 void InstallerPackage::SetProgressCallback(ProgressCallback function, void* context) {

@@ -4,8 +4,10 @@
 // package or a whole bundle through the virtual hooks below. Not copyable.
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "files/PathString.h"
@@ -42,8 +44,19 @@ class InstallerPackage {
   // Reads the settings and the install_item children of an installer element.
   void ParseInstaller(XmlNode& installer);
   // Reports start, loads installer.dat again, installs every top-level item in order,
-  // reports end. Always true: failures stay inside the items.
+  // reports end. True: the installation ran; FailedNodes() then tells how many of its
+  // nodes could not be installed. SIGTERM, SIGINT and SIGHUP meanwhile end the walk
+  // after the object being written and then the process, as the signal would.
   bool InstallAll();
+  // The nodes (files, folders and top-level items) of the last InstallAll that could
+  // not be installed, or not completely; 0 before any.
+  int FailedNodes() const { return failedNodes_; }
+  // Where InstallAll writes one line per failed node (null, the default: nowhere);
+  // see InstallReport.h. Not owned.
+  void SetFailureStream(FILE* failures) { failureStream_ = failures; }
+  // Opens the file at hostPath (UTF-8, never through a link) to which every InstallAll
+  // appends one line per node; see InstallReport.h. False when it cannot be opened.
+  bool OpenLog(const std::string& hostPath);
   // A null function stops the reports. The context stays the caller's.
   void SetProgressCallback(ProgressCallback function, void* context);
   // Every folder and file below the top-level items (the items themselves not counted).
@@ -114,6 +127,9 @@ class InstallerPackage {
   // was added first ("" for that one).
   std::unique_ptr<InstallItem> AddFolderTree(const HostPath& path, const std::string& relative);
 
+  int failedNodes_ = 0;
+  FILE* failureStream_ = nullptr;
+  FILE* logStream_ = nullptr;  // owned
   ProgressCallback progressFunction_ = nullptr;
   void* progressContext_ = nullptr;
   std::vector<std::unique_ptr<InstallItem>> items_;

@@ -36,7 +36,9 @@ struct Rect {
 
 // Status codes with their system values.
 constexpr OSErr noErr = 0;
+constexpr OSErr dskFulErr = -34;
 constexpr OSErr ioErr = -36;
+constexpr OSErr bdNamErr = -37;
 constexpr OSErr fnfErr = -43;
 constexpr OSErr fLckdErr = -45;
 constexpr OSErr fBsyErr = -47;

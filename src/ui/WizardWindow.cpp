@@ -9,6 +9,7 @@
 #include "ui/Alerts.h"
 #include "ui/FittingLayout.h"
 #include "ui/LicenseDialog.h"
+#include "ui/MessageFormat.h"
 #include "ui/ResourceText.h"
 
 namespace gui = platform::gui;
@@ -31,6 +32,9 @@ constexpr UInt32 kQuitCommand = FourCC("quit");
 // window is on the screen and its loop runs.
 constexpr UInt32 kStartInstallCommand = FourCC("inst");
 
+// What the finish page says when some nodes could not be installed: one, or a count.
+constexpr int kStringOneFailed = 2016;
+constexpr int kStringSomeFailed = 2017;
 constexpr UInt32 kQuitQuestionFlags = kAlertFlagNote | kAlertFlagTwoButtons;
 
 constexpr Rect Bounds(SInt16 left, SInt16 top, SInt16 right, SInt16 bottom) {
@@ -150,7 +154,7 @@ bool WizardWindow::ShowPage(int code) {
     back_.Deactivate();
     continue_.SetTitleFromStringNumber(page.continueTitle.number, true);
     FitButtons();
-    progressText_.SetTextFromStringNumber(page.message.number, true);
+    ShowOutcome(page.message.number);
     FitTextDownward(progressText_, kProgressTextBounds, 0);
     FinishShown();
   } else if (page.code != 0) {
@@ -179,6 +183,19 @@ void WizardWindow::SetHeading(int number) {
 
 void WizardWindow::FitButtons() {
   FitButtonsRightAligned({{&continue_, kContinueBounds}, {&back_, kBackBounds}});
+}
+
+void WizardWindow::ShowOutcome(int successNumber) {
+  const int failed = package_ != nullptr && installSucceeded ? package_->FailedNodes() : 0;
+  if (failed == 0) {
+    progressText_.SetTextFromStringNumber(successNumber, true);
+    return;
+  }
+  CFStringRef format = CopyStringNumberText(failed == 1 ? kStringOneFailed : kStringSomeFailed);
+  const MessageArgument args[] = {failed};
+  std::u16string units = format ? format->Units() : std::u16string();
+  progressText_.SetTextWithCFString(
+      platform::text::MakeString(FormatMessageUnicode(units, args, 2 * units.size() + 64)), true);
 }
 
 void WizardWindow::ShowTextFile(const char* name) {

@@ -81,6 +81,9 @@ class WizardWindow : public AppWindow {
   void SetHeading(int number);
   // Continue and Go Back as wide as their titles need, on the right edge.
   void FitButtons();
+  // The finish page's text: the success message (a string number), or how many nodes
+  // could not be installed.
+  void ShowOutcome(int successNumber);
   void ShowTextFile(const char* name);
   // The progress bar of the installation page, empty, with the range of the package.
   void ShowProgressBar();

@@ -156,7 +156,8 @@ TEST_F(InstallerRunTest, SilentRunInstallsIntoEveryLocationAndDomain) {
   }
   bundle_.WriteDescription(Description("silent=\"1\"", body));
 
-  ASSERT_EQ(bundle_.Run(), 1);
+  // The classic domain has no folders: its items fail, and the run says so.
+  ASSERT_EQ(bundle_.Run(), 3);
   std::string everything = Snapshot(env_.dir().str());
   for (size_t i = 0; i < cases.size(); ++i) {
     std::string name = "item" + std::to_string(i) + ".txt";
@@ -178,7 +179,7 @@ TEST_F(InstallerRunTest, ItemWhoseFolderIsMissingInstallsNothing) {
   bundle_.WriteDescription(Description(
       "silent=\"1\"", "<install_item domain=\"all_users\">\n" +
                           FileElement("a.txt", "dname=\"data1.dat\"") + "</install_item>\n"));
-  EXPECT_EQ(bundle_.Run(), 1);
+  EXPECT_EQ(bundle_.Run(), 3);
   EXPECT_FALSE(fs::exists(env_.root() + "/Applications"));
   EXPECT_EQ(Snapshot(env_.dir().str()).find("a.txt"), std::string::npos);
 }
@@ -229,7 +230,8 @@ TEST_F(InstallerRunTest, FilesGetBothForksAndFinderInformation) {
       "</install_folder>\n</install_folder>\n</install_item>\n";
   bundle_.WriteDescription(Description("silent=\"1\"", body));
 
-  ASSERT_EQ(bundle_.Run(), 1);
+  // Damaged and missing payloads make their files fail (they are still made).
+  ASSERT_EQ(bundle_.Run(), 3);
   std::string saver = Home("Library/Screen Savers/Tool.saver");
   std::string contents = saver + "/Contents/";
   EXPECT_EQ(FolderFlags(saver), 1024);
@@ -338,7 +340,7 @@ TEST_F(InstallerRunTest, NamesThatAreNotPlacesAreNeverTargets) {
       FileElement("", file) + "</install_item>\n";
   bundle_.WriteDescription(Description("silent=\"1\"", body));
 
-  ASSERT_EQ(bundle_.Run(), 1);
+  ASSERT_EQ(bundle_.Run(), 3);
   EXPECT_EQ(testenv::ReadFile(Root("Applications/keep.txt")), "keep");
   EXPECT_EQ(testenv::ReadFile(Root("outside.txt")), "keep");
   // The folder Sub is replaced as a whole, and its bad child writes nothing.

@@ -72,8 +72,8 @@ TEST_F(NewFiles, TheInstallersSequenceOnAKeptFile) {
   EXPECT_TRUE(file.SetForkSize(3));
   EXPECT_EQ(file.Write("ource", 5), 5);
   EXPECT_TRUE(file.Close());
-  // The sidecar gets its head, with the Finder information, when the file is finished.
-  EXPECT_EQ(FinderInfoOf(At("Cr\x8Fme.txt")).fileType, 0u);
+  // The file takes its place, with its sidecar, only when it is finished.
+  EXPECT_FALSE(stdfs::exists(path));
   ASSERT_TRUE(file.Finish());
   EXPECT_FALSE(file.Finish());
 

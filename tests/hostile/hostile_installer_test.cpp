@@ -1,9 +1,9 @@
 // The real Installer run on hostile packages and faulty disks. Each test lays out a
 // whole machine in a temporary folder (home, installation root, temporary folder, the
 // user's other files and the installer bundle), runs a silent installation, and then
-// checks that the run ended normally with status 1 (0 when installer.dat does not
-// load), that later nodes were still installed, and that nothing changed anywhere in
-// the tree except the objects the package itself names.
+// checks that the run ended normally with status 1, or 3 when a node failed (0 when installer.dat
+// does not load), that later nodes were still installed, and that nothing changed anywhere in the
+// tree except the objects the package itself names.
 
 #include <gtest/gtest.h>
 
@@ -141,7 +141,7 @@ TEST_F(HostileInstall, NamesThatLeaveTheirDestinationAreNeverTargets) {
                         hostileNames + File("ok-too.txt", "data1.dat"))));
   Tree before = Snapshot(top_);
   RunResult result = Install();
-  EXPECT_RAN(result, 1);
+  EXPECT_RAN(result, 3);
 
   EXPECT_EQ(ReadFile(apps_ + "/ok.txt"), "payload");
   EXPECT_EQ(ReadFile(savers_ + "/ok.saver"), "payload");
@@ -216,7 +216,7 @@ TEST_F(HostileInstall, LinksPlantedWhereThePackageWritesAreNeverFollowed) {
     Package(Description(kSilent, Item("application", "current_user", c.replace, children)));
     Tree before = Snapshot(top_);
     RunResult result = Install();
-    EXPECT_RAN(result, 1);
+    EXPECT_RAN(result, c.linksStay ? 3 : 1);
 
     EXPECT_EQ(ReadFile(outside_ + "/victim.txt"), "victim");
     EXPECT_EQ(ReadFile(outside_ + "/victim/secret.txt"), "secret");
@@ -252,7 +252,7 @@ TEST_F(HostileInstall, ALockedFileStaysAndTheRestIsInstalled) {
                Folder("Tools", File("locked.txt", "data1.dat") + File("new.txt", "data1.dat")))));
   Tree before = Snapshot(top_);
   RunResult result = Install();
-  EXPECT_RAN(result, 1);
+  EXPECT_RAN(result, 3);
 
   EXPECT_EQ(ReadFile(apps_ + "/locked.txt"), "mine");
   EXPECT_EQ(ReadFile(apps_ + "/Tools/locked.txt"), "mine too");
@@ -287,7 +287,7 @@ TEST_F(HostileInstall, AReadOnlyDestinationChangesNothingAndLaterItemsInstall) {
                    Item("custom", "current_user", "always", File(custom, "data1.dat"))));
   Tree before = Snapshot(top_);
   RunResult result = Install();
-  EXPECT_RAN(result, 1);
+  EXPECT_RAN(result, 3);
 
   EXPECT_EQ(ReadFile(apps_ + "/Tool.app/old.txt"), "old");
   EXPECT_EQ(ReadFile(custom), "new");
@@ -327,7 +327,7 @@ TEST_F(HostileZipBomb, UnderAFileSizeLimit) {
   RunOptions options;
   options.fileSizeLimit = 1 << 20;
   RunResult result = Install(options);
-  EXPECT_RAN(result, 1);
+  EXPECT_RAN(result, 3);
   ExpectBombsDefused(before);
 }
 
@@ -336,7 +336,7 @@ TEST_F(HostileZipBomb, OnASmallDisk) {
   if (!disk.mounted()) GTEST_SKIP() << "no way to mount a small file system here";
   Tree before = Snapshot(top_);
   RunResult result = Install();
-  EXPECT_RAN(result, 1);
+  EXPECT_RAN(result, 3);
   ExpectBombsDefused(before);
   std::error_code ec;
   EXPECT_GT(fs::space(apps_, ec).available, 1u << 20) << "the space of the bomb is given back";
@@ -357,7 +357,7 @@ TEST_F(HostileInstall, ADiskThatFillsInTheMiddle) {
                                         Folder("After", File("last.txt", "data4.dat")))));
   Tree before = Snapshot(top_);
   RunResult result = Install();
-  EXPECT_RAN(result, 1);
+  EXPECT_RAN(result, 3);
 
   EXPECT_EQ(ReadFile(apps_ + "/first.txt"), "first");
   EXPECT_TRUE(ReadFile(apps_ + "/big1.bin") == big1);
@@ -397,7 +397,7 @@ TEST_F(HostileInstall, AMissingOrUnusableHomeSkipsTheUserItemsOnly) {
     RunOptions options;
     options.env = {{"HOME", c.home}};
     RunResult result = Install(options);
-    EXPECT_RAN(result, 1);
+    EXPECT_RAN(result, 3);
     EXPECT_EQ(ReadFile(custom), "installed");
     EXPECT_EQ(ReadFile(root_ + "/Applications/all.txt"), "installed");
     std::vector<std::string> allowed = Named(custom);
@@ -480,7 +480,7 @@ TEST_F(HostileInstall, PayloadNamesOnlyReachTheBundlesOwnResources) {
   RunOptions options;
   options.timeoutSeconds = 60;
   RunResult result = Install(options);
-  EXPECT_RAN(result, 1);
+  EXPECT_RAN(result, 3);
   EXPECT_EQ(ReadFile(apps_ + "/good.txt"), "good");
   std::vector<std::string> allowed = Named(apps_ + "/good.txt");
   for (int i = 1; i <= n; ++i) {
@@ -515,7 +515,7 @@ TEST_F(HostileInstall, ADescriptionNestedBeyondAnyPathLength) {
     RunOptions options;
     options.timeoutSeconds = 60;
     RunResult result = Install(options);
-    EXPECT_RAN(result, 1);
+    EXPECT_RAN(result, 3);
     EXPECT_EQ(ReadFile(apps_ + "/after.txt"), "after");
     std::vector<std::string> allowed = Named(apps_ + "/" + name);
     for (const std::string& named : Named(apps_ + "/after.txt")) allowed.push_back(named);

@@ -201,7 +201,7 @@ void CountProgress(void* context) {
   EXPECT_EQ(context, &progressCalls);
 }
 
-TEST_F(ItemsTest, InstallMakesOneProgressCallPerNodeThatWasTried) {
+TEST_F(ItemsTest, InstallMakesOneProgressCallPerNode) {
   std::string base = env_.dir() / "custom";
   fs::create_directories(base);
   testenv::WriteFile(base + "/existing.txt", "kept");
@@ -218,7 +218,8 @@ TEST_F(ItemsTest, InstallMakesOneProgressCallPerNodeThatWasTried) {
       "/F\"><install_file name=\"b.txt\"/>"
       "<install_file name=\"..\"/><install_folder name=\"\"/></install_folder>"
       "</install_item>");
-  // The Applications folder of all users does not exist: that item fails, no call.
+  // The Applications folder of all users does not exist: that item fails, and it and its
+  // child still make their calls.
   InstallItem missingFolder;
   missingFolder.domain = InstallItem::kAllUsers;
   missingFolder.AddChild(std::make_unique<InstallFile>());
@@ -228,7 +229,7 @@ TEST_F(ItemsTest, InstallMakesOneProgressCallPerNodeThatWasTried) {
   EXPECT_TRUE(item->Install(HostPath(), InstallItem::kAlways));
   EXPECT_EQ(progressCalls, 7);  // four files, two folders and the item
   EXPECT_FALSE(missingFolder.Install(HostPath(), InstallItem::kAlways));
-  EXPECT_EQ(progressCalls, 7);
+  EXPECT_EQ(progressCalls, 9);
 
   EXPECT_TRUE(fs::is_regular_file(base + "/a.txt"));
   EXPECT_EQ(testenv::ReadFile(base + "/existing.txt"), "kept");
@@ -244,7 +245,7 @@ TEST_F(ItemsTest, InstallMakesOneProgressCallPerNodeThatWasTried) {
 
   SetInstallProgressCallback(nullptr, nullptr);
   EXPECT_TRUE(item->Install(HostPath(), InstallItem::kAlways));
-  EXPECT_EQ(progressCalls, 7);
+  EXPECT_EQ(progressCalls, 9);
 }
 
 TEST_F(ItemsTest, FolderFinderFlagsAndReplacingAFolder) {

@@ -152,14 +152,25 @@ TEST_F(NewFileTest, TakenNamesAndMissingFoldersAreRefused) {
 }
 
 TEST_F(NewFileTest, SidecarThatIsNoFileIsNeverWrittenThrough) {
-  ASSERT_EQ(mkfifo(sidecar_.c_str(), 0666), 0);
-  auto file = Make(Info("TEXT", 0));
-  OSErr status = noErr;
-  EXPECT_EQ(file->Write(Kind::kResource, 0, "r", 1, &status), 0);
-  EXPECT_EQ(status, permErr);
-  // Finishing neither hangs on the pipe nor claims success.
-  EXPECT_EQ(file->Finish(), permErr);
-  EXPECT_TRUE(stdfs::is_fifo(sidecar_));
+  // A pipe, and another name of a user's file, where the sidecar goes: both are replaced
+  // by a new sidecar, neither is opened.
+  WriteFile(dir_ / "user.txt", "the user's file");
+  for (bool pipe : {true, false}) {
+    SCOPED_TRACE(pipe ? "pipe" : "hard link");
+    stdfs::remove(sidecar_);
+    stdfs::remove(path_);
+    if (pipe) {
+      ASSERT_EQ(mkfifo(sidecar_.c_str(), 0666), 0);
+    } else {
+      stdfs::create_hard_link(dir_ / "user.txt", sidecar_);
+    }
+    auto file = Make(Info("TEXT", 0));
+    Write(*file, Kind::kResource, 0, "r");
+    EXPECT_EQ(file->Finish(), noErr);
+    EXPECT_TRUE(stdfs::is_regular_file(sidecar_));
+    EXPECT_EQ(ReadResource(path_), "r");
+    EXPECT_EQ(ReadFile(dir_ / "user.txt"), "the user's file");
+  }
 }
 
 }  // namespace

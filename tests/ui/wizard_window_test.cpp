@@ -201,6 +201,32 @@ TEST_F(WizardTest, InstallationStepsTheBarAndHandlesEvents) {
   }
 }
 
+TEST_F(WizardTest, TheFinishPageSaysHowManyItemsCouldNotBeInstalled) {
+  // Names the installer refuses, one and then three of them, beside a good file; the
+  // texts come from the built-in English table, which this bundle's table lacks.
+  const std::string good = "<install_file name=\"ok.txt\" />\n";
+  const std::string bad = "<install_file name=\"._sidecar\" />\n";
+  struct Case {
+    std::string children;
+    std::string text;
+  } cases[] = {
+      {good, "Installed."},
+      {good + bad, "The installation is complete, but 1 item could not be installed."},
+      {good + bad + bad + bad, "The installation is complete, but 3 items could not be installed."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    LoadPackage(0x60,
+                "<install_item location=\"screensaver\">\n" + c.children + "</install_item>\n");
+    TestWizard wizard(&package_);
+    ASSERT_TRUE(wizard.Open());
+    wizard.Show(true);
+    gui::ProcessPendingEvents();
+    EXPECT_EQ(Text(wizard.heading()), "Done");
+    EXPECT_EQ(Text(wizard.progressText()), c.text);
+  }
+}
+
 TEST_F(WizardTest, EmptyPackageGetsARangeOfOneCompleted) {
   LoadPackage(0x60, "<install_item location=\"screensaver\" />\n");
   TestWizard wizard(&package_);

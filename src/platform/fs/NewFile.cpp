@@ -10,7 +10,9 @@
 #include "platform/fs/AppleDouble.h"
 #include "platform/fs/Descriptor.h"
 #include "platform/fs/FreshFolders.h"
+#include "platform/fs/NameLimit.h"
 #include "platform/fs/PathConversion.h"
+#include "platform/fs/Replacement.h"
 #include "platform/fs/StatusFromErrno.h"
 
 namespace platform::fs {
@@ -21,42 +23,59 @@ constexpr uint64_t kMaxResourceLength = 0xFFFFFFFFu;
 }  // namespace
 
 OSErr NewFile::Create(const std::string& path, const FinderInfo& finderInfo,
-                      std::unique_ptr<NewFile>* file) {
+                      std::unique_ptr<NewFile>* file, bool replace) {
   file->reset();
   if (SidecarPathOf(path).empty()) return paramErr;
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return StatusFromErrno(errno);
-  std::string_view name = HostBaseName(path);
-  if (IsSidecarName(name)) NoteChangeAt(path, false);
-  file->reset(new NewFile(path, fd, finderInfo));
+  if (!SidecarNameFits(path)) return bdNamErr;
+  std::string folder = HostDirName(path);
+  if (IsUnderConstruction(folder)) {
+    // Nobody sees this folder yet: the file is made under its own name.
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      if (IsSidecarName(HostBaseName(path))) NoteChangeAt(path, false);
+      file->reset(new NewFile(path, path, fd, finderInfo, false));
+      return noErr;
+    }
+    if (errno != EEXIST || !replace) return StatusFromErrno(errno);
+  }
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0) {
+    if (!replace) return dupFNErr;
+    if (S_ISDIR(st.st_mode)) return paramErr;
+    if (!S_ISLNK(st.st_mode) && (st.st_mode & 0222) == 0) return fLckdErr;
+  } else if (errno != ENOENT) {
+    return StatusFromErrno(errno);
+  }
+  int fd = -1;
+  std::string temp;
+  if (OSErr status = CreateTemporaryFile(folder, &fd, &temp)) return status;
+  file->reset(new NewFile(path, std::move(temp), fd, finderInfo, replace));
   return noErr;
 }
 
-NewFile::NewFile(std::string path, int fd, const FinderInfo& info)
-    : path_(std::move(path)), fd_(fd), finderInfo_(info) {}
+NewFile::NewFile(std::string path, std::string written, int fd, const FinderInfo& info,
+                 bool replace)
+    : path_(std::move(path)),
+      written_(std::move(written)),
+      replace_(replace),
+      fd_(fd),
+      finderInfo_(info) {}
 
 NewFile::~NewFile() {
   if (!finished_) Finish();
 }
 
-// The sidecar of a new file starts empty, whatever someone else left under its name.
+// The sidecar of a new file starts empty and is a new file itself, whatever someone
+// else left under its name (a link, a pipe, another name of a user's file).
 OSErr NewFile::OpenSidecar() {
   if (sidecarFd_ >= 0) return noErr;
-  std::string sidecar = SidecarPathOf(path_);
-  int fd =
-      open(sidecar.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  std::string sidecar = SidecarPathOf(written_);
+  constexpr int kFlags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  int fd = open(sidecar.c_str(), kFlags, 0666);
+  if (fd < 0 && errno == EEXIST && unlink(sidecar.c_str()) == 0) {
+    fd = open(sidecar.c_str(), kFlags, 0666);
+  }
   if (fd < 0) return StatusFromErrno(errno);
-  struct stat st;
-  OSErr status = noErr;
-  if (fstat(fd, &st) != 0) {
-    status = StatusFromErrno(errno);
-  } else if (!S_ISREG(st.st_mode)) {
-    status = permErr;
-  }
-  if (status != noErr) {
-    CloseDescriptor(fd);
-    return status;
-  }
   sidecarFd_ = fd;
   return noErr;
 }
@@ -111,17 +130,15 @@ int64_t NewFile::Size(Fork::Kind kind) const {
   return static_cast<int64_t>(kind == Fork::Kind::kData ? dataLength_ : resourceLength_);
 }
 
-OSErr NewFile::Finish() {
-  if (finished_) return paramErr;
-  finished_ = true;
+OSErr NewFile::WriteSidecar() {
   OSErr status = noErr;
   if (IsZero(finderInfo_) && resourceLength_ == 0) {
     // Nothing to keep: no sidecar, not even one that someone else left (in a folder this
-    // process has just made there can be none).
+    // process has just made there can be none; a replacement takes care of its own).
     bool opened = sidecarFd_ >= 0;
     CloseDescriptor(sidecarFd_);
-    if (opened || !IsFreshFolder(HostDirName(path_))) {
-      std::string sidecar = SidecarPathOf(path_);
+    if (opened || (written_ == path_ && !IsFreshFolder(HostDirName(path_)))) {
+      std::string sidecar = SidecarPathOf(written_);
       if (unlink(sidecar.c_str()) != 0 && errno != ENOENT) status = StatusFromErrno(errno);
     }
   } else if ((status = OpenSidecar()) == noErr) {
@@ -133,10 +150,39 @@ OSErr NewFile::Finish() {
     status = StatusFromErrno(error != 0 ? error : closeError);
   }
   sidecarFd_ = -1;
+  return status;
+}
+
+OSErr NewFile::Finish() {
+  if (finished_) return paramErr;
+  finished_ = true;
+  OSErr status = WriteSidecar();
   int closeError = CloseDescriptor(fd_);
   fd_ = -1;
   if (status == noErr) status = StatusFromErrno(closeError);
+  if (written_ != path_) {
+    if (status == noErr) status = CommitObject(written_, path_, replace_);
+    if (status != noErr) RemoveTemporary(written_);
+  } else if (status != noErr) {
+    unlink(path_.c_str());
+    unlink(SidecarPathOf(path_).c_str());
+  }
   return status;
+}
+
+void NewFile::Abandon() {
+  if (finished_) return;
+  finished_ = true;
+  CloseDescriptor(sidecarFd_);
+  sidecarFd_ = -1;
+  CloseDescriptor(fd_);
+  fd_ = -1;
+  if (written_ != path_) {
+    RemoveTemporary(written_);
+  } else {
+    unlink(path_.c_str());
+    unlink(SidecarPathOf(path_).c_str());
+  }
 }
 
 }  // namespace platform::fs

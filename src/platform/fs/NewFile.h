@@ -1,9 +1,13 @@
 // A file made in one go, the way an installation makes each of its files: created
 // empty, its forks written, its Finder information set, and its sidecar (Finder
-// information and resource fork) written once, when the file is finished. The path is
-// looked up once, at creation; the data fork is written through the descriptor that
-// created the file, and the sidecar is opened only when there is something to put in
-// it. Not copyable; the destructor finishes a file that is not finished yet.
+// information and resource fork) written once, when the file is finished. The data fork
+// is written through the descriptor that created the file, and the sidecar is opened
+// only when there is something to put in it; neither ever opens an existing file.
+//
+// Unless its folder is one under construction (Replacement.h), the file is made under a
+// temporary name and takes its place only when it is finished, complete: until then
+// the place holds what it held before. Not copyable; the destructor finishes a file
+// that is neither finished nor abandoned yet.
 #pragma once
 
 #include <cstdint>
@@ -18,13 +22,15 @@ namespace platform::fs {
 
 class NewFile {
  public:
-  // Makes an empty file at path (a host path) that starts with the given Finder
-  // information. dupFNErr when anything already has the name (a dangling link too);
-  // fnfErr or dirNFErr when the folder to hold it is missing; permErr when the host
-  // refuses. A sidecar that someone else left under the new file's name never passes
-  // its contents to it.
+  // Makes an empty file for path (a host path) that starts with the given Finder
+  // information. Without replace, dupFNErr when anything already has the name (a
+  // dangling link too); with it, the object there is replaced at Finish: fLckdErr when
+  // it is locked, paramErr when it is a folder. fLckdErr when the folder to hold it is
+  // locked; fnfErr or dirNFErr when it is missing; permErr when the host refuses. A
+  // sidecar that someone else left under the new file's name never passes its contents
+  // to it.
   static OSErr Create(const std::string& path, const FinderInfo& finderInfo,
-                      std::unique_ptr<NewFile>* file);
+                      std::unique_ptr<NewFile>* file, bool replace = false);
 
   ~NewFile();
   NewFile(const NewFile&) = delete;
@@ -45,14 +51,23 @@ class NewFile {
 
   // Closes the data fork and writes the sidecar's head (Finder information and the
   // resource fork's length) in one write, or leaves no sidecar at all when both are
-  // empty. Further calls return paramErr.
+  // empty, then puts the file in its place. On failure nothing is left of the new file
+  // and the place keeps what it held. Further calls return paramErr.
   OSErr Finish();
+  // Removes what was written of the file; the place keeps what it held. Further calls
+  // of Finish return paramErr.
+  void Abandon();
 
  private:
-  NewFile(std::string path, int fd, const FinderInfo& info);
+  NewFile(std::string path, std::string written, int fd, const FinderInfo& info, bool replace);
   OSErr OpenSidecar();
+  OSErr WriteSidecar();
 
   std::string path_;
+  // Where the file is written: a temporary name, or path_ itself in a folder that is
+  // under construction.
+  std::string written_;
+  bool replace_;
   int fd_;
   int sidecarFd_ = -1;
   FinderInfo finderInfo_;

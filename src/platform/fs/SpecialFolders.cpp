@@ -1,6 +1,10 @@
 #include "platform/fs/SpecialFolders.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <map>
+#include <mutex>
 
 #include "platform/fs/Catalog.h"
 #include "platform/fs/PathConversion.h"
@@ -13,10 +17,31 @@ std::string Environment(const char* name) {
   return value == nullptr ? std::string() : std::string(value);
 }
 
-// The root a domain's folders hang from; false when the domain has none.
-bool DomainRoot(Domain domain, std::string* root) {
+// INSTALLER_ROOT as an absolute path. A relative one is taken from the working folder
+// the first time it is seen, so that a later change of working folder moves nothing.
+std::string StagingRoot() {
+  static auto* lock = new std::mutex;
+  static auto* seen = new std::map<std::string, std::string>;
   std::string staged = Environment("INSTALLER_ROOT");
   while (staged.size() > 1 && staged.back() == '/') staged.pop_back();
+  if (staged.empty() || staged[0] == '/') return staged;
+  std::lock_guard<std::mutex> hold(*lock);
+  auto it = seen->find(staged);
+  if (it != seen->end()) return it->second;
+  std::string absolute;
+  char* here = getcwd(nullptr, 0);
+  if (here != nullptr) {
+    absolute = HostJoin(here, staged);
+    free(here);
+  }
+  return seen->emplace(staged, absolute).first->second;
+}
+
+// The root a domain's folders hang from; false when the domain has none.
+bool DomainRoot(Domain domain, std::string* root) {
+  std::string staged = StagingRoot();
+  // A relative root whose working folder is gone roots nothing.
+  if (staged.empty() && !Environment("INSTALLER_ROOT").empty()) return false;
   std::string base = staged.empty() ? "/" : staged;
   switch (domain) {
     case Domain::kSystem:

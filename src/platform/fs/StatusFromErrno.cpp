@@ -36,7 +36,11 @@ OSErr StatusFromErrno(int error) {
     case EROFS:
     case ELOOP:
       return permErr;
+    case ENOSPC:
+    case EDQUOT:
+      return dskFulErr;
     case ENAMETOOLONG:
+      return bdNamErr;
     case EINVAL:
     case EISDIR:
       return paramErr;

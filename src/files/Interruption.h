@@ -1,0 +1,26 @@
+// SIGTERM, SIGINT and SIGHUP while an installation changes the disk: noted instead of
+// ending the process at once, so that the object being written is finished or undone
+// first (see platform/fs/StopSignals.h). Not copyable.
+#pragma once
+
+#include <memory>
+
+namespace platform::fs {
+class StopSignals;
+}  // namespace platform::fs
+
+class StopSignalGuard {
+ public:
+  // From here on the signals are noted.
+  StopSignalGuard();
+  // Puts the signals' own handling back and, when one was noted, delivers it again.
+  ~StopSignalGuard();
+  StopSignalGuard(const StopSignalGuard&) = delete;
+  StopSignalGuard& operator=(const StopSignalGuard&) = delete;
+
+ private:
+  std::unique_ptr<platform::fs::StopSignals> signals_;
+};
+
+// Whether one of the signals arrived while a guard was in place: the walk stops.
+bool StopRequested();

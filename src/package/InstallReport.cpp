@@ -1,0 +1,66 @@
+#include "package/InstallReport.h"
+
+#include <string>
+
+#include "files/TargetChecks.h"
+
+namespace {
+
+// The text of a report in one line: control characters are spelt out.
+std::string OneLine(const std::string& utf8) {
+  std::string out;
+  for (unsigned char c : utf8) {
+    if (c < 0x20 || c == 0x7F) {
+      char escaped[5];
+      snprintf(escaped, sizeof escaped, "\\x%02X", c);
+      out += escaped;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+const char* OutcomeWord(NodeOutcome outcome) {
+  switch (outcome) {
+    case NodeOutcome::kInstalled:
+      return "installed";
+    case NodeOutcome::kKept:
+      return "kept";
+    case NodeOutcome::kFailed:
+      break;
+  }
+  return "failed";
+}
+
+}  // namespace
+
+InstallReport::InstallReport(FILE* failures, FILE* log) : failures_(failures), log_(log) {
+  SetNodeOutcomeCallback(OnNode, this);
+}
+
+InstallReport::~InstallReport() {
+  SetNodeOutcomeCallback(nullptr, nullptr);
+  if (failures_ != nullptr) fflush(failures_);
+  if (log_ != nullptr) fflush(log_);
+}
+
+void InstallReport::OnNode(void* context, const NodeReport& report) {
+  auto* self = static_cast<InstallReport*>(context);
+  const std::string name = OneLine(DisplayText(*report.name));
+  const HostPath& destination = *report.destination;
+  const char* reason = report.reason != nullptr ? report.reason : "";
+  if (report.outcome == NodeOutcome::kFailed) {
+    ++self->failed_;
+    if (self->failures_ != nullptr) {
+      fprintf(self->failures_, "Installer: could not install \"%s\" in \"%s\": %s\n", name.c_str(),
+              OneLine(destination.Bytes()).c_str(), reason);
+    }
+  }
+  if (self->log_ != nullptr) {
+    HostPath place = report.name->empty() ? destination : destination.JoinMacRoman(*report.name);
+    fprintf(self->log_, "%s\t%llu\t%s%s%s\n", OutcomeWord(report.outcome),
+            static_cast<unsigned long long>(report.bytes), OneLine(place.Bytes()).c_str(),
+            *reason != '\0' ? "\t" : "", reason);
+  }
+}

@@ -1,0 +1,32 @@
+// The account of one installation: listens to the outcome of every node while it is in
+// place, counts the nodes that failed, and tells about them where it was asked to: one
+// line per failed node on a failure stream (a silent run's standard error), and one
+// line per node on a log stream (INSTALLER_LOG). Not copyable.
+//
+// Failure line: `Installer: could not install "NAME" in "DESTINATION": REASON`.
+// Log line, tab-separated: `OUTCOME BYTES PATH [REASON]`, OUTCOME one of installed,
+// kept, failed; PATH the node's place (for a top-level item, its destination folder).
+// Texts are UTF-8; control characters in them are written as \xNN.
+#pragma once
+
+#include <cstdio>
+
+#include "install/NodeOutcome.h"
+
+class InstallReport {
+ public:
+  // Either stream may be null; neither is owned.
+  InstallReport(FILE* failures, FILE* log);
+  ~InstallReport();
+  InstallReport(const InstallReport&) = delete;
+  InstallReport& operator=(const InstallReport&) = delete;
+
+  int Failed() const { return failed_; }
+
+ private:
+  static void OnNode(void* context, const NodeReport& report);
+
+  FILE* failures_;
+  FILE* log_;
+  int failed_ = 0;
+};
