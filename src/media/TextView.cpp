@@ -60,8 +60,13 @@ bool TextView::SetUpTextObject() {
 bool TextView::SetText(const char* text, bool redraw) {
   if (!textObject_) return false;
   CFStringRef string = CreateCFString(text != nullptr ? text : "");
+  return SetText(string ? std::u16string_view(string->Units()) : std::u16string_view(), redraw);
+}
+
+bool TextView::SetText(std::u16string_view text, bool redraw) {
+  if (!textObject_) return false;
   if (readOnly_) textObject_->SetReadOnly(false);
-  textObject_->SetData(string ? string->Units() : std::u16string());
+  textObject_->SetData(text);
   textObject_->ShowStart();
   if (readOnly_) textObject_->SetReadOnly(true);
   if (redraw) {

@@ -4,7 +4,8 @@
 // view was set up. Hiding the view moves that frame out of the window; showing it puts
 // the frame back on those saved bounds, wherever the pane has gone since.
 //
-// Texts are NUL-terminated byte strings in the default text encoding. The text wraps at
+// Texts are NUL-terminated byte strings in the default text encoding, or Unicode for a
+// text read from a file as what it is (strings/DocumentText.h). The text wraps at
 // the view's right edge, on white, with margins top 2, left 3, bottom 2, right 1; when
 // it is longer than the view a vertical scroll bar appears, and the mouse wheel and the
 // keys scroll it, so that a long license can be read to its end. The user can never
@@ -12,6 +13,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "framework/AppControl.h"
 #include "platform/gui/TextPane.h"
@@ -36,6 +38,7 @@ class TextView : public AppControl {
   // Replaces the whole text and shows it from its first line; the view stays as
   // read-only as it was. False only for a view without a text object.
   bool SetText(const char* text, bool redraw);
+  bool SetText(std::u16string_view text, bool redraw);
 
   // Moves and sizes the view: the pane, and the text frame when the view is shown (a
   // hidden view's frame comes back there when it is shown). False for an empty view.

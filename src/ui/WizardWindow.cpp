@@ -199,8 +199,7 @@ void WizardWindow::ShowOutcome(int successNumber) {
 }
 
 void WizardWindow::ShowTextFile(const char* name) {
-  const std::string text = ReadResourceText(name);
-  textView_.SetText(text.c_str(), true);
+  textView_.SetText(ReadResourceCharacters(name), true);
 }
 
 void WizardWindow::ShowProgressBar() {

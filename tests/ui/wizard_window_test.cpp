@@ -350,6 +350,32 @@ TEST_F(WizardTest, TextFilesAreShownAsTheyAre) {
       {"a NUL byte ends the text", std::string("before\0after", 12), true, u"before"},
       {"Mac OS Roman bytes", "caf\x8E \xDB", true, u"caf\u00E9 \u20AC"},
       {"missing file", "", false, u""},
+      // Texts as editors write them: read as what they are, and characters that Mac OS
+      // Roman lacks are shown.
+      {"UTF-8", "Copyright \xC2\xA9 2024 Caf\xC3\xA9 \xE3\x83\x80", true,
+       u"Copyright \u00A9 2024 Caf\u00E9 \u30C0"},
+      {"UTF-8 with a byte-order mark", "\xEF\xBB\xBFplain", true, u"plain"},
+      {"UTF-8 emoji", "\xF0\x9F\x93\xA6 box", true, u"\U0001F4E6 box"},
+      {"UTF-16 little-endian",
+       std::string("\xFF\xFE"
+                   "C\0"
+                   "\xE9\0"
+                   "\xC0\x30",
+                   8),
+       true, u"C\u00E9\u30C0"},
+      {"UTF-16 big-endian",
+       std::string("\xFE\xFF"
+                   "\0C"
+                   "\0\xE9"
+                   "\xD8\x3D\xDC\xE6",
+                   10),
+       true, u"C\u00E9\U0001F4E6"},
+      {"invalid bytes after a UTF-8 mark",
+       "\xEF\xBB\xBF"
+       "a\xFF"
+       "b",
+       true, u"a\uFFFDb"},
+      {"broken UTF-8 without a mark", "Caf\xC3\xA9 \xC3", true, u"Caf\u221A\u00A9 \u221A"},
   };
   for (const Case& c : cases) {
     if (c.present) {
