@@ -21,12 +21,14 @@
 #include "files/ForkFile.h"
 #include "files/HostAttributes.h"
 #include "files/TreeCommit.h"
+#include "files/WholeFile.h"
 #include "install/InstallFile.h"
 #include "install/InstallFolder.h"
 #include "install/PackMonitor.h"
 #include "platform/system/Interrupts.h"
 #include "platform/system/Terminal.h"
 #include "platform/text/GlobMatch.h"
+#include "strings/DocumentText.h"
 #include "strings/ShippedStrings.h"
 #include "strings/StringsTableCheck.h"
 
@@ -151,6 +153,12 @@ std::string OneLine(const std::string& text) {
   return out;
 }
 
+// A name from a listing as the user knows it, marked when it is spelled with combining
+// accents: on screen the two spellings of one name look alike.
+std::string Spelled(const FolderEntry& entry) {
+  return entry.hostName + (ToUtf8(entry.name) == entry.hostName ? "" : " (decomposed)");
+}
+
 std::string RandomName(const char* prefix) {
   std::random_device random;
   char name[32];
@@ -224,6 +232,7 @@ bool BundleBuilder::Run() {
   if (!CheckOutput() || !CheckResources() || !Gather()) return false;
   ApplySettings();
   CollectWarnings();
+  CheckTexts();
   if (!StageResources()) return false;
   if (Interrupted()) return false;
 
@@ -339,6 +348,24 @@ bool BundleBuilder::CheckResources() {
   return true;
 }
 
+void BundleBuilder::CheckTexts() {
+  struct Text {
+    const HostPath& path;
+    const char* option;
+  };
+  std::string bytes;
+  for (const Text& text :
+       {Text{request_.readme, "--readme"}, Text{request_.license, "--license"}}) {
+    if (text.path.empty() || !ReadWholeFile(text.path, &bytes)) continue;
+    if (DecodeDocumentText(bytes).damaged) {
+      warnings_.push_back(OneLine(
+          std::string(text.option) + " " + Shown(text.path) +
+          ": holds bytes that are valid in none of UTF-8, UTF-16 with a byte-order mark and "
+          "Mac OS Roman, or a NUL; the window shows them otherwise than written"));
+    }
+  }
+}
+
 bool BundleBuilder::Excluded(const std::string& relative) const {
   if (relative.empty()) return false;
   std::string path = relative;
@@ -430,7 +457,7 @@ bool BundleBuilder::CheckSource(const HostPath& path, const std::string& shown, 
     if (Excluded(relative + entry.hostName + (entry.isFolder ? "/" : ""))) continue;
     if (!CheckName(entry.name, shown + "/" + entry.hostName)) return false;
     if (previous != nullptr && previous->name == entry.name) {
-      return Fail(shown + ": holds both " + previous->hostName + " and " + entry.hostName +
+      return Fail(shown + ": holds both " + Spelled(*previous) + " and " + Spelled(entry) +
                   ", which a package would store under one name");
     }
     previous = &entry;

@@ -55,6 +55,8 @@ class BundleBuilder : public InstallerPackage {
   bool CheckLink(const HostPath& path, const std::string& shown, const std::string& relative);
   bool Excluded(const std::string& relative) const;
   std::string Destination(const ItemRequest& request, const PathString& name) const;
+  // Warns about read-me and licence texts whose bytes the installer cannot show as written.
+  void CheckTexts();
   // Whether a name (as a package stores it) can go into a package; Fail says why not.
   bool CheckName(const PathString& stored, const std::string& shown);
   bool Gather();

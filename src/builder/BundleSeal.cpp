@@ -133,8 +133,8 @@ bool MakeSigningKey(const HostPath& keyFile, std::string* error) {
   }
   HostPath publicFile(keyFile.Bytes() + ".pub");
   if (PathExists(keyFile) || PathExists(publicFile)) {
-    *error =
-        (PathExists(keyFile) ? keyFile : publicFile).Bytes() + " exists; a key is never written over";
+    *error = (PathExists(keyFile) ? keyFile : publicFile).Bytes() +
+             " exists; a key is never written over";
     return false;
   }
   unsigned char publicKey[crypto_sign_PUBLICKEYBYTES];

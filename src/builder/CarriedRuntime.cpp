@@ -5,9 +5,9 @@
 
 #include "builder/Baseline.h"
 #include "builder/ElfNeeds.h"
-#include "builder/WholeFile.h"
 #include "files/FolderListing.h"
 #include "files/ForkFile.h"
+#include "files/WholeFile.h"
 
 namespace {
 

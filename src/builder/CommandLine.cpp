@@ -1,5 +1,6 @@
 #include "builder/CommandLine.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
@@ -247,7 +248,10 @@ class Parser {
         std::string name;
         ok = Value(arg, &name) && Check(!name.empty(), "--as needs a name") &&
              Check(ToMacRoman(name, &pendingName_),
-                   "--as " + name + ": the name cannot be written in Mac OS Roman");
+                   "--as " + name + ": the name cannot be written in Mac OS Roman") &&
+             Check(std::none_of(name.begin(), name.end(),
+                                [](char c) { return static_cast<unsigned char>(c) < 0x20; }),
+                   "--as: a name with a control character cannot be packaged");
         pendingShown_ = name;
       } else if (arg == "--steps") {
         std::string text;

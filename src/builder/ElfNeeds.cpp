@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "builder/WholeFile.h"
+#include "files/WholeFile.h"
 
 namespace {
 

@@ -338,6 +338,130 @@ TEST_F(Mkinstaller, BadInputIsRefusedPlainlyAndLeavesNothing) {
   fs::permissions(locked, fs::perms::owner_all);
 }
 
+// Where the bundle is kept and what the user's folders are called decide nothing: a
+// tree copied from a Mac (decomposed names, forks in sidecars) is built from a working
+// folder named in another script, with relative paths, and installs byte for byte into
+// the Applications folder of a HOME named alike.
+TEST_F(Mkinstaller, StrangersFoldersDecideNothing) {
+  const std::string folders[] = {
+      "\xE3\x83\x80\xE3\x82\xA6\xE3\x83\xB3\xE3\x83\xAD\xE3\x83\xBC\xE3\x83\x89",  // Japanese
+      "\xCE\x9B\xCE\xAE\xCF\x88\xCE\xB5\xCE\xB9\xCF\x82",                          // Greek
+      "\xF0\x9F\x93\xA6 Box",                                                      // emoji
+      "Te\xCC\x81le\xCC\x81"
+      "chargements",  // decomposed
+  };
+  for (const std::string& folder : folders) {
+    SCOPED_TRACE(folder);
+    std::string top = env_.dir() / folder;
+    std::string home = top + "/" + folder + " home";
+    std::string work = top + "/" + folder + " work";
+    fs::create_directories(home + "/Applications");
+    WriteFile(work + "/App/Cafe\xCC\x81.txt", "caf\xC3\xA9\n");
+    WriteSidecar(work + "/App/Cafe\xCC\x81.txt", FileInfo("TEXT", "ttxt", 0x0100), "resources");
+    WriteFile(work + "/App/Re\xCC\x81sume\xCC\x81s/O\xCC\x88l", "oil");
+    std::vector<std::pair<std::string, std::string>> env = {
+        {"HOME", home}, {"TMPDIR", env_.tmp()}, {"INSTALLER_ROOT", env_.root()}};
+
+    RunResult made =
+        buildertest::Run({"sh", "-c", "cd \"$0\" && exec \"$@\"", work, MKINSTALLER_PATH, "-o",
+                          "Out.app", "--silent", "--readme", "App/Cafe\xCC\x81.txt", "App"},
+                         work_, env);
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.err.find("warning"), std::string::npos) << made.err;
+    RunResult installed =
+        buildertest::Run({work + "/Out.app/Contents/MacOS/Installer"}, work_, env);
+    EXPECT_EQ(installed.status, 1) << installed.err;
+
+    // Names stored in the package install in their composed form.
+    std::string app = home + "/Applications/App";
+    EXPECT_EQ(ReadFile(app + "/Caf\xC3\xA9.txt"), "caf\xC3\xA9\n");
+    auto info = buildertest::ReadSidecar(app + "/Caf\xC3\xA9.txt");
+    EXPECT_EQ(info.finderInfo, FileInfo("TEXT", "ttxt", 0x0100));
+    EXPECT_EQ(info.resourceFork, "resources");
+    EXPECT_EQ(ReadFile(app + "/R\xC3\xA9sum\xC3\xA9s/\xC3\x96l"), "oil");
+    EXPECT_EQ(ReadFile(work + "/Out.app/Contents/Resources/ReadMe.txt"), "caf\xC3\xA9\n");
+    // Only the folder the user has: no twin spelled another way was made beside it.
+    std::vector<std::string> tops;
+    for (const auto& entry : fs::directory_iterator(top)) {
+      tops.push_back(entry.path().filename().string());
+    }
+    std::sort(tops.begin(), tops.end());
+    EXPECT_EQ(tops, (std::vector<std::string>{folder + " home", folder + " work"}));
+  }
+}
+
+TEST_F(Mkinstaller, NamesTheFormatCannotCarryAreRefusedNotChanged) {
+  WriteFile(src_ + "/Both/Caf\xC3\xA9", "composed");
+  WriteFile(src_ + "/Both/Cafe\xCC\x81", "decomposed");
+  WriteFile(src_ + "/Feed/line\nfeed", "x");
+  WriteFile(src_ + "/Tab/a\tb", "x");
+  WriteFile(src_ + "/top\nname", "x");
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::vector<std::string> reasons;
+  } cases[] = {
+      {"both spellings in one folder",
+       {src_ + "/Both"},
+       {"Both: holds both Cafe\xCC\x81 (decomposed) and Caf\xC3\xA9,", "under one name"}},
+      {"a line feed inside", {src_ + "/Feed"}, {"Feed/line\\nfeed", "control character"}},
+      {"a tab inside", {src_ + "/Tab"}, {"Tab/a\\x09b", "control character"}},
+      {"a line feed in a name given", {src_ + "/top\nname"}, {"top\\nname", "control character"}},
+      {"a line feed in --as", {"--as", "a\nb", src_ + "/Tab"}, {"--as", "control character"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = {"-o", work_ + "/A.app"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult result = Make(args);
+    EXPECT_EQ(result.status, 2);
+    ASSERT_EQ(Lines(result.err).size(), 1u) << result.err;
+    for (const std::string& reason : c.reasons) {
+      EXPECT_TRUE(Contains(result.err, reason)) << result.err;
+    }
+    EXPECT_FALSE(fs::exists(work_ + "/A.app"));
+  }
+}
+
+TEST_F(Mkinstaller, TextsThatCannotBeShownAsWrittenAreWarnedAbout) {
+  WriteFile(src_ + "/a.txt", "a");
+  WriteFile(src_ + "/good.txt",
+            "\xEF\xBB\xBF"
+            "Caf\xC3\xA9");
+  WriteFile(src_ + "/roman.txt", "Caf\x8E");
+  WriteFile(src_ + "/broken.txt", "Caf\xC3\xA9 \xFF");
+  WriteFile(src_ + "/nul.txt", std::string("a\0b", 3));
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string warning;  // empty: none
+  } cases[] = {
+      {"UTF-8 and Mac OS Roman texts",
+       {"--readme", src_ + "/good.txt", "--license", src_ + "/roman.txt"},
+       ""},
+      {"UTF-8 with a broken byte", {"--readme", src_ + "/broken.txt"}, "--readme "},
+      {"a NUL in a licence", {"--license", src_ + "/nul.txt"}, "--license "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = {"-o", work_ + "/A.app", "--force", "--silent"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(src_ + "/a.txt");
+    RunResult result = Make(args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    std::vector<std::string> warnings;
+    for (const std::string& line : Lines(result.err)) {
+      if (line.rfind("mkinstaller: warning: ", 0) == 0) warnings.push_back(line);
+    }
+    if (c.warning.empty()) {
+      EXPECT_TRUE(warnings.empty()) << result.err;
+    } else {
+      ASSERT_EQ(warnings.size(), 1u) << result.err;
+      EXPECT_TRUE(Contains(warnings[0], c.warning)) << warnings[0];
+    }
+  }
+}
+
 TEST_F(Mkinstaller, ListAndVerify) {
   std::string saver = MakeSaver();
   std::string bundle = work_ + "/L.app";

@@ -1,5 +1,5 @@
-// Whole files as the inspecting side of the builder reads them: a bundle's property
-// list, the libraries it carries, the sizes it lists.
+// Whole files read at once, for the small files the program takes in one piece: a
+// bundle's property list and texts, the libraries it carries, the sizes it lists.
 #pragma once
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "builder/WholeFile.h"
+#include "files/WholeFile.h"
 
 #include <cstdio>
 #include <memory>
