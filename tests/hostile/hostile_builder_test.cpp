@@ -204,8 +204,15 @@ TEST_F(HostileBuild, ATemporaryFolderOnAFullDiskIsNotUsed) {
 TEST_F(HostileBuild, AFailedForcedBuildKeepsTheOldBundle) {
   const std::string small = top_ + "/small";
   fs::create_directories(small);
-  // Room for one bundle (the Installer and its window module), not for two.
-  hostile::SmallDisk disk(small, 20 << 20);
+  // Room for one bundle (the Installer, its window module and the libraries every bundle
+  // carries, whose sizes depend on the build), not for two.
+  const fs::path tool = fs::path(INSTALLER_PATH).parent_path();
+  uintmax_t bundle = fs::file_size(INSTALLER_PATH);
+  if (fs::exists(tool / "InstallerUI.so")) bundle += fs::file_size(tool / "InstallerUI.so");
+  for (const auto& entry : fs::recursive_directory_iterator(tool / "runtime" / "all")) {
+    if (entry.is_regular_file()) bundle += entry.file_size();
+  }
+  hostile::SmallDisk disk(small, bundle + (8 << 20));
   if (!disk.mounted()) GTEST_SKIP() << "no way to mount a small file system here";
   WriteFile(src_ + "/Old/a.txt", "old");
   const std::string output = small + "/A.app";
