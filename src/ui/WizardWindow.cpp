@@ -178,7 +178,7 @@ void WizardWindow::SetHeading(int number) {
   const int bottom = FitTextDownward(heading_, kHeadingBounds, 0);
   Rect text = kTextViewBounds;
   text.top = static_cast<SInt16>(TopBelow(text.top, bottom, 4));
-  textView_.SetViewBounds(text);
+  if (text.top != textView_.GetSavedBounds().top) textView_.SetViewBounds(text);
 }
 
 void WizardWindow::FitButtons() {
