@@ -375,23 +375,23 @@ void Window::OnActivated() {
   Deliver(event);
 }
 
-bool Window::PressDefaultButton() {
-  Control* button = Control::FromHandle(defaultButton);
+namespace {
+
+// Presses a button for its key. An inactive button takes the key and does nothing, as a
+// dialog's does; false when there is no visible button to take it.
+bool PressForKey(ControlRef handle) {
+  Control* button = Control::FromHandle(handle);
   if (button == nullptr || button->Widget() == nullptr || !button->Widget()->isVisible()) {
     return false;
   }
-  // An inactive default button takes the key and does nothing, as a dialog's does.
   if (button->Widget()->isEnabled()) static_cast<QPushButton*>(button->Widget())->click();
   return true;
 }
 
-bool Window::PressCancelButton() {
-  Control* button = Control::FromHandle(cancelButton);
-  if (button == nullptr || button->Widget() == nullptr || !button->Widget()->isVisible()) {
-    return false;
-  }
-  if (button->Widget()->isEnabled()) static_cast<QPushButton*>(button->Widget())->click();
-  return true;
-}
+}  // namespace
+
+bool Window::PressDefaultButton() { return PressForKey(defaultButton); }
+
+bool Window::PressCancelButton() { return PressForKey(cancelButton); }
 
 }  // namespace platform::gui

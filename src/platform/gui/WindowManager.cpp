@@ -27,6 +27,14 @@ bool KnownClass(WindowClass windowClass) {
   }
 }
 
+// For the window's default and cancel buttons: null, or a live push button of the window
+// (then in *out); false for anything else.
+bool PushButtonOf(Window* window, ControlRef button, Control** out) {
+  *out = Control::FromHandle(button);
+  if (button == nullptr) return true;
+  return *out != nullptr && (*out)->Owner() == window && (*out)->Kind() == kControlKindPushButton;
+}
+
 }  // namespace
 
 OSStatus CreateNewWindow(WindowClass windowClass, WindowAttributes attributes,
@@ -263,11 +271,8 @@ ThemeBrush GetThemeWindowBackground(WindowRef window) {
 OSStatus SetWindowDefaultButton(WindowRef window, ControlRef button) {
   Window* live = Window::FromHandle(window);
   if (live == nullptr) return errInvalidWindowRef;
-  Control* liveButton = Control::FromHandle(button);
-  if (button != nullptr && (liveButton == nullptr || liveButton->Owner() != live ||
-                            liveButton->Kind() != kControlKindPushButton)) {
-    return errInvalidControlRef;
-  }
+  Control* liveButton = nullptr;
+  if (!PushButtonOf(live, button, &liveButton)) return errInvalidControlRef;
   if (Control* previous = Control::FromHandle(live->defaultButton)) {
     static_cast<QPushButton*>(previous->Widget())->setDefault(false);
   }
@@ -284,11 +289,8 @@ ControlRef GetWindowDefaultButton(WindowRef window) {
 OSStatus SetWindowCancelButton(WindowRef window, ControlRef button) {
   Window* live = Window::FromHandle(window);
   if (live == nullptr) return errInvalidWindowRef;
-  Control* liveButton = Control::FromHandle(button);
-  if (button != nullptr && (liveButton == nullptr || liveButton->Owner() != live ||
-                            liveButton->Kind() != kControlKindPushButton)) {
-    return errInvalidControlRef;
-  }
+  Control* liveButton = nullptr;
+  if (!PushButtonOf(live, button, &liveButton)) return errInvalidControlRef;
   live->cancelButton = liveButton;
   return noErr;
 }
