@@ -212,6 +212,10 @@ TEST(CommandLine, RefusalsNameTheProblem) {
       {{"-o", "O.app", "--identifier", "has space", "x"}, "--identifier has space"},
       {{"--list", "A.app", "--verify", "B.app"}, "one of --list, --verify and --new-key"},
       {{"--list", "A.app", "x"}, "nothing to build"},
+      {{"-o", "O.app", "--key", "k.pub", "x"}, "--key goes with --verify"},
+      {{"-o", "O.app", "--bundle-version", "1 2", "x"}, "--bundle-version needs a version"},
+      {{"-o", "O.app", "--exclude", "", "x"}, "--exclude needs a pattern"},
+      {{"--new-key", "k", "--verify", "B.app"}, "one of --list, --verify and --new-key"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);

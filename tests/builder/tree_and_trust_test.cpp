@@ -1,0 +1,413 @@
+// A Linux tree as its author has it (programs, dates, links) goes through mkinstaller
+// and the Installer unchanged; what the author asks to leave out stays out; packages
+// that would do nothing are pointed out; and a bundle changed after it was built is
+// caught by --verify (with or without a signature) and by the Installer.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "BuilderTestSupport.h"
+
+namespace {
+
+using buildertest::Contains;
+using buildertest::Lines;
+using buildertest::RunResult;
+using testenv::ReadFile;
+using testenv::WriteFile;
+namespace fs = std::filesystem;
+
+// 2001-09-09 01:46:40 UTC, far from any build's own time.
+constexpr int64_t kOldDate = 1000000000;
+
+void SetDate(const std::string& path, int64_t seconds) {
+  struct timespec times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+struct stat Status(const std::string& path) {
+  struct stat st = {};
+  lstat(path.c_str(), &st);
+  return st;
+}
+
+std::string ZlibOf(const std::string& bytes) {
+  uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+  std::string out(size, '\0');
+  compress(reinterpret_cast<Bytef*>(out.data()), &size,
+           reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uLong>(bytes.size()));
+  out.resize(size);
+  return out;
+}
+
+class TreeAndTrust : public ::testing::Test {
+ protected:
+  testenv::IsolatedEnv env_;
+  std::string work_ = env_.dir() / "work";
+  std::string src_ = env_.dir() / "src";
+
+  void SetUp() override {
+    fs::create_directories(work_);
+    fs::create_directories(src_);
+  }
+
+  std::vector<std::pair<std::string, std::string>> Env() const {
+    return {{"HOME", env_.home()}, {"TMPDIR", env_.tmp()}, {"INSTALLER_ROOT", env_.root()}};
+  }
+
+  RunResult Make(std::vector<std::string> args) {
+    args.insert(args.begin(), MKINSTALLER_PATH);
+    return buildertest::Run(args, work_, Env());
+  }
+
+  RunResult Install(const std::string& bundle) {
+    return buildertest::Run({bundle + "/Contents/MacOS/Installer"}, work_, Env());
+  }
+
+  std::string Apps(const std::string& rest) const { return env_.home() + "/Applications/" + rest; }
+
+  // A small program tree: executables, a private file, a private folder, links to a
+  // file and to a folder inside it, all with an old date.
+  std::string MakeTool() {
+    std::string tool = src_ + "/Tool";
+    WriteFile(tool + "/bin/run", "#!/bin/sh\necho run\n");
+    WriteFile(tool + "/bin/helper", "#!/bin/sh\necho helper\n");
+    WriteFile(tool + "/etc/secret.conf", "key=1\n");
+    WriteFile(tool + "/private/notes", "mine\n");
+    WriteFile(tool + "/lib/libx.so.1.2", "elf");
+    fs::permissions(tool + "/bin/run", fs::perms(0755));
+    fs::permissions(tool + "/bin/helper", fs::perms(0750));
+    fs::permissions(tool + "/etc/secret.conf", fs::perms(0600));
+    fs::create_symlink("libx.so.1.2", tool + "/lib/libx.so.1");
+    fs::create_directory_symlink("../lib", tool + "/bin/lib");
+    fs::create_symlink("missing-but-inside", tool + "/dangling");
+    for (const auto& entry : fs::recursive_directory_iterator(tool)) {
+      SetDate(entry.path().string(), kOldDate);
+    }
+    fs::permissions(tool + "/private", fs::perms(0700));
+    SetDate(tool + "/private", kOldDate);
+    SetDate(tool, kOldDate);
+    return tool;
+  }
+};
+
+TEST_F(TreeAndTrust, ModesDatesAndLinksComeBackAsTheyWere) {
+  std::string tool = MakeTool();
+  std::string bundle = work_ + "/Tool.app";
+  RunResult made = Make({"-o", bundle, "-q", "--silent", "--bundle-version", "2.5.1", tool});
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_TRUE(Contains(ReadFile(bundle + "/Contents/Info.plist"),
+                       "<key>CFBundleVersion</key>\n\t\t<string>2.5.1</string>"));
+
+  // No Applications folder yet: the Installer makes the current user's.
+  ASSERT_FALSE(fs::exists(env_.home() + "/Applications"));
+  RunResult installed = Install(bundle);
+  EXPECT_EQ(installed.status, 1) << installed.err;
+  std::string out = Apps("Tool");
+  for (const char* path : {"bin/run", "bin/helper", "etc/secret.conf", "private", "lib/libx.so.1.2",
+                           "private/notes", ""}) {
+    SCOPED_TRACE(path);
+    struct stat want = Status(tool + "/" + path);
+    struct stat got = Status(out + "/" + path);
+    EXPECT_EQ(got.st_mode & 07777, want.st_mode & 07777);
+    EXPECT_EQ(got.st_mtime, kOldDate);
+  }
+  EXPECT_EQ(ReadFile(out + "/bin/run"), "#!/bin/sh\necho run\n");
+  struct Link {
+    const char* path;
+    const char* text;
+  } links[] = {
+      {"lib/libx.so.1", "libx.so.1.2"}, {"bin/lib", "../lib"}, {"dangling", "missing-but-inside"}};
+  for (const Link& link : links) {
+    SCOPED_TRACE(link.path);
+    ASSERT_TRUE(fs::is_symlink(out + "/" + link.path));
+    EXPECT_EQ(fs::read_symlink(out + "/" + link.path).string(), link.text);
+  }
+  EXPECT_EQ(ReadFile(out + "/bin/lib/libx.so.1"), "elf");
+
+  // Installed again over the first: links are replaced as links, never followed.
+  fs::remove(out + "/bin/lib");
+  fs::create_directory_symlink(env_.dir() / "elsewhere", out + "/bin/lib");
+  fs::create_directories(env_.dir() / "elsewhere");
+  EXPECT_EQ(Install(bundle).status, 1);
+  EXPECT_EQ(fs::read_symlink(out + "/bin/lib").string(), "../lib");
+  EXPECT_TRUE(fs::is_empty(env_.dir() / "elsewhere"));
+}
+
+TEST_F(TreeAndTrust, LinksThatLeaveTheTreeAreRefusedUnlessAllowedOrFollowed) {
+  WriteFile(src_ + "/outside.txt", "outside");
+  struct Case {
+    const char* what;
+    std::string text;
+  } cases[] = {{"absolute", src_ + "/outside.txt"}, {"leaving the tree", "../../../outside.txt"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string tree = src_ + "/" + c.what + "/T";
+    WriteFile(tree + "/sub/keep.txt", "keep");
+    fs::create_symlink(c.text, tree + "/sub/link");
+    std::string bundle = work_ + "/L.app";
+
+    RunResult refused = Make({"-o", bundle, "--silent", tree});
+    EXPECT_EQ(refused.status, 2);
+    ASSERT_EQ(Lines(refused.err).size(), 1u) << refused.err;
+    EXPECT_TRUE(Contains(refused.err, "T/sub/link: a link to " + c.text + ", outside the tree"))
+        << refused.err;
+    EXPECT_FALSE(fs::exists(bundle));
+
+    ASSERT_EQ(Make({"-o", bundle, "-q", "--silent", "--allow-outside-links", tree}).status, 0);
+    ASSERT_EQ(Install(bundle).status, 1);
+    EXPECT_EQ(fs::read_symlink(Apps("T/sub/link")).string(), c.text);
+    fs::remove_all(Apps("T"));
+
+    ASSERT_EQ(Make({"-o", bundle, "-q", "--silent", "--force", "--follow-links", tree}).status, 0);
+    ASSERT_EQ(Install(bundle).status, 1);
+    EXPECT_FALSE(fs::is_symlink(Apps("T/sub/link")));
+    EXPECT_EQ(ReadFile(Apps("T/sub/link")), "outside");
+    fs::remove_all(Apps("T"));
+    fs::remove_all(bundle);
+  }
+}
+
+TEST_F(TreeAndTrust, ExcludesLeaveOutWhatTheyMatch) {
+  std::string tree = src_ + "/P";
+  for (const char* path :
+       {"main.c", "main.o", "sub/util.c", "sub/util.o", "build/out.bin", "sub/build/kept.txt",
+        ".git/HEAD", "sub/.svn/entries", "CVS/Root", "sub/.DS_Store", ".gitignore"}) {
+    WriteFile(tree + "/" + path, path);
+  }
+  std::string bundle = work_ + "/P.app";
+  RunResult made = Make({"-o", bundle, "-q", "--silent", "--exclude", "*.o", "--exclude", "build/*",
+                         "--exclude-vcs", tree});
+  ASSERT_EQ(made.status, 0) << made.err;
+  ASSERT_EQ(Install(bundle).status, 1);
+  std::vector<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(Apps("P"))) {
+    if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), Apps("P")).string());
+  }
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files,
+            (std::vector<std::string>{".gitignore", "main.c", "sub/build/kept.txt", "sub/util.c"}));
+  // build/* leaves out what is in the folder; the folder itself stays, empty.
+  EXPECT_TRUE(fs::is_directory(Apps("P/build")));
+  EXPECT_TRUE(fs::is_empty(Apps("P/build")));
+}
+
+TEST_F(TreeAndTrust, RefusalsOfTreesThatWouldLoseOrReplaceSomething) {
+  WriteFile(src_ + "/A/same.txt", "a");
+  WriteFile(src_ + "/B/same.txt", "b");
+  WriteFile(src_ + "/Orphan/real.txt", "real");
+  WriteFile(src_ + "/Orphan/._gone", "a real file named like a sidecar");
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string reason;
+  } cases[] = {
+      {"two sources installing at one place",
+       {src_ + "/A/same.txt", src_ + "/B/same.txt"},
+       "installs at the same place as"},
+      {"a ._NAME file without its NAME", {src_ + "/Orphan"}, "Orphan/._gone: a file named like"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = {"-o", work_ + "/R.app", "--silent"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult result = Make(args);
+    EXPECT_EQ(result.status, 2);
+    ASSERT_EQ(Lines(result.err).size(), 1u) << result.err;
+    EXPECT_TRUE(Contains(result.err, c.reason)) << result.err;
+    EXPECT_FALSE(fs::exists(work_ + "/R.app"));
+  }
+  // Excluded, the orphan is no longer a reason to refuse.
+  EXPECT_EQ(
+      Make({"-o", work_ + "/R.app", "-q", "--silent", "--exclude", "._*", src_ + "/Orphan"}).status,
+      0);
+}
+
+TEST_F(TreeAndTrust, PackagesThatWouldDoNothingOrShowBlankPagesAreToldOf) {
+  WriteFile(src_ + "/a.txt", "a");
+  WriteFile(src_ + "/ReadMe.txt", "read me");
+  struct Case {
+    std::vector<std::string> args;
+    std::string warning;  // empty: none
+  } cases[] = {
+      {{"--steps", "readme,finish", "--readme", src_ + "/ReadMe.txt"}, "no install page"},
+      {{"--steps", "0"}, "--steps 0: the wizard has no pages"},
+      {{"--steps", "readme,install"}, "the read-me page but no --readme text"},
+      {{"--steps", "license,install"}, "the license page but no --license text"},
+      {{}, "no --splash picture"},
+      {{"--silent", "--steps", "0"}, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"-o", work_ + "/W.app", "-q", "--force"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(src_ + "/a.txt");
+    RunResult result = Make(args);
+    SCOPED_TRACE(c.warning);
+    EXPECT_EQ(result.status, 0) << result.err;
+    if (c.warning.empty()) {
+      EXPECT_TRUE(result.err.empty()) << result.err;
+    } else {
+      EXPECT_TRUE(Contains(result.err, "mkinstaller: warning: ")) << result.err;
+      EXPECT_TRUE(Contains(result.err, c.warning)) << result.err;
+    }
+  }
+}
+
+TEST_F(TreeAndTrust, VerifyReportsEachKindOfDamage) {
+  WriteFile(src_ + "/one.txt", std::string(5000, '1'));
+  WriteFile(src_ + "/two.txt", std::string(5000, '2'));
+  WriteFile(src_ + "/ReadMe.txt", "read me");
+  std::string clean = work_ + "/Clean.app";
+  ASSERT_EQ(Make({"-o", clean, "-q", "--readme", src_ + "/ReadMe.txt", "--item", "application",
+                  src_ + "/one.txt", src_ + "/two.txt"})
+                .status,
+            0);
+  RunResult ok = Make({"--verify", clean});
+  ASSERT_EQ(ok.status, 0) << ok.err;
+  EXPECT_TRUE(Contains(ok.out, "every file matches the manifest")) << ok.out;
+
+  std::string resources = "/Contents/Resources/";
+  struct Case {
+    const char* what;
+    void (*damage)(const std::string& bundle);
+    std::vector<std::string> reported;
+  } cases[] = {
+      {"swapped payloads",
+       [](const std::string& b) {
+         fs::rename(b + "/Contents/Resources/data1.dat", b + "/x");
+         fs::rename(b + "/Contents/Resources/data2.dat", b + "/Contents/Resources/data1.dat");
+         fs::rename(b + "/x", b + "/Contents/Resources/data2.dat");
+       },
+       {"Contents/Resources/data1.dat differs from the manifest",
+        "Contents/Resources/data2.dat differs from the manifest"}},
+      {"edited installer.dat",
+       [](const std::string& b) {
+         std::string text = ReadFile(b + "/Contents/Resources/installer.dat");
+         text.replace(text.find("one.txt"), 7, "evil.sh");
+         WriteFile(b + "/Contents/Resources/installer.dat", text);
+       },
+       {"Contents/Resources/installer.dat differs from the manifest"}},
+      {"corrupted Installer",
+       [](const std::string& b) {
+         std::fstream f(b + "/Contents/MacOS/Installer",
+                        std::ios::in | std::ios::out | std::ios::binary);
+         f.seekp(4000);
+         f.put('\x90');
+       },
+       {"Contents/MacOS/Installer differs from the manifest"}},
+      {"broken strings table",
+       [](const std::string& b) {
+         WriteFile(b + "/Contents/Resources/English.lproj/Localizable.strings", "\"1000\" = ");
+       },
+       {"English.lproj/Localizable.strings cannot be read as a strings table",
+        "English.lproj/Localizable.strings differs from the manifest"}},
+      {"read-me gone while its page is in steps",
+       [](const std::string& b) { fs::remove(b + "/Contents/Resources/ReadMe.txt"); },
+       {"ReadMe.txt is missing: the read-me page in steps would be blank",
+        "ReadMe.txt is missing (listed in the manifest)"}},
+      {"a file added",
+       [](const std::string& b) { WriteFile(b + "/Contents/Resources/extra.dat", "x"); },
+       {"Contents/Resources/extra.dat is not in the manifest"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bundle = work_ + "/Damaged.app";
+    fs::remove_all(bundle);
+    fs::copy(clean, bundle, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    c.damage(bundle);
+    RunResult verify = Make({"--verify", bundle});
+    EXPECT_EQ(verify.status, 1) << verify.out;
+    for (const std::string& part : c.reported) {
+      EXPECT_TRUE(Contains(verify.err, part)) << part << "\n" << verify.err;
+    }
+  }
+}
+
+TEST_F(TreeAndTrust, ASignedBundleVerifiesWithItsKeyAndNoOther) {
+  std::string key = std::string(env_.dir() / "keys") + "/release.key";
+  fs::create_directories(fs::path(key).parent_path());
+  RunResult made = Make({"--new-key", key});
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(fs::status(key).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  std::string secret = ReadFile(key);
+  std::string hex = secret.substr(secret.find(' ') + 1, 128);
+  EXPECT_FALSE(Contains(made.out + made.err, hex)) << "the secret key is never printed";
+  EXPECT_EQ(Make({"--new-key", key}).status, 2) << "a key is never written over";
+  ASSERT_EQ(Make({"--new-key", key + "-other"}).status, 0);
+
+  WriteFile(src_ + "/a.txt", "a");
+  std::string bundle = work_ + "/S.app";
+  ASSERT_EQ(Make({"-o", bundle, "-q", "--silent", "--sign", key, src_ + "/a.txt"}).status, 0);
+  RunResult verified = Make({"--verify", bundle, "--key", key + ".pub"});
+  EXPECT_EQ(verified.status, 0) << verified.err;
+  EXPECT_TRUE(Contains(verified.out, "signed manifest")) << verified.out;
+
+  RunResult other = Make({"--verify", bundle, "--key", key + "-other.pub"});
+  EXPECT_EQ(other.status, 1);
+  EXPECT_TRUE(Contains(other.err, "Manifest.sig does not match")) << other.err;
+
+  // A payload changed and the manifest's line made to match it: only the signature
+  // still tells.
+  std::string payload = bundle + "/Contents/Resources/data1.dat";
+  std::string manifest = ReadFile(bundle + "/Contents/Manifest.sha256");
+  WriteFile(payload, ZlibOf("evil"));
+  std::string hashLine;
+  for (const std::string& line : Lines(manifest)) {
+    if (Contains(line, "Resources/data1.dat")) hashLine = line;
+  }
+  ASSERT_FALSE(hashLine.empty());
+  RunResult sum = buildertest::Run({"sha256sum", payload}, work_);
+  std::string newLine = sum.out.substr(0, 64) + hashLine.substr(64);
+  manifest.replace(manifest.find(hashLine), hashLine.size(), newLine);
+  WriteFile(bundle + "/Contents/Manifest.sha256", manifest);
+  EXPECT_EQ(Make({"--verify", bundle}).status, 0) << "without a key the manifest is believed";
+  RunResult tampered = Make({"--verify", bundle, "--key", key + ".pub"});
+  EXPECT_EQ(tampered.status, 1);
+  EXPECT_TRUE(Contains(tampered.err, "Manifest.sig does not match")) << tampered.err;
+}
+
+TEST_F(TreeAndTrust, TheInstallerRefusesWhatDiffersFromTheManifest) {
+  WriteFile(src_ + "/a.txt", "good");
+  WriteFile(src_ + "/b.txt", "also good");
+  std::string bundle = work_ + "/I.app";
+  ASSERT_EQ(Make({"-o", bundle, "-q", "--silent", "--item", "application", src_ + "/a.txt",
+                  src_ + "/b.txt"})
+                .status,
+            0);
+  std::string resources = bundle + "/Contents/Resources/";
+  std::string description = ReadFile(resources + "installer.dat");
+  std::string aPayload = description.substr(description.find("dname=\"") + 7, 9);
+  ASSERT_EQ(aPayload.substr(0, 4), "data");
+
+  // A payload replaced by another valid stream: it decodes, and is refused all the same.
+  WriteFile(resources + aPayload, ZlibOf("evil"));
+  RunResult run = Install(bundle);
+  EXPECT_EQ(run.status == 1 || run.status == 3, true) << run.err;
+  EXPECT_NE(ReadFile(Apps("a.txt")), "evil");
+  EXPECT_EQ(ReadFile(Apps("b.txt")), "also good");
+  fs::remove_all(env_.home() + "/Applications");
+
+  // An edited description: nothing is read from it, nothing installed.
+  std::string edited = description;
+  edited.replace(edited.find("b.txt"), 5, "c.txt");
+  WriteFile(resources + "installer.dat", edited);
+  run = Install(bundle);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(Contains(run.err, "installer.dat differs from the bundle's manifest")) << run.err;
+  EXPECT_FALSE(fs::exists(Apps("c.txt")));
+  EXPECT_FALSE(fs::exists(Apps("b.txt")));
+
+  // Without a manifest the bundle installs as bundles always did.
+  fs::remove(bundle + "/Contents/Manifest.sha256");
+  EXPECT_EQ(Install(bundle).status, 1);
+  EXPECT_EQ(ReadFile(Apps("c.txt")), "also good");
+}
+
+}  // namespace
