@@ -66,6 +66,8 @@ class ForkFile {
 
   bool SetPath(const PathString& path);  // always true
   bool SetPath(const HostPath& path);    // always true
+  // The file the object names (after SetPath, CreateNewFile or OpenBundleResource).
+  HostPath Path() const { return url_ ? url_->hostPath : HostPath(); }
 
   // Makes a new empty file at path with the settings of info (or type and creator
   // '????'), as CreateFile(path, info, false) does, and keeps it: the object then names

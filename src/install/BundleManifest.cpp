@@ -1,6 +1,6 @@
 #include "install/BundleManifest.h"
 
-#include <sodium.h>
+#include <openssl/sha.h>
 
 #include <cstdio>
 #include <memory>
@@ -9,7 +9,7 @@
 
 namespace {
 
-static_assert(sizeof(crypto_hash_sha256_state) <= 256);
+static_assert(sizeof(SHA256_CTX) <= 256);
 
 struct FileCloser {
   void operator()(FILE* file) const { fclose(file); }
@@ -26,23 +26,21 @@ HostPath ContentsFolderOf(const HostPath& bundle) { return bundle.JoinMacRoman("
 
 }  // namespace
 
-Sha256::Sha256() {
-  // Only picks the fastest code for this processor; hashing works either way.
-  static const int ready = sodium_init();
-  (void)ready;
-  crypto_hash_sha256_init(reinterpret_cast<crypto_hash_sha256_state*>(state_));
-}
+Sha256::Sha256() { SHA256_Init(reinterpret_cast<SHA256_CTX*>(state_)); }
 
 void Sha256::Update(const void* data, size_t size) {
-  crypto_hash_sha256_update(reinterpret_cast<crypto_hash_sha256_state*>(state_),
-                            static_cast<const unsigned char*>(data), size);
+  SHA256_Update(reinterpret_cast<SHA256_CTX*>(state_), data, size);
 }
 
 std::string Sha256::FinishHex() {
-  unsigned char digest[crypto_hash_sha256_BYTES];
-  crypto_hash_sha256_final(reinterpret_cast<crypto_hash_sha256_state*>(state_), digest);
-  char hex[crypto_hash_sha256_BYTES * 2 + 1];
-  sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256_Final(digest, reinterpret_cast<SHA256_CTX*>(state_));
+  static const char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char byte : digest) {
+    hex += kDigits[byte >> 4];
+    hex += kDigits[byte & 15];
+  }
   return hex;
 }
 

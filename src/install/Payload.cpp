@@ -176,8 +176,7 @@ bool PayloadStream::Open(const char* name) {
   if (name == nullptr) return false;
   name_ = name;
   if (!Reopen()) return false;
-  HostPath path;
-  checked_ = GetBundleResourcePath(path, name) && ExpectedResourceHash(path, &expected_);
+  checked_ = ExpectedResourceHash(source_->Path(), &expected_);
   return true;
 }
 
