@@ -10,8 +10,9 @@
 #          bound into the root: walked to the finish page, installed, status 1, with
 #          QT_PLUGIN_PATH, QT_QPA_PLATFORM_PLUGIN_PATH, a theme, a style and
 #          LD_LIBRARY_PATH all pointing at foreign code that must never load. Then an
-#          unreachable DISPLAY, no DISPLAY and a removed window module: one line on
-#          standard error each, status 0, nothing installed.
+#          unreachable DISPLAY, no DISPLAY, a display that refuses the connection and a
+#          removed window module: one line on standard error each, status 0, nothing
+#          installed.
 #
 # The roots are cached in CACHE. Exits 77 (skipped) only when they have to be made and
 # Debian's package servers cannot be reached.
@@ -134,6 +135,20 @@ else
   saved=$DISPLAY
   DISPLAY=:65000 expect_clean_end "unreachable DISPLAY" "cannot be reached"
   DISPLAY= expect_clean_end "no DISPLAY" "DISPLAY is not set"
+  # A display that wants a cookie the run does not have, as after sudo without
+  # XAUTHORITY: the server takes every cookie of its file, whatever display it names.
+  xauth -q -f "$work/cookies" add :0 . "$(python3 -c 'import secrets; print(secrets.token_hex(16))')"
+  mkfifo "$work/guarded.fifo"
+  Xvfb -displayfd 8 -auth "$work/cookies" -nolisten tcp 8>"$work/guarded.fifo" \
+    >"$work/guarded.log" 2>&1 &
+  guarded_pid=$!
+  if read -r -t "$DRIVE_TIMEOUT" guarded <"$work/guarded.fifo"; then
+    DISPLAY=:$guarded expect_clean_end "refused X connection" "refused the connection"
+  else
+    fail "the Xvfb that wants a cookie did not start"
+  fi
+  kill "$guarded_pid" 2>/dev/null
+  wait "$guarded_pid" 2>/dev/null
   rm "$root/opt/$(basename "$bundle")/Contents/MacOS/InstallerUI.so"
   DISPLAY=$saved expect_clean_end "no window module" "window module cannot be loaded"
 fi

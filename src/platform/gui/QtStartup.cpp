@@ -1,5 +1,7 @@
 #include "platform/gui/QtStartup.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <QCoreApplication>
@@ -31,20 +33,51 @@ std::string PluginFile(const std::string& plugins, const std::string& platform) 
   return plugins + "/platforms/libq" + platform + ".so";
 }
 
+// Connects to the X display and lets go of it again. The library writes a display's
+// refusal (such as "Authorization required, ...") straight to standard error; it is
+// caught here, so that the reason given says it and the run says nothing else.
 bool CanReachX11Display(std::string* reason) {
   std::string display = Environment("DISPLAY");
   if (display.empty()) {
     *reason = "no X display to show windows on (DISPLAY is not set)";
     return false;
   }
+  int pipeEnds[2] = {-1, -1};
+  int savedError = -1;
+  if (pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) == 0) {
+    savedError = dup(STDERR_FILENO);
+    if (savedError < 0 || dup2(pipeEnds[1], STDERR_FILENO) < 0) {
+      if (savedError >= 0) close(savedError);
+      savedError = -1;
+    }
+  }
   xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
   int error = xcb_connection_has_error(connection);
   xcb_disconnect(connection);
-  if (error != 0) {
-    *reason = "the X display " + display + " cannot be reached or refused the connection";
-    return false;
+  std::string refusal;
+  if (savedError >= 0) {
+    dup2(savedError, STDERR_FILENO);
+    close(savedError);
+    char buffer[512];
+    ssize_t got;
+    while ((got = read(pipeEnds[0], buffer, sizeof buffer)) > 0) {
+      refusal.append(buffer, static_cast<size_t>(got));
+    }
   }
-  return true;
+  for (int end : pipeEnds) {
+    if (end >= 0) close(end);
+  }
+  if (error == 0) return true;
+  for (char& c : refusal) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  while (!refusal.empty() && refusal.back() == ' ') refusal.pop_back();
+  if (!refusal.empty()) {
+    *reason = "the X display " + display + " refused the connection: " + refusal;
+  } else {
+    *reason = "the X display " + display + " cannot be reached or refused the connection";
+  }
+  return false;
 }
 
 }  // namespace
