@@ -97,11 +97,15 @@ class Tmux:
         self.work = work
         self.socket = os.path.join(work.dir, "tmux.sock")
         self.status_file = os.path.join(work.dir, "status")
+        for old in (self.status_file, os.path.join(work.dir, "stty")):
+            if os.path.exists(old):
+                os.remove(old)
         script = os.path.join(work.dir, "run.sh")
         exports = "".join(f"export {k}='{v}'\n" for k, v in work.env(**env).items())
         quoted = " ".join(f"'{a}'" for a in [work.installer] + args)
         with open(script, "w") as f:
-            f.write(f"#!/bin/sh\n{exports}{quoted}\necho $? > '{self.status_file}'\n"
+            f.write(f"#!/bin/sh\n{exports}{quoted}\nstatus=$?\n"
+                    f"stty -a > '{work.dir}/stty'\necho $status > '{self.status_file}'\n"
                     "exec sleep 600\n")
         os.chmod(script, 0o755)
         client = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8",
@@ -135,6 +139,17 @@ class Tmux:
         """Waits until the pane shows text (count times), then types keys."""
         self.wait_for(text, count)
         self.keys(*keys)
+
+    def installer_pid(self):
+        """The installer's process: the one child of the pane's shell."""
+        shell = self.tmux(["display", "-p", "#{pane_pid}"]).stdout.strip()
+        with open(f"/proc/{shell}/task/{shell}/children") as f:
+            return int(f.read().split()[0])
+
+    def terminal_modes(self):
+        """The pane's terminal modes once the installer has ended, as stty names them."""
+        with open(os.path.join(self.work.dir, "stty")) as f:
+            return f.read().replace(";", " ").split()
 
     def resize(self, cols, rows):
         self.tmux(["resize-window", "-x", str(cols), "-y", str(rows)])
@@ -283,6 +298,30 @@ def case_quit(root):
     check(t.status() == 0, "quit: exit status 0 after Quit on the splash")
     t.close()
     splash.check_nothing_installed("splash")
+
+
+# The terminal's own mode comes back however the run ends: after a normal end, and
+# after SIGTERM in the middle of a page.
+def case_killed(root):
+    work = Work(root, "killed")
+    t = Tmux(work, ["--terminal"])
+    t.step("Quit [q]   Continue [Return]", "q")
+    check(t.status() == 0, "killed: Quit on the splash")
+    modes = t.terminal_modes()
+    check("icanon" in modes and "echo" in modes and "isig" in modes,
+          "killed: the terminal's modes after a normal end", " ".join(modes))
+    t.close()
+
+    t = Tmux(work, ["--terminal"])
+    t.step("Quit [q]   Continue [Return]", "Enter")
+    t.wait_for("Continue [Return]   Quit [q]")
+    os.kill(t.installer_pid(), 15)
+    check(t.status() == 128 + 15, "killed: ended by SIGTERM")
+    modes = t.terminal_modes()
+    check("icanon" in modes and "echo" in modes and "isig" in modes,
+          "killed: the terminal's modes after SIGTERM", " ".join(modes))
+    t.close()
+    work.check_nothing_installed("killed")
 
 
 # The end of input is Quit, never agreement: Ctrl-D at the license question in a
