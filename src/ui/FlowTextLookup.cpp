@@ -10,5 +10,6 @@ std::u16string LookupFlowText(const FlowText& text) {
 
 std::u16string FormatFlowText(const FlowText& text, std::span<const MessageArgument> args,
                               size_t bufferSize) {
-  return FormatMessageUnicode(LookupFlowText(text), args, bufferSize);
+  const std::u16string format = LookupFlowText(text);
+  return FormatMessageUnicode(format, args, bufferSize != 0 ? bufferSize : 2 * format.size() + 256);
 }

@@ -16,6 +16,7 @@ std::u16string LookupFlowText(const FlowText& text);
 
 // The text used as a printf-style format with args (MessageFormat.h: a text whose
 // conversions do not fit the arguments is shown as it stands), cut to bufferSize - 1
-// units as the windows' alerts cut their messages.
+// units as the windows' alerts cut their messages; a bufferSize of 0 leaves room for
+// twice the text and some.
 std::u16string FormatFlowText(const FlowText& text, std::span<const MessageArgument> args,
-                              size_t bufferSize);
+                              size_t bufferSize = 0);

@@ -54,6 +54,12 @@ std::u16string SplashTitle() {
 
 }  // namespace
 
+std::u16string TerminalWizard::FinishText(const InstallerPackage& package, bool installed) {
+  const int failed = installed ? package.FailedNodes() : 0;
+  const std::array<MessageArgument, 1> args{failed};
+  return FormatFlowText(WizardFlow::FinishMessage(failed), args);
+}
+
 TerminalWizard::TerminalWizard(InstallerPackage& package, platform::term::Terminal& terminal)
     : package_(package), terminal_(terminal), flow_(package.settings.steps) {}
 
@@ -179,7 +185,11 @@ bool TerminalWizard::ShowPage(const WizardPage& page) {
     Say(u"");
   }
   if (page.textFile != nullptr && !ShowTextFile(page.textFile)) return false;
-  if (page.message.number != 0) Say(LookupFlowText(page.message));
+  if (page.finishes) {
+    Say(FinishText(package_, installSucceeded));
+  } else if (page.message.number != 0) {
+    Say(LookupFlowText(page.message));
+  }
   return true;
 }
 
@@ -221,8 +231,9 @@ void TerminalWizard::RunInstallation() {
   ProgressLine progress(terminal_, package_.CountNodes());
   progress_ = &progress;
   SetInstallProgressCallback(OnInstallProgress, this);
-  // The installation cannot be left halfway: Ctrl-C is refused while it runs, and
-  // what was typed meanwhile answers nothing after it.
+  // The installation cannot be quit: Ctrl-C typed meanwhile is a key no one reads, and
+  // what was typed answers nothing after it. SIGINT from elsewhere stops the
+  // installation after the object being written and ends the run, as in any other run.
   terminal_.HoldInterrupts(true);
   installSucceeded = package_.InstallAll();
   progress.Finish();

@@ -34,6 +34,9 @@ class TerminalWizard {
   // The alert of a system older than the wizard needs, as lines on terminal.
   static void ShowOldSystemAlert(platform::term::Terminal& terminal);
 
+  // What the finish page says after the installation (installed: it ran).
+  static std::u16string FinishText(const InstallerPackage& package, bool installed);
+
   // For the install progress callback.
   void InstallProgress();
 

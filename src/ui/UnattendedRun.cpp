@@ -1,5 +1,6 @@
 #include "ui/UnattendedRun.h"
 
+#include <cstdio>
 #include <string>
 
 #include "install/InstallProgress.h"
@@ -56,11 +57,15 @@ int RunUnattended(InstallerPackage& package, bool acceptLicense, bool& installSu
     SayLine(terminal, LookupFlowText(FlowText{WizardFlow::Page(kPageInstall).heading, nullptr}));
     ProgressLine progress(terminal, package.CountNodes());
     SetInstallProgressCallback(OnInstallProgress, &progress);
+    // As in a silent run, each node that cannot be installed is named on standard error.
+    package.SetFailureStream(stderr);
     installSucceeded = package.InstallAll();
     SetInstallProgressCallback(nullptr, nullptr);
+    package.SetFailureStream(nullptr);
     progress.Finish();
-    if (flow.Has(kPageFinish))
-      SayLine(terminal, LookupFlowText(WizardFlow::Page(kPageFinish).message));
+    if (flow.Has(kPageFinish)) {
+      SayLine(terminal, TerminalWizard::FinishText(package, installSucceeded));
+    }
   }
   return 1;
 }

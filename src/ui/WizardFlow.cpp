@@ -48,6 +48,11 @@ const WizardPage& WizardFlow::Page(int code) {
   return kPages[code - 1];
 }
 
+FlowText WizardFlow::FinishMessage(int failedNodes) {
+  if (failedNodes <= 0) return Page(kPageFinish).message;
+  return failedNodes == 1 ? flow_text::kOneFailed : flow_text::kSomeFailed;
+}
+
 int WizardFlow::Current() const {
   if (position_ < 0 || position_ >= static_cast<int>(pages_.size())) return 0;
   return pages_[position_];

@@ -37,6 +37,9 @@ inline constexpr FlowText kContinue{2007, "Continue"};
 inline constexpr FlowText kBack{2008, "Go Back"};
 inline constexpr FlowText kClose{2009, nullptr};
 inline constexpr FlowText kFinished{2010, nullptr};
+// The finish page after an installation that could not install one node, or %d of them.
+inline constexpr FlowText kOneFailed{2016, nullptr};
+inline constexpr FlowText kSomeFailed{2017, nullptr};
 // The buttons of the quit question: the one that keeps things as they are, then the
 // default one.
 inline constexpr FlowText kQuestionCancel{2011, "Cancel"};
@@ -85,6 +88,10 @@ class WizardFlow {
   static std::vector<int> PagesFor(int steps);
   // What a page code shows; a code outside 1 to 6 gives a page that shows nothing.
   static const WizardPage& Page(int code);
+  // What the finish page says after an installation in which failedNodes nodes could not
+  // be installed (0 as well when none ran): its success text, or the text for one failed
+  // node or for a count of them, a format that takes failedNodes.
+  static FlowText FinishMessage(int failedNodes);
   // Whether a system of this version may run the wizard.
   static bool SystemSupported(SInt32 version) { return version >= kOldestSystemAllowed; }
 

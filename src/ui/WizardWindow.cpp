@@ -8,6 +8,7 @@
 #include "strings/Localized.h"
 #include "ui/Alerts.h"
 #include "ui/FittingLayout.h"
+#include "ui/FlowTextLookup.h"
 #include "ui/LicenseDialog.h"
 #include "ui/MessageFormat.h"
 #include "ui/ResourceText.h"
@@ -32,9 +33,6 @@ constexpr UInt32 kQuitCommand = FourCC("quit");
 // window is on the screen and its loop runs.
 constexpr UInt32 kStartInstallCommand = FourCC("inst");
 
-// What the finish page says when some nodes could not be installed: one, or a count.
-constexpr int kStringOneFailed = 2016;
-constexpr int kStringSomeFailed = 2017;
 constexpr UInt32 kQuitQuestionFlags = kAlertFlagNote | kAlertFlagTwoButtons;
 
 constexpr Rect Bounds(SInt16 left, SInt16 top, SInt16 right, SInt16 bottom) {
@@ -154,7 +152,7 @@ bool WizardWindow::ShowPage(int code) {
     back_.Deactivate();
     continue_.SetTitleFromStringNumber(page.continueTitle.number, true);
     FitButtons();
-    ShowOutcome(page.message.number);
+    ShowOutcome();
     FitTextDownward(progressText_, kProgressTextBounds, 0);
     FinishShown();
   } else if (page.code != 0) {
@@ -185,17 +183,16 @@ void WizardWindow::FitButtons() {
   FitButtonsRightAligned({{&continue_, kContinueBounds}, {&back_, kBackBounds}});
 }
 
-void WizardWindow::ShowOutcome(int successNumber) {
+void WizardWindow::ShowOutcome() {
   const int failed = package_ != nullptr && installSucceeded ? package_->FailedNodes() : 0;
+  const FlowText message = WizardFlow::FinishMessage(failed);
   if (failed == 0) {
-    progressText_.SetTextFromStringNumber(successNumber, true);
+    progressText_.SetTextFromStringNumber(message.number, true);
     return;
   }
-  CFStringRef format = CopyStringNumberText(failed == 1 ? kStringOneFailed : kStringSomeFailed);
   const MessageArgument args[] = {failed};
-  std::u16string units = format ? format->Units() : std::u16string();
-  progressText_.SetTextWithCFString(
-      platform::text::MakeString(FormatMessageUnicode(units, args, 2 * units.size() + 64)), true);
+  progressText_.SetTextWithCFString(platform::text::MakeString(FormatFlowText(message, args)),
+                                    true);
 }
 
 void WizardWindow::ShowTextFile(const char* name) {

@@ -81,9 +81,9 @@ class WizardWindow : public AppWindow {
   void SetHeading(int number);
   // Continue and Go Back as wide as their titles need, on the right edge.
   void FitButtons();
-  // The finish page's text: the success message (a string number), or how many nodes
-  // could not be installed.
-  void ShowOutcome(int successNumber);
+  // The finish page's text: the success message, or how many nodes could not be
+  // installed.
+  void ShowOutcome();
   void ShowTextFile(const char* name);
   // The progress bar of the installation page, empty, with the range of the package.
   void ShowProgressBar();

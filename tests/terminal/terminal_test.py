@@ -93,19 +93,23 @@ class Work:
 class Tmux:
     """The installer in a tmux pane of a given size, with what the pane shows."""
 
+    runs = 0
+
     def __init__(self, work, args, cols=80, rows=24, **env):
+        # Every run has a server, a script and results of its own: a server just killed
+        # may still hold its socket while the next one starts.
+        Tmux.runs += 1
+        n = Tmux.runs
         self.work = work
-        self.socket = os.path.join(work.dir, "tmux.sock")
-        self.status_file = os.path.join(work.dir, "status")
-        for old in (self.status_file, os.path.join(work.dir, "stty")):
-            if os.path.exists(old):
-                os.remove(old)
-        script = os.path.join(work.dir, "run.sh")
+        self.socket = os.path.join(work.dir, f"tmux-{n}.sock")
+        self.status_file = os.path.join(work.dir, f"status-{n}")
+        self.stty_file = os.path.join(work.dir, f"stty-{n}")
+        script = os.path.join(work.dir, f"run-{n}.sh")
         exports = "".join(f"export {k}='{v}'\n" for k, v in work.env(**env).items())
         quoted = " ".join(f"'{a}'" for a in [work.installer] + args)
         with open(script, "w") as f:
             f.write(f"#!/bin/sh\n{exports}{quoted}\nstatus=$?\n"
-                    f"stty -a > '{work.dir}/stty'\necho $status > '{self.status_file}'\n"
+                    f"stty -a > '{self.stty_file}'\necho $status > '{self.status_file}'\n"
                     "exec sleep 600\n")
         os.chmod(script, 0o755)
         client = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8",
@@ -148,7 +152,7 @@ class Tmux:
 
     def terminal_modes(self):
         """The pane's terminal modes once the installer has ended, as stty names them."""
-        with open(os.path.join(self.work.dir, "stty")) as f:
+        with open(self.stty_file) as f:
             return f.read().replace(";", " ").split()
 
     def resize(self, cols, rows):
@@ -493,6 +497,20 @@ def case_unattended(root):
           "unattended: the license's first line and the progress", err)
     check(run.stdout == b"", "unattended: nothing on standard output")
     work.check_installed("unattended")
+
+    # A node that cannot be installed (a damaged payload): named on standard error, the
+    # finish page's count, status 3; the terminal way says the same.
+    damaged = Work(root, "unattended-damaged", license=False, steps="install,finish")
+    with open(os.path.join(damaged.dir, "X.app", "Contents", "Resources", "data1.dat"), "wb") as f:
+        f.write(b"not a zlib stream")
+    run = damaged.run(["--unattended"])
+    err = run.stderr.decode(errors="replace")
+    check(run.returncode == 3 and "1 item could not be installed" in err,
+          f"unattended: a failed node gives status 3 and the count ({run.returncode})", err)
+    run = damaged.run(["--terminal"], stdin=b"\n\n")
+    out = run.stdout.decode(errors="replace")
+    check(run.returncode == 3 and "1 item could not be installed" in out,
+          f"terminal: a failed node gives status 3 and the count ({run.returncode})", out)
 
     # Without a license page nothing needs accepting.
     bare = Work(root, "unattended-bare", license=False, steps="install,finish")

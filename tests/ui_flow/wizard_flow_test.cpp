@@ -99,6 +99,9 @@ TEST(WizardFlow, PagesNameTheirTexts) {
     EXPECT_EQ(WizardFlow::Page(code).continueTitle.number, code == kPageFinish ? 2009 : 2007);
   }
   EXPECT_EQ(WizardFlow::Page(kPageFinish).message.number, 2010);
+  EXPECT_EQ(WizardFlow::FinishMessage(0).number, 2010);
+  EXPECT_EQ(WizardFlow::FinishMessage(1).number, 2016);
+  EXPECT_EQ(WizardFlow::FinishMessage(7).number, 2017);
   EXPECT_EQ(WizardFlow::Page(0).code, 0);
   EXPECT_EQ(WizardFlow::Page(7).heading, 0);
 }

@@ -28,7 +28,6 @@ int gWake[2] = {-1, -1};
 termios gSaved{};
 termios gRaw{};
 volatile sig_atomic_t gRawActive = 0;
-volatile sig_atomic_t gHoldInterrupts = 0;
 
 constexpr int kSignals[] = {SIGINT, SIGWINCH, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGPIPE};
 struct sigaction gOldActions[sizeof kSignals / sizeof kSignals[0]];
@@ -42,9 +41,7 @@ void Wake(char what) {
   errno = saved;
 }
 
-void OnInterrupt(int) {
-  if (!gHoldInterrupts) Wake('I');
-}
+void OnInterrupt(int) { Wake('I'); }
 
 void OnResize(int) { Wake('W'); }
 
@@ -155,7 +152,6 @@ Terminal::Terminal(Stream output, bool readsKeys) : output_(output), readsKeys_(
 Terminal::~Terminal() {
   if (rawMode_) tcsetattr(STDIN_FILENO, TCSANOW, &gSaved);
   gRawActive = 0;
-  gHoldInterrupts = 0;
   for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &gOldActions[i], nullptr);
   for (int& fd : gWake) {
     if (fd >= 0) close(fd);
@@ -187,7 +183,9 @@ void Terminal::Control(std::string_view sequence) {
   if (canRedraw_) WriteBytes(output_, sequence);
 }
 
-void Terminal::HoldInterrupts(bool hold) { gHoldInterrupts = hold ? 1 : 0; }
+void Terminal::HoldInterrupts(bool hold) {
+  if (readsKeys_) Install(SIGINT, hold ? OnEnding : OnInterrupt);
+}
 
 void Terminal::DiscardTypeAhead() {
   char drained[64];
@@ -221,7 +219,7 @@ int WaitForByte(std::string& pending, unsigned char* byte, int timeoutMs) {
     if (gWake[0] >= 0 && (fds[1].revents & POLLIN)) {
       char what = 0;
       if (read(gWake[0], &what, 1) == 1) {
-        if (what == 'I' && !gHoldInterrupts) return kGotInterrupt;
+        if (what == 'I') return kGotInterrupt;
         if (what == 'W') return kGotResize;
       }
       continue;

@@ -61,8 +61,10 @@ class Terminal {
   // Drops keys typed ahead, so that what was typed during a long step does not answer
   // the question after it.
   void DiscardTypeAhead();
-  // While held, interrupts (Ctrl-C, SIGINT) are dropped: for a step that must not be
-  // left halfway.
+  // While held, no key is read, so Ctrl-C at a terminal in key-at-a-time mode waits as
+  // a key (DiscardTypeAhead drops it); SIGINT takes its own meaning back, as for a step
+  // that handles it itself (the terminal's mode is given back before it ends the
+  // process).
   void HoldInterrupts(bool hold);
 
  private:
