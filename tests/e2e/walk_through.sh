@@ -119,6 +119,10 @@ if [ "$mode" = keys ] || [ "$mode" = sheet-quit ]; then
   question=$(wait_question "$sheet") || fail "the Quit shortcut on the sheet asked nothing"
   drive_wait_still "$question"
   drive_shot_screen "$shots/05-quit-over-sheet.png" "$question" "$sheet" "$wizard"
+  echo "question: the Quit shortcut again asks nothing more"
+  drive_key "$question" ctrl+q
+  drive_wait_still "$question"
+  [ "$(drive_windows_of "$pid" | wc -l)" -eq 3 ] || fail "a second Quit shortcut changed the windows"
   if [ "$mode" = sheet-quit ]; then
     echo "question: Return quits"
     drive_key "$question" Return

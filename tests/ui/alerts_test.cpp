@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "UiTestBundle.h"
+#include "platform/gui/TestDriver.h"
 #include "platform/gui/WindowManager.h"
 
 namespace {
@@ -76,6 +77,26 @@ TEST_F(AlertsTest, OldSystemErrorIsAnApplicationModalStopAlert) {
   EXPECT_FALSE(seen.buttonsHaveIcons);
   EXPECT_EQ(seen.focusedButton, seen.buttons[0]);
   EXPECT_TRUE(seen.focusShown);
+}
+
+TEST_F(AlertsTest, QuitRequestsWaitForTheOpenAlert) {
+  // The desktop's quit request and the Quit shortcut of the window under a sheet neither
+  // end nor answer an open alert: it is answered first.
+  for (bool onWindow : {false, true}) {
+    SCOPED_TRACE(onWindow);
+    WindowRef window = onWindow ? MakeWindow() : nullptr;
+    bool stillOpen = false;
+    uitest::Waiting quitThenAnswer([&] {
+      if (!platform::gui::GetOpenAlert(nullptr)) return false;
+      platform::gui::SendQuitRequest();
+      if (window != nullptr) platform::gui::PressQuitShortcut(window);
+      stillOpen = platform::gui::GetOpenAlert(nullptr);
+      return platform::gui::PressOpenAlertButton(AlertButton::kDefault);
+    });
+    EXPECT_EQ(ShowErrorByNumber(window, 1006, 1007, 10.2), kAlertAnswerOk);
+    EXPECT_TRUE(quitThenAnswer.done());
+    EXPECT_TRUE(stillOpen);
+  }
 }
 
 TEST_F(AlertsTest, KindAndButtonsFollowTheFlags) {
