@@ -202,23 +202,23 @@ TEST_F(HostileBuild, ATemporaryFolderOnAFullDiskIsNotUsed) {
 // --force over a good bundle on a small disk: the new bundle cannot be written, and the
 // old one stays whole, with nothing left beside it.
 TEST_F(HostileBuild, AFailedForcedBuildKeepsTheOldBundle) {
+  // The disk has room for one bundle and a half, whatever this build's Installer weighs;
+  // the new bundle's payload alone is as large as the old bundle.
+  WriteFile(src_ + "/Old/a.txt", "old");
+  ASSERT_EQ(Make({"-o", work_ + "/Probe.app", "-q", src_ + "/Old"}).status, 0);
+  size_t bundleSize = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(work_ + "/Probe.app")) {
+    if (entry.is_regular_file()) bundleSize += entry.file_size();
+  }
+  fs::remove_all(work_ + "/Probe.app");
   const std::string small = top_ + "/small";
   fs::create_directories(small);
-  // Room for one bundle (the Installer, its window module and the libraries every bundle
-  // carries, whose sizes depend on the build), not for two.
-  const fs::path tool = fs::path(INSTALLER_PATH).parent_path();
-  uintmax_t bundle = fs::file_size(INSTALLER_PATH);
-  if (fs::exists(tool / "InstallerUI.so")) bundle += fs::file_size(tool / "InstallerUI.so");
-  for (const auto& entry : fs::recursive_directory_iterator(tool / "runtime" / "all")) {
-    if (entry.is_regular_file()) bundle += entry.file_size();
-  }
-  hostile::SmallDisk disk(small, bundle + (8 << 20));
+  hostile::SmallDisk disk(small, bundleSize + bundleSize / 2 + (1 << 20));
   if (!disk.mounted()) GTEST_SKIP() << "no way to mount a small file system here";
-  WriteFile(src_ + "/Old/a.txt", "old");
   const std::string output = small + "/A.app";
   ASSERT_EQ(Make({"-o", output, "-q", src_ + "/Old"}).status, 0);
   hostile::Tree before = Snapshot(output);
-  WriteFile(src_ + "/New/big.bin", Incompressible(12 << 20));
+  WriteFile(src_ + "/New/big.bin", Incompressible(bundleSize));
   RunResult result = Make({"-o", output, "-q", "--force", src_ + "/New"});
   EXPECT_EQ(result.status, 2) << result.Describe();
   EXPECT_NE(result.err.find("No space left on device"), std::string::npos) << result.err;
