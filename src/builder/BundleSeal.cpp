@@ -12,6 +12,7 @@
 #include "files/FileError.h"
 #include "files/FolderListing.h"
 #include "files/HostAttributes.h"
+#include "files/WholeFile.h"
 #include "install/BundleManifest.h"
 
 namespace {
@@ -28,15 +29,7 @@ HostPath Join(const HostPath& folder, const std::string& relative) {
   return folder.JoinHost(relative);
 }
 
-bool ReadText(const HostPath& path, std::string* text) {
-  File file(OpenStdFile(path, "rb"));
-  if (!file) return false;
-  char buffer[64 * 1024];
-  size_t got;
-  text->clear();
-  while ((got = fread(buffer, 1, sizeof buffer, file.get())) > 0) text->append(buffer, got);
-  return ferror(file.get()) == 0;
-}
+bool ReadText(const HostPath& path, std::string* text) { return ReadWholeFile(path, text); }
 
 bool WriteText(const HostPath& path, const std::string& text, const char* mode) {
   File file(OpenStdFile(path, mode));

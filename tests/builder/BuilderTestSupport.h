@@ -3,6 +3,7 @@
 // and Finder information, and running the two programs.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdint>
@@ -180,5 +181,34 @@ inline std::vector<std::string> Lines(const std::string& text) {
   }
   return lines;
 }
+
+#ifdef MKINSTALLER_PATH
+// A test that runs mkinstaller and the Installers it builds in an isolated home, with
+// work/ (where they run) and src/ (for the trees to pack) made for it.
+class MkinstallerTest : public ::testing::Test {
+ protected:
+  testenv::IsolatedEnv env_;
+  std::string work_ = env_.dir() / "work";
+  std::string src_ = env_.dir() / "src";
+
+  void SetUp() override {
+    fs::create_directories(work_);
+    fs::create_directories(src_);
+  }
+
+  std::vector<std::pair<std::string, std::string>> Env() const {
+    return {{"HOME", env_.home()}, {"TMPDIR", env_.tmp()}, {"INSTALLER_ROOT", env_.root()}};
+  }
+
+  RunResult Make(std::vector<std::string> args) {
+    args.insert(args.begin(), MKINSTALLER_PATH);
+    return buildertest::Run(args, work_, Env());
+  }
+
+  RunResult Install(const std::string& bundle) {
+    return buildertest::Run({bundle + "/Contents/MacOS/Installer"}, work_, Env());
+  }
+};
+#endif
 
 }  // namespace buildertest

@@ -25,30 +25,8 @@ using testenv::ReadFile;
 using testenv::WriteFile;
 namespace fs = std::filesystem;
 
-class Mkinstaller : public ::testing::Test {
+class Mkinstaller : public buildertest::MkinstallerTest {
  protected:
-  testenv::IsolatedEnv env_;
-  std::string work_ = env_.dir() / "work";
-  std::string src_ = env_.dir() / "src";
-
-  void SetUp() override {
-    fs::create_directories(work_);
-    fs::create_directories(src_);
-  }
-
-  std::vector<std::pair<std::string, std::string>> Env() const {
-    return {{"HOME", env_.home()}, {"TMPDIR", env_.tmp()}, {"INSTALLER_ROOT", env_.root()}};
-  }
-
-  RunResult Make(std::vector<std::string> args) {
-    args.insert(args.begin(), MKINSTALLER_PATH);
-    return buildertest::Run(args, work_, Env());
-  }
-
-  RunResult Install(const std::string& bundle) {
-    return buildertest::Run({bundle + "/Contents/MacOS/Installer"}, work_, Env());
-  }
-
   // A saver with a data-only file, a file with both forks, a resource-only file, an
   // empty file, nested folders with Finder flags, and names outside ASCII.
   std::string MakeSaver() {

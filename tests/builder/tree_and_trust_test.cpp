@@ -47,30 +47,8 @@ std::string ZlibOf(const std::string& bytes) {
   return out;
 }
 
-class TreeAndTrust : public ::testing::Test {
+class TreeAndTrust : public buildertest::MkinstallerTest {
  protected:
-  testenv::IsolatedEnv env_;
-  std::string work_ = env_.dir() / "work";
-  std::string src_ = env_.dir() / "src";
-
-  void SetUp() override {
-    fs::create_directories(work_);
-    fs::create_directories(src_);
-  }
-
-  std::vector<std::pair<std::string, std::string>> Env() const {
-    return {{"HOME", env_.home()}, {"TMPDIR", env_.tmp()}, {"INSTALLER_ROOT", env_.root()}};
-  }
-
-  RunResult Make(std::vector<std::string> args) {
-    args.insert(args.begin(), MKINSTALLER_PATH);
-    return buildertest::Run(args, work_, Env());
-  }
-
-  RunResult Install(const std::string& bundle) {
-    return buildertest::Run({bundle + "/Contents/MacOS/Installer"}, work_, Env());
-  }
-
   std::string Apps(const std::string& rest) const { return env_.home() + "/Applications/" + rest; }
 
   // A small program tree: executables, a private file, a private folder, links to a
