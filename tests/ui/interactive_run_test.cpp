@@ -7,6 +7,9 @@
 #include "../app/InstallerBundle.h"
 #include "WizardFixture.h"
 #include "app/Interactive.h"
+#include "media/TextView.h"
+#include "platform/bundle/MainBundle.h"
+#include "platform/gui/ControlManager.h"
 #include "platform/gui/TestDriver.h"
 
 namespace {
@@ -96,6 +99,53 @@ TEST_F(InteractiveRunTest, InstallationAsTheLastPageEndsWithoutALoop) {
   EXPECT_EQ(RunInteractive(package_, succeeded), 1);
   EXPECT_TRUE(succeeded);
   EXPECT_TRUE(SaverInstalled());
+}
+
+// Where the bundle is kept and what HOME is called decide nothing for a run through the
+// windows either: the bundle under a folder named in Japanese or in decomposed form
+// finds its texts and payloads, and the saver lands in that HOME itself.
+TEST_F(InteractiveRunTest, StrangersFoldersDecideNothing) {
+  bundle_.WriteResource("ReadMe.txt",
+                        "\xE3\x81\x93\xE3\x82\x93\xE3\x81\xAB\xE3\x81\xA1\xE3\x81\xAF");
+  bundle_.WriteResource("installer.dat", uitest::Description("steps=\"98\"", uitest::SaverItem()));
+  for (const std::string folder :
+       {"\xE3\x83\x80\xE3\x82\xA6\xE3\x83\xB3\xE3\x83\xAD\xE3\x83\xBC\xE3\x83\x89",
+        "Te\xCC\x81le\xCC\x81"
+        "chargements"}) {
+    SCOPED_TRACE(folder);
+    std::string top = bundle_.env().dir() / folder;
+    std::string app = top + "/Test.app";
+    std::filesystem::create_directories(top + "/home/Library");
+    std::filesystem::copy(bundle_.app(), app, std::filesystem::copy_options::recursive);
+    testenv::ScopedEnv home("HOME", top + "/home");
+    platform::bundle::SetMainBundlePath(app);
+    ASSERT_TRUE(package_.Load());
+
+    splash_ = ClickWhenShown(340, 332, kContinue);
+    // On the read-me page: the text the view holds, then Continue; then Continue on the
+    // finish page ends the run.
+    std::u16string shown;
+    int pressed = 0;
+    auto walk = std::make_unique<uitest::Waiting>([&] {
+      WindowRef wizard = uitest::FrontWindowOfSize(560, 344);
+      if (wizard == nullptr || !gui::IsWindowVisible(wizard)) return false;
+      if (pressed == 0) {
+        auto* view = static_cast<TextView*>(
+            gui::GetControlReference(uitest::FindControl(wizard, FourCC("sInf"))));
+        if (view != nullptr && view->GetTextObject() != nullptr) {
+          shown = view->GetTextObject()->Data();
+        }
+      }
+      if (gui::ClickControl(uitest::FindControl(wizard, kContinue))) ++pressed;
+      return pressed == 2;
+    });
+    bool succeeded = false;
+    EXPECT_EQ(RunInteractive(package_, succeeded), 1);
+    EXPECT_TRUE(succeeded);
+    EXPECT_EQ(shown, u"\u3053\u3093\u306B\u3061\u306F");
+    EXPECT_TRUE(std::filesystem::exists(top + "/home/Library/Screen Savers/Thing.saver/a.txt"));
+    platform::bundle::SetMainBundlePath(bundle_.app());
+  }
 }
 
 // The real executable, with no display to open windows on: the wizard cannot open, so
