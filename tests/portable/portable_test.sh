@@ -4,7 +4,8 @@
 #   portable_test.sh silent|windows MKINSTALLER EXAMPLES BASELINE CACHE
 #
 # silent:  the example package built silent, in a root of nothing but Debian's minbase:
-#          installs, status 1.
+#          installs, status 1; built interactive there and started on a terminal, it
+#          takes the terminal way (no X library there for its windows).
 # windows: the interactive example in a root of minbase and the baseline packages of
 #          windows (BASELINE), on an Xvfb display from outside whose socket folder is
 #          bound into the root: walked to the finish page, installed, status 1, with
@@ -88,6 +89,17 @@ if [ "$mode" = silent ]; then
   expect "exit status of the silent run" 1 "$status"
   python3 "$here/../e2e/check_tree.py" "$work/src/Example.saver" "$installed" ||
     fail "the installed tree differs from its source"
+
+  # An interactive bundle on this machine without any X library: its window module
+  # cannot load, and on a terminal the terminal way takes over.
+  echo "== interactive bundle in a minbase root, on a terminal =="
+  rm -rf "$bundle" "$root/opt/$(basename "$bundle")" "$root/home/tester/Library"
+  "$mkinstaller" -q -o "$bundle" --readme "$work/src/ReadMe.txt" \
+    --item screensaver --domain current_user "$work/src/Example.saver" 2>/dev/null || exit 1
+  cp -a "$bundle" "$root/opt/"
+  PORTABLE_ROOT=$root python3 "$here/in_pty.py" "Continue [Return]" '\r' \
+    "Example Screen Saver 1.0" "" -- "$here/launch_in_root.sh" "$bundle" ||
+    fail "the terminal way did not take over from the windows"
 else
   "$mkinstaller" -q -o "$bundle" --steps all \
     --readme "$work/src/ReadMe.txt" --license "$work/src/License.txt" \
