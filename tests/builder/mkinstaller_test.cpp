@@ -319,7 +319,7 @@ TEST_F(Mkinstaller, BadInputIsRefusedPlainlyAndLeavesNothing) {
 // Where the bundle is kept and what the user's folders are called decide nothing: a
 // tree copied from a Mac (decomposed names, forks in sidecars) is built from a working
 // folder named in another script, with relative paths, and installs byte for byte into
-// the Applications folder of a HOME named alike.
+// the Applications folders of a HOME and an INSTALLER_ROOT named alike (TMPDIR too).
 TEST_F(Mkinstaller, StrangersFoldersDecideNothing) {
   const std::string folders[] = {
       "\xE3\x83\x80\xE3\x82\xA6\xE3\x83\xB3\xE3\x83\xAD\xE3\x83\xBC\xE3\x83\x89",  // Japanese
@@ -333,19 +333,28 @@ TEST_F(Mkinstaller, StrangersFoldersDecideNothing) {
     std::string top = env_.dir() / folder;
     std::string home = top + "/" + folder + " home";
     std::string work = top + "/" + folder + " work";
+    std::string root = top + "/" + folder + " root";
+    std::string tmp = top + "/" + folder + " tmp";
     fs::create_directories(home + "/Applications");
+    fs::create_directories(root + "/Applications");
+    fs::create_directories(tmp);
     WriteFile(work + "/App/Cafe\xCC\x81.txt", "caf\xC3\xA9\n");
     WriteSidecar(work + "/App/Cafe\xCC\x81.txt", FileInfo("TEXT", "ttxt", 0x0100), "resources");
     WriteFile(work + "/App/Re\xCC\x81sume\xCC\x81s/O\xCC\x88l", "oil");
+    WriteFile(work + "/Shared tool", "tool");
     std::vector<std::pair<std::string, std::string>> env = {
-        {"HOME", home}, {"TMPDIR", env_.tmp()}, {"INSTALLER_ROOT", env_.root()}};
+        {"HOME", home}, {"TMPDIR", tmp}, {"INSTALLER_ROOT", root}};
 
     RunResult made =
         buildertest::Run({"sh", "-c", "cd \"$0\" && exec \"$@\"", work, MKINSTALLER_PATH, "-o",
-                          "Out.app", "--silent", "--readme", "App/Cafe\xCC\x81.txt", "App"},
+                          "Out.app", "--silent", "--readme", "App/Cafe\xCC\x81.txt", "App",
+                          "--item", "application", "--domain", "all_users", "Shared tool"},
                          work_, env);
     ASSERT_EQ(made.status, 0) << made.err;
     EXPECT_EQ(made.err.find("warning"), std::string::npos) << made.err;
+    RunResult verified =
+        buildertest::Run({MKINSTALLER_PATH, "--verify", work + "/Out.app"}, work_, env);
+    EXPECT_EQ(verified.status, 0) << verified.err;
     RunResult installed =
         buildertest::Run({work + "/Out.app/Contents/MacOS/Installer"}, work_, env);
     EXPECT_EQ(installed.status, 1) << installed.err;
@@ -358,13 +367,15 @@ TEST_F(Mkinstaller, StrangersFoldersDecideNothing) {
     EXPECT_EQ(info.resourceFork, "resources");
     EXPECT_EQ(ReadFile(app + "/R\xC3\xA9sum\xC3\xA9s/\xC3\x96l"), "oil");
     EXPECT_EQ(ReadFile(work + "/Out.app/Contents/Resources/ReadMe.txt"), "caf\xC3\xA9\n");
+    EXPECT_EQ(ReadFile(root + "/Applications/Shared tool"), "tool");
     // Only the folder the user has: no twin spelled another way was made beside it.
     std::vector<std::string> tops;
     for (const auto& entry : fs::directory_iterator(top)) {
       tops.push_back(entry.path().filename().string());
     }
     std::sort(tops.begin(), tops.end());
-    EXPECT_EQ(tops, (std::vector<std::string>{folder + " home", folder + " work"}));
+    EXPECT_EQ(tops, (std::vector<std::string>{folder + " home", folder + " root", folder + " tmp",
+                                              folder + " work"}));
   }
 }
 
