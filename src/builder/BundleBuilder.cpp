@@ -26,6 +26,7 @@
 #include "install/InstallFolder.h"
 #include "install/PackMonitor.h"
 #include "platform/system/Interrupts.h"
+#include "platform/system/Processes.h"
 #include "platform/system/Terminal.h"
 #include "platform/text/GlobMatch.h"
 #include "strings/DocumentText.h"
@@ -239,6 +240,7 @@ bool BundleBuilder::Run() {
   BuildSettings settings;
   settings.resourcesSource = staging_;
   settings.jobs = request_.jobs;
+  settings.workFolderTag = std::to_string(platform::system::CurrentProcessId());
   settings.packProgress = &BundleBuilder::OnPacked;
   settings.packContext = this;
   ClearLastFileError();
@@ -281,6 +283,7 @@ bool BundleBuilder::CheckOutput() {
       return Fail(shown + " is not an installer bundle; --force replaces only a bundle");
     }
   }
+  RemoveLeftovers(parent);
   // Finding out now spares a whole build that could not be put in place.
   HostPath probe;
   ClearLastFileError();
@@ -289,6 +292,25 @@ bool BundleBuilder::CheckOutput() {
   }
   DeleteFolder(probe, true);
   return true;
+}
+
+// The work folders of builds of this output that were killed outright (SIGKILL, a
+// crash, a power cut) carry the number of their process; once it is gone they are
+// removed. A build of the same output that is still running keeps its own.
+void BundleBuilder::RemoveLeftovers(const HostPath& parent) {
+  std::string prefix = "." + std::string(request_.output.Name()) + ".mkinstaller-";
+  std::vector<FolderEntry> entries;
+  ListFolder(parent, &entries);
+  for (const FolderEntry& entry : entries) {
+    if (!entry.isFolder || entry.hostName.compare(0, prefix.size(), prefix) != 0) continue;
+    std::string rest = entry.hostName.substr(prefix.size());
+    if (rest.compare(0, 4, "res-") == 0) rest = rest.substr(4);
+    size_t digits = rest.find_first_not_of("0123456789");
+    if (digits == 0 || digits == std::string::npos || rest[digits] != '-' || digits > 9) continue;
+    if (!platform::system::ProcessIsAlive(std::stoi(rest.substr(0, digits)))) {
+      DeleteFolder(entry.path, true);
+    }
+  }
 }
 
 bool BundleBuilder::CheckResources() {
@@ -595,7 +617,8 @@ bool BundleBuilder::StageResources() {
   // full, and the output's disk is the one that must have room.
   ClearLastFileError();
   HostPath parent = request_.output.Parent();
-  std::string prefix = "." + std::string(request_.output.Name()) + ".mkinstaller-res-";
+  std::string prefix = "." + std::string(request_.output.Name()) + ".mkinstaller-res-" +
+                       std::to_string(platform::system::CurrentProcessId()) + "-";
   if (!MakeUniqueFolder(parent, prefix.c_str(), &staging_)) {
     return Fail("cannot make a working folder in " + Shown(parent) + Cause());
   }

@@ -47,6 +47,7 @@ class BundleBuilder : public InstallerPackage {
  private:
   bool Fail(const std::string& message);
   bool CheckOutput();
+  void RemoveLeftovers(const HostPath& parent);
   bool CheckResources();
   // Checks what is at path (relative: its path inside the source in the host's
   // bytes, empty for the source itself) and everything below it.

@@ -1,6 +1,8 @@
 // What a building program hands to InstallerPackage::Build.
 #pragma once
 
+#include <string>
+
 #include "files/PathString.h"
 
 class InstallFile;
@@ -21,4 +23,7 @@ struct BuildSettings {
   int jobs = 1;
   PackProgressFunction packProgress = nullptr;
   void* packContext = nullptr;
+  // Put into the name of the hidden work folder beside the bundle (".NAME.mkinstaller-
+  // TAG-…"), so that a building program can tell its own leftovers from another's.
+  std::string workFolderTag;
 };

@@ -34,12 +34,14 @@ void CollectFiles(const InstallItem& node, std::vector<InstallFile*>* files) {
 // A new hidden folder beside the bundle to be built that no other build is using: the
 // bundle is made there, on the volume it is to stay on, so that one rename puts it in
 // place and a build that fails or is stopped leaves nothing but this folder to remove.
-bool MakeWorkFolder(const HostPath& parent, std::string_view name, HostPath* work) {
+bool MakeWorkFolder(const HostPath& parent, std::string_view name, const std::string& tag,
+                    HostPath* work) {
   std::random_device random;
   for (int attempt = 0; attempt < 16; ++attempt) {
-    char suffix[64];
-    snprintf(suffix, sizeof suffix, ".mkinstaller-%08x%08x", random(), random());
-    HostPath candidate = parent.JoinHost("." + std::string(name) + suffix);
+    char suffix[32];
+    snprintf(suffix, sizeof suffix, "%08x%08x", random(), random());
+    HostPath candidate = parent.JoinHost("." + std::string(name) + ".mkinstaller-" +
+                                         (tag.empty() ? std::string() : tag + "-") + suffix);
     if (PathExists(candidate)) continue;
     if (CreateFolder(candidate)) {
       *work = candidate;
@@ -165,7 +167,8 @@ bool InstallerPackage::BuildBundle(const HostPath& bundlePath, bool overwrite) {
   if (name.empty() || name == "/" || !IsFolderPath(parent)) return false;
 
   HostPath workParent;
-  if (!MakeWorkFolder(parent, name, &workParent)) return false;
+  std::string tag = buildSettings_ != nullptr ? buildSettings_->workFolderTag : std::string();
+  if (!MakeWorkFolder(parent, name, tag, &workParent)) return false;
   HostPath work = workParent.JoinHost(name);
   HostPath contents = work.JoinMacRoman("Contents");
   HostPath bundle = parent.JoinHost(name);

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -386,6 +387,40 @@ TEST_F(TreeAndTrust, TheInstallerRefusesWhatDiffersFromTheManifest) {
   fs::remove(bundle + "/Contents/Manifest.sha256");
   EXPECT_EQ(Install(bundle).status, 1);
   EXPECT_EQ(ReadFile(Apps("c.txt")), "also good");
+}
+
+TEST_F(TreeAndTrust, OnATerminalProgressIsOneLiveLine) {
+  WriteFile(src_ + "/T/a.txt", std::string(300000, 'a'));
+  WriteFile(src_ + "/T/b.txt", "b");
+  std::string command = buildertest::Quote(MKINSTALLER_PATH) + " --silent -o " +
+                        buildertest::Quote(work_ + "/P.app") + " " +
+                        buildertest::Quote(src_ + "/T");
+  // script gives the program a pseudo-terminal for its standard streams.
+  RunResult run = buildertest::Run({"script", "-qec", command, "/dev/null"}, work_, Env());
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_TRUE(Contains(run.out, "\r[2/2 files] ")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "300.0 KB of 300.0 KB")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "/s, ")) << run.out;
+  EXPECT_TRUE(Contains(run.out, " left")) << run.out;
+  EXPECT_FALSE(Contains(run.out, "[1/2] ")) << "no line per file on a terminal: " << run.out;
+  EXPECT_TRUE(Contains(run.out, "built ")) << run.out;
+}
+
+TEST_F(TreeAndTrust, WorkFoldersOfKilledBuildsAreRemovedByTheNextBuild) {
+  WriteFile(src_ + "/a.txt", "a");
+  // A process number above any the system gives, and this test's own, which is running.
+  std::string dead = work_ + "/.K.app.mkinstaller-999999999-0123456789abcdef";
+  std::string deadStaging = work_ + "/.K.app.mkinstaller-res-999999999-0123456789abcdef";
+  std::string alive = work_ + "/.K.app.mkinstaller-" + std::to_string(getpid()) + "-0123";
+  std::string other = work_ + "/.Other.app.mkinstaller-999999999-0123";
+  for (const std::string& folder : {dead, deadStaging, alive, other}) {
+    WriteFile(folder + "/K.app/Contents/half", "x");
+  }
+  ASSERT_EQ(Make({"-o", work_ + "/K.app", "-q", "--silent", src_ + "/a.txt"}).status, 0);
+  EXPECT_FALSE(fs::exists(dead));
+  EXPECT_FALSE(fs::exists(deadStaging));
+  EXPECT_TRUE(fs::exists(alive)) << "a build that is still running keeps its folder";
+  EXPECT_TRUE(fs::exists(other)) << "only leftovers of this output are looked at";
 }
 
 }  // namespace
