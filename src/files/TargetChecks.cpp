@@ -11,7 +11,7 @@ bool IsLockedPath(const HostPath& p) {
   return !p.empty() && fs::GetCatalogInfo(p.Bytes(), &info) == noErr && info.locked;
 }
 
-bool IsTemporaryName(const PathString& name) { return fs::IsTemporaryName(name); }
+bool IsTemporaryName(std::string_view name) { return fs::IsTemporaryName(name); }
 
 std::string DisplayText(const PathString& text) {
   return CFStringHolder(text.c_str()).ToString(kCFStringEncodingUTF8);

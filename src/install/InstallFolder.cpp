@@ -70,6 +70,7 @@ bool InstallFolder::Install(const HostPath& destination, int policy) {
   change.mask = kFolderFlagsMask;
   change.finderFlags = fdflags;
   flags.SetFolderFinderInfo(change);
+  const long failedBefore = FailedNodesSoFar();
   BeginFolderAlias(inside, target);
   InstallChildren(inside, policy);
   EndFolderAlias();
@@ -78,6 +79,13 @@ bool InstallFolder::Install(const HostPath& destination, int policy) {
   if (StopRequested()) {
     folder.Abandon();
     FinishNode(NodeOutcome::kFailed, name, destination, kInterruptedReason);
+    return true;
+  }
+  if (exists && FailedNodesSoFar() != failedBefore) {
+    // The user's folder is replaced only by a complete one.
+    folder.Abandon();
+    FinishNode(NodeOutcome::kFailed, name, destination,
+               "something in it could not be installed, so the existing folder was kept");
     return true;
   }
   if (!folder.Commit()) {

@@ -148,8 +148,9 @@ const char* InstallItem::RefusalOf(const PathString& name, const HostPath& desti
   if (slash != PathString::npos && !destination.empty()) {
     return "a name holding '/' is only taken as a path directly in a custom item";
   }
-  PathString last = slash == PathString::npos ? name : name.substr(slash + 1);
-  if (last.size() > 2 && last.compare(0, 2, "._") == 0) {
+  std::string_view last = name;
+  if (slash != PathString::npos) last.remove_prefix(slash + 1);
+  if (last.size() > 2 && last.substr(0, 2) == "._") {
     return "names beginning with \"._\" belong to sidecars";
   }
   if (IsTemporaryName(last)) return "the name is reserved for the installer's temporary objects";

@@ -17,7 +17,7 @@ enum class NodeOutcome {
 struct NodeReport {
   NodeOutcome outcome = NodeOutcome::kInstalled;
   const PathString* name = nullptr;       // the node's name in the description
-  const HostPath* destination = nullptr;  // the folder it goes into; empty for a path
+  const HostPath* destination = nullptr;  // the folder it goes into (see ShownPath)
   const char* reason = nullptr;           // why it failed; null otherwise
   uint64_t bytes = 0;                     // bytes written into its forks
 };
@@ -31,7 +31,12 @@ void SetNodeOutcomeCallback(NodeOutcomeFunction function, void* context);
 void FinishNode(NodeOutcome outcome, const PathString& name, const HostPath& destination,
                 const char* reason, uint64_t bytes = 0);
 
-// While a folder is built under a temporary name, reports name the place it will take:
-// destinations below temporary read as below final. Calls nest.
+// How many nodes have been told as failed in this process so far.
+long FailedNodesSoFar();
+
+// While a folder is built under a temporary name, the destinations of its nodes lie
+// below that name; ShownPath gives the path as it will be once the folder is in its
+// place (destinations below temporary read as below final). Calls nest.
 void BeginFolderAlias(const HostPath& temporary, const HostPath& final);
 void EndFolderAlias();
+HostPath ShownPath(const HostPath& path);

@@ -47,15 +47,15 @@ InstallReport::~InstallReport() {
 
 void InstallReport::OnNode(void* context, const NodeReport& report) {
   auto* self = static_cast<InstallReport*>(context);
-  const std::string name = OneLine(DisplayText(*report.name));
-  const HostPath& destination = *report.destination;
+  const bool failed = report.outcome == NodeOutcome::kFailed;
+  if (failed) ++self->failed_;
+  if (self->log_ == nullptr && (!failed || self->failures_ == nullptr)) return;
+  const HostPath destination = ShownPath(*report.destination);
   const char* reason = report.reason != nullptr ? report.reason : "";
-  if (report.outcome == NodeOutcome::kFailed) {
-    ++self->failed_;
-    if (self->failures_ != nullptr) {
-      fprintf(self->failures_, "Installer: could not install \"%s\" in \"%s\": %s\n", name.c_str(),
-              OneLine(destination.Bytes()).c_str(), reason);
-    }
+  if (failed && self->failures_ != nullptr) {
+    fprintf(self->failures_, "Installer: could not install \"%s\" in \"%s\": %s\n",
+            OneLine(DisplayText(*report.name)).c_str(), OneLine(destination.Bytes()).c_str(),
+            reason);
   }
   if (self->log_ != nullptr) {
     HostPath place = report.name->empty() ? destination : destination.JoinMacRoman(*report.name);

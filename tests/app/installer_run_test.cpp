@@ -343,9 +343,9 @@ TEST_F(InstallerRunTest, NamesThatAreNotPlacesAreNeverTargets) {
   ASSERT_EQ(bundle_.Run(), 3);
   EXPECT_EQ(testenv::ReadFile(Root("Applications/keep.txt")), "keep");
   EXPECT_EQ(testenv::ReadFile(Root("outside.txt")), "keep");
-  // The folder Sub is replaced as a whole, and its bad child writes nothing.
-  EXPECT_TRUE(fs::is_directory(Root("Applications/Sub")));
-  EXPECT_FALSE(fs::exists(Root("Applications/Sub/keep.txt")));
+  // The folder Sub would be replaced as a whole, but its bad child cannot be installed,
+  // so the old one stays as it was: a folder is replaced only by a complete one.
+  EXPECT_EQ(testenv::ReadFile(Root("Applications/Sub/keep.txt")), "keep");
   EXPECT_TRUE(fs::exists(bundle_.resources() + "/installer.dat"));
   std::string everything = Snapshot(env_.dir().str()) + Snapshot(bundles_.str());
   for (const char* name : {"inside-empty.txt", "inside-dot.txt", "in-bundle.txt"}) {

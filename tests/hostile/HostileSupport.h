@@ -6,6 +6,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -121,9 +122,13 @@ struct RunOptions {
   rlim_t fileSizeLimit = 0;
   // A child still running after this long is killed and reported as timed out.
   int timeoutSeconds = 120;
-  // Sent to the child once its standard error holds signalAfter (at once when empty).
+  // Sent to the child once its standard error holds signalAfter (at once when empty)
+  // and it has run for signalAfterMicros.
   int signal = 0;
   std::string signalAfter;
+  long signalAfterMicros = 0;
+  // The child runs as this user, and the group of the same number; as the test when -1.
+  int uid = -1;
 };
 
 struct RunResult {
@@ -186,6 +191,10 @@ inline RunResult Run(const std::string& program, const RunOptions& options) {
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
     }
     if (!options.workingFolder.empty() && chdir(options.workingFolder.c_str()) != 0) _exit(127);
+    if (options.uid >= 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(options.uid) != 0 || setuid(options.uid) != 0)) {
+      _exit(127);
+    }
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
@@ -193,22 +202,23 @@ inline RunResult Run(const std::string& program, const RunOptions& options) {
   if (pid < 0) return result;
   int status = 0;
   bool signalled = options.signal == 0;
-  for (int waited = 0;; waited += 10) {
-    if (!signalled && (options.signalAfter.empty() ||
-                       testenv::ReadFile(errPath).find(options.signalAfter) != std::string::npos)) {
+  for (long waited = 0;; waited += 1) {
+    if (!signalled && waited * 1000 >= options.signalAfterMicros &&
+        (options.signalAfter.empty() ||
+         testenv::ReadFile(errPath).find(options.signalAfter) != std::string::npos)) {
       kill(pid, options.signal);
       signalled = true;
     }
     pid_t done = waitpid(pid, &status, WNOHANG);
     if (done == pid) break;
     if (done < 0) return result;
-    if (waited >= options.timeoutSeconds * 1000) {
+    if (waited >= options.timeoutSeconds * 1000L) {
       result.timedOut = true;
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
       break;
     }
-    usleep(10 * 1000);
+    usleep(1000);
   }
   result.exited = WIFEXITED(status);
   result.status = result.exited ? WEXITSTATUS(status) : WTERMSIG(status);

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -521,6 +524,352 @@ TEST_F(HostileInstall, ADescriptionNestedBeyondAnyPathLength) {
     for (const std::string& named : Named(apps_ + "/after.txt")) allowed.push_back(named);
     EXPECT_EQ(hostile::Join(ChangesOutside(before, Snapshot(top_), allowed)), "");
   }
+}
+
+// Replacing what the user has: a package installed over an older one of the same shape
+// (files directly in the Applications folder, and a folder of files replaced as a
+// whole), each file with its own resource fork and Finder information.
+class HostileReplacement : public HostileInstall {
+ protected:
+  static constexpr int kLooseFiles = 60;
+  static constexpr int kTreeFiles = 40;
+
+  void SetUp() override {
+    HostileInstall::SetUp();
+    Payload("old-data.dat", Incompressible(96 << 10, 1));
+    Payload("old-rsrc.dat", "old resource fork");
+    Payload("new-data.dat", Incompressible(96 << 10, 2));
+    Payload("new-rsrc.dat", "new resource fork");
+    Payload("mark.dat", "recovery");
+  }
+
+  std::string Version(const std::string& which, const std::string& replace) const {
+    const std::string data = which + "-data.dat";
+    const std::string rsrc = which + "-rsrc.dat";
+    const int flags = which == "old" ? 0x0400 : 0x4000;
+    std::string loose;
+    for (int i = 0; i < kLooseFiles; ++i) {
+      loose += File("loose" + std::to_string(i) + ".bin", data, rsrc, flags);
+    }
+    std::string tree;
+    for (int i = 0; i < kTreeFiles; ++i) {
+      tree += File("f" + std::to_string(i) + ".bin", data, rsrc, flags);
+    }
+    return Description(
+        kSilent, Item("application", "current_user", replace,
+                      loose + "<install_folder name=\"Tree\" fdflags=\"" + std::to_string(flags) +
+                          "\" >\n" + tree + "</install_folder>\n"));
+  }
+
+  // The Applications folder as the old package leaves it.
+  Tree InstallOld() {
+    Package(Version("old", "always"));
+    RunResult result = Install();
+    EXPECT_RAN(result, 1);
+    return Snapshot(apps_);
+  }
+
+  // What the next run that writes into the folder does with what a killed one left.
+  void RunNext() {
+    Package(Description(
+        kSilent, Item("application", "current_user", "always", File("next.txt", "mark.dat"))));
+    RunResult result = Install();
+    EXPECT_RAN(result, 1);
+    fs::remove(apps_ + "/next.txt");
+    fs::remove(apps_ + "/._next.txt");
+  }
+
+  // Every file with its sidecar is all old or all new, the folder is the old one or the
+  // new one as a whole, and nothing else is there.
+  static std::string OldOrNew(const Tree& now, const Tree& old, const Tree& fresh) {
+    std::string problems;
+    auto get = [](const Tree& t, const std::string& key) {
+      auto it = t.find(key);
+      return it == t.end() ? std::string("(none)") : it->second;
+    };
+    for (const auto& [path, what] : now) {
+      if (old.count(path) == 0 && fresh.count(path) == 0) problems += "unexpected: " + path + "\n";
+    }
+    for (int i = 0; i < kLooseFiles; ++i) {
+      std::string name = "loose" + std::to_string(i) + ".bin";
+      auto pair = [&](const Tree& t) { return get(t, name) + "|" + get(t, "._" + name); };
+      if (pair(now) != pair(old) && pair(now) != pair(fresh)) problems += "mixed: " + name + "\n";
+    }
+    auto tree = [&](const Tree& t) {
+      std::string all = get(t, "._Tree");
+      for (const auto& [path, what] : t) {
+        if (path == "Tree" || path.rfind("Tree/", 0) == 0) all += path + "=" + what + ";";
+      }
+      return all;
+    };
+    if (tree(now) != tree(old) && tree(now) != tree(fresh)) problems += "mixed: Tree\n";
+    return problems;
+  }
+};
+
+TEST_F(HostileReplacement, AKillAtAnyMomentLeavesEachObjectOldOrNew) {
+  const Tree old = InstallOld();
+  Package(Version("new", "always"));
+  auto start = std::chrono::steady_clock::now();
+  RunResult full = Install();
+  EXPECT_RAN(full, 1);
+  const long micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                          std::chrono::steady_clock::now() - start)
+                          .count();
+  const Tree fresh = Snapshot(apps_);
+  ASSERT_NE(old, fresh);
+  constexpr int kMoments = 16;
+  for (int k = 0; k < kMoments; ++k) {
+    SCOPED_TRACE("killed after " + std::to_string(micros * k / kMoments) + " us");
+    EXPECT_EQ(InstallOld(), old);
+    Package(Version("new", "always"));
+    RunOptions options;
+    options.signal = SIGKILL;
+    options.signalAfterMicros = micros * k / kMoments;
+    Install(options);
+    // A data file is never cut short, whenever the kill came.
+    Tree now = Snapshot(apps_);
+    for (int i = 0; i < kLooseFiles; ++i) {
+      std::string name = "loose" + std::to_string(i) + ".bin";
+      EXPECT_TRUE(now[name] == old.at(name) || now[name] == fresh.at(name)) << name;
+    }
+    RunNext();
+    EXPECT_EQ(OldOrNew(Snapshot(apps_), old, fresh), "");
+  }
+}
+
+TEST_F(HostileReplacement, ASignalFinishesOrUndoesTheObjectBeingWrittenThenEndsTheRun) {
+  const Tree old = InstallOld();
+  Package(Version("new", "always"));
+  auto start = std::chrono::steady_clock::now();
+  Install();
+  const long micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                          std::chrono::steady_clock::now() - start)
+                          .count();
+  const Tree fresh = Snapshot(apps_);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    EXPECT_EQ(InstallOld(), old);
+    Package(Version("new", "always"));
+    RunOptions options;
+    options.signal = signal;
+    options.signalAfterMicros = micros / 3;
+    RunResult result = Install(options);
+    // The process ends as the signal ends it, unless it was done before the signal came.
+    if (result.exited) {
+      EXPECT_EQ(result.status, 1) << result.Describe();
+    } else {
+      EXPECT_EQ(result.status, signal) << result.Describe();
+    }
+    // Nothing is left to complete: no temporary object, every object old or new.
+    EXPECT_EQ(OldOrNew(Snapshot(apps_), old, fresh), "");
+  }
+}
+
+TEST_F(HostileReplacement, AFullDiskNeverCostsTheUserTheOldObject) {
+  hostile::SmallDisk disk(apps_, 1 << 20);
+  if (!disk.mounted()) GTEST_SKIP() << "no way to mount a small file system here";
+  const std::string oldBytes = Incompressible(400 << 10, 3);
+  WriteFile(apps_ + "/big.bin", oldBytes);
+  WriteFile(apps_ + "/Folder/inside.bin", oldBytes);
+  Payload("huge.dat", Incompressible(700 << 10, 4));
+  Payload("small.dat", "small");
+  Package(Description(
+      kSilent, Item("application", "current_user", "always",
+                    File("big.bin", "huge.dat") + Folder("Folder", File("inside.bin", "huge.dat")) +
+                        File("small.txt", "small.dat"))));
+  RunResult result = Install();
+  EXPECT_RAN(result, 3);
+  EXPECT_TRUE(ReadFile(apps_ + "/big.bin") == oldBytes) << "the old file stays whole";
+  EXPECT_TRUE(ReadFile(apps_ + "/Folder/inside.bin") == oldBytes);
+  EXPECT_EQ(ReadFile(apps_ + "/small.txt"), "small");
+  EXPECT_NE(result.err.find("could not install \"big.bin\""), std::string::npos) << result.err;
+  for (const auto& [path, what] : Snapshot(apps_)) {
+    EXPECT_EQ(path.find(".installer-tmp-"), std::string::npos) << path;
+  }
+}
+
+TEST_F(HostileInstall, ASidecarThatIsAnotherNameOfAUsersFileIsNeverWritten) {
+  WriteFile(outside_ + "/user.txt", "the user's own file");
+  WriteFile(apps_ + "/old.txt", "old");
+  for (const char* name : {"new.txt", "old.txt"}) {
+    fs::create_hard_link(outside_ + "/user.txt", apps_ + "/._" + name);
+  }
+  Payload("data1.dat", "installed");
+  Payload("data2.dat", "resource");
+  Package(Description(kSilent, Item("application", "current_user", "always",
+                                    File("new.txt", "data1.dat", "data2.dat", 0x0400) +
+                                        File("old.txt", "data1.dat", "", 0x0400))));
+  RunResult result = Install();
+  EXPECT_RAN(result, 1);
+  EXPECT_EQ(ReadFile(outside_ + "/user.txt"), "the user's own file");
+  EXPECT_EQ(fs::hard_link_count(outside_ + "/user.txt"), 1u);
+  EXPECT_EQ(ReadFile(apps_ + "/new.txt"), "installed");
+  EXPECT_EQ(ReadFile(apps_ + "/old.txt"), "installed");
+}
+
+TEST_F(HostileInstall, ALinkTheUserCannotRemoveIsNeverWrittenThrough) {
+  // Links planted in an Applications folder the user may not write (another user's),
+  // leading to a folder and a file the user may write: they cannot be replaced, and
+  // nothing is written through them, whatever the policy.
+  const int nobody = 65534;
+  if (hostile::IsRoot()) {
+    for (fs::path p = top_; p != p.parent_path(); p = p.parent_path()) {
+      if (p == fs::temp_directory_path()) break;
+      fs::permissions(p, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(top_)) {
+      if (!entry.is_symlink()) {
+        fs::permissions(entry.path(), fs::perms::others_read | fs::perms::others_exec,
+                        fs::perm_options::add);
+      }
+    }
+    for (const std::string& p : {home_, outside_ + "/victim", outside_ + "/victim.txt",
+                                 outside_ + "/victim/secret.txt", top_ + "/tmp"}) {
+      ASSERT_EQ(chown(p.c_str(), nobody, nobody), 0) << p;
+    }
+  }
+  fs::create_directory_symlink(outside_ + "/victim", apps_ + "/Foo.app");
+  fs::create_symlink(outside_ + "/victim.txt", apps_ + "/file.txt");
+  fs::permissions(apps_, hostile::IsRoot() ? fs::perms::owner_all | fs::perms::others_read |
+                                                 fs::perms::others_exec
+                                           : fs::perms::owner_read | fs::perms::owner_exec);
+  Payload("data1.dat", "written");
+  for (const char* replace : {"always", "if_newer", "never"}) {
+    SCOPED_TRACE(replace);
+    Package(Description(kSilent, Item("application", "current_user", replace,
+                                      Folder("Foo.app", File("inner.txt", "data1.dat")) +
+                                          File("file.txt", "data1.dat"))));
+    Tree before = Snapshot(top_);
+    RunOptions options;
+    if (hostile::IsRoot()) options.uid = nobody;
+    RunResult result = Install(options);
+    EXPECT_RAN(result, 3);
+    EXPECT_EQ(ReadFile(outside_ + "/victim.txt"), "victim");
+    EXPECT_FALSE(fs::exists(outside_ + "/victim/inner.txt"));
+    EXPECT_EQ(hostile::Join(ChangesOutside(before, Snapshot(top_), {})), "");
+  }
+}
+
+TEST_F(HostileInstall, LockedFoldersAreNeitherWrittenIntoNorReplacedNorEntered) {
+  // As root too: the installer looks at the permission bits itself.
+  WriteFile(apps_ + "/Locked/old.txt", "old");
+  fs::permissions(apps_ + "/Locked", fs::perms::owner_read | fs::perms::owner_exec);
+  WriteFile(apps_ + "/Holder/Tools/locked.txt", "kept");
+  fs::permissions(apps_ + "/Holder/Tools/locked.txt", fs::perms::owner_read);
+  WriteFile(apps_ + "/Holder/other.txt", "other");
+  Payload("data1.dat", "new");
+  struct Case {
+    const char* replace;
+  } cases[] = {{"always"}, {"never"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.replace);
+    Package(Description(kSilent, Item("application", "current_user", c.replace,
+                                      Folder("Locked", File("old.txt", "data1.dat") +
+                                                           File("added.txt", "data1.dat")) +
+                                          Folder("Holder", File("other.txt", "data1.dat")) +
+                                          File("after.txt", "data1.dat"))));
+    fs::remove(apps_ + "/after.txt");
+    Tree before = Snapshot(top_);
+    RunResult result = Install();
+    EXPECT_RAN(result, 3);
+    EXPECT_EQ(ReadFile(apps_ + "/after.txt"), "new");
+    // A folder holding something locked is not replaced under always either: it would
+    // take the locked file with it.
+    EXPECT_EQ(hostile::Join(ChangesOutside(before, Snapshot(top_), Named(apps_ + "/after.txt"))),
+              "");
+  }
+  // A locked destination folder takes nothing at all.
+  fs::permissions(apps_, fs::perms::owner_read | fs::perms::owner_exec);
+  Package(Description(kSilent,
+                      Item("application", "current_user", "always", File("top.txt", "data1.dat"))));
+  Tree before = Snapshot(top_);
+  RunResult result = Install();
+  EXPECT_RAN(result, 3);
+  EXPECT_EQ(hostile::Join(ChangesOutside(before, Snapshot(top_), {})), "");
+}
+
+TEST_F(HostileInstall, NamesThatCannotBeInstalledAsAskedAreRefused) {
+  WriteFile(apps_ + "/userdoc", "the user's document");
+  WriteFile(apps_ + "/._userdoc", "its sidecar");
+  Payload("data1.dat", "installed");
+  const std::string longest(253, 'n');  // "._" + name is 255 bytes: fits
+  const std::string tooLong(254, 'l');
+  // 127 characters that are two bytes each in UTF-8 (0x8E is e-acute in Mac OS Roman).
+  std::string tooLongEncoded;
+  for (int i = 0; i < 127; ++i) tooLongEncoded += "&#x8E;";
+  Package(
+      Description(kSilent, Item("application", "current_user", "always",
+                                File("._userdoc", "data1.dat") + Folder("._userdoc", "") +
+                                    File(".installer-tmp-1-1", "data1.dat") +
+                                    File(tooLong, "data1.dat") + File(tooLongEncoded, "data1.dat") +
+                                    Folder(tooLong, File("inside.txt", "data1.dat")) +
+                                    File(longest, "data1.dat", "", 0x0400))));
+  Tree before = Snapshot(top_);
+  RunResult result = Install();
+  EXPECT_RAN(result, 3);
+  EXPECT_EQ(ReadFile(apps_ + "/" + longest), "installed");
+  EXPECT_TRUE(fs::exists(apps_ + "/._" + longest));
+  EXPECT_EQ(hostile::Join(ChangesOutside(before, Snapshot(top_), Named(apps_ + "/" + longest))),
+            "");
+  // One line for each refused node, the folder's child included.
+  size_t lines = 0;
+  for (char ch : result.err) lines += ch == '\n';
+  EXPECT_EQ(lines, 7u) << result.err;
+}
+
+TEST_F(HostileInstall, AnHfsFormFolderAndARelativeRootInstallWhereTheySay) {
+  fs::create_directories(outside_ + "/Target");
+  Payload("data1.dat", "installed");
+  std::string hfs = "Macintosh HD" + outside_;
+  std::replace(hfs.begin(), hfs.end(), '/', ':');
+  Package(Description(
+      kSilent, Item("custom", "current_user", "never",
+                    Folder(hfs + ":Target", File("child.txt", "data1.dat"))) +
+                   Item("application", "all_users", "always", File("staged.txt", "data1.dat"))));
+  RunOptions options;
+  options.env = {{"INSTALLER_ROOT", "staged"}};
+  options.workingFolder = top_;
+  fs::create_directories(top_ + "/staged/Applications");
+  RunResult result = Install(options);
+  EXPECT_RAN(result, 1);
+  EXPECT_EQ(ReadFile(outside_ + "/Target/child.txt"), "installed");
+  EXPECT_EQ(ReadFile(top_ + "/staged/Applications/staged.txt"), "installed");
+}
+
+TEST_F(HostileInstall, FailuresAreToldOnStandardErrorAndInTheLog) {
+  WriteFile(apps_ + "/kept.txt", "kept");
+  Payload("data1.dat", "installed");
+  const std::string log = top_ + "/install.log";
+  WriteFile(log, "earlier\n");
+  Package(
+      Description(kSilent, Item("application", "current_user", "never",
+                                File("new.txt", "data1.dat") + File("kept.txt", "data1.dat") +
+                                    File("gone.txt", "missing.dat") + File("..", "data1.dat"))));
+  RunOptions options;
+  options.env = {{"INSTALLER_LOG", log}};
+  RunResult result = Install(options);
+  EXPECT_RAN(result, 3);
+  EXPECT_EQ(result.err, "Installer: could not install \"gone.txt\" in \"" + apps_ +
+                            "\": a payload file is missing from the bundle\n"
+                            "Installer: could not install \"..\" in \"" +
+                            apps_ + "\": the name is not usable\n");
+  EXPECT_EQ(ReadFile(log),
+            "earlier\n"
+            "installed\t9\t" +
+                apps_ +
+                "/new.txt\n"
+                "kept\t0\t" +
+                apps_ +
+                "/kept.txt\n"
+                "failed\t0\t" +
+                apps_ +
+                "/gone.txt\ta payload file is missing from the bundle\n"
+                "failed\t0\t" +
+                apps_ +
+                "/..\tthe name is not usable\n"
+                "installed\t0\t" +
+                apps_ + "\n");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@ namespace platform::fs {
 namespace {
 
 constexpr size_t kDefaultLimit = 255;
+constexpr size_t kShortestLimit = 14;
 
 }  // namespace
 
@@ -26,7 +27,9 @@ size_t MaxNameLength(const std::string& folder) {
 }
 
 bool SidecarNameFits(const std::string& path) {
-  return HostBaseName(path).size() + 2 <= MaxNameLength(HostDirName(path));
+  const size_t length = HostBaseName(path).size() + 2;
+  // Every file system takes names of the shortest limit POSIX allows without asking.
+  return length <= kShortestLimit || length <= MaxNameLength(HostDirName(path));
 }
 
 }  // namespace platform::fs

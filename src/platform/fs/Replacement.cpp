@@ -98,12 +98,14 @@ int RemovePath(const std::string& path) {
   return error;
 }
 
-// Whether anything at or below the entry is locked (links are never locked).
+// Whether anything at or below the entry is locked (links are never locked), or is a
+// folder this process could not empty: a folder replaced as a whole must be able to go.
 bool HoldsLocked(int dirFd, const char* name) {
   struct stat st;
   if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
   if (IsLockedMode(st.st_mode)) return true;
   if (!S_ISDIR(st.st_mode)) return false;
+  if (faccessat(dirFd, name, W_OK | X_OK | R_OK, AT_EACCESS) != 0) return true;
   int fd = openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
   DIR* dir = fdopendir(fd);
