@@ -39,6 +39,9 @@ namespace {
 // app/InteractiveModule.h); every bundle gets it when it is there.
 constexpr char kWindowModule[] = "InstallerUI.so";
 
+// The longest name, in bytes, that the file systems an installation meets take.
+constexpr size_t kMaxSidecarName = 255;
+
 // Folders nested deeper than this are taken for a loop of links. A folder reached
 // through a link counts as several levels, so that a loop is seen before the host stops
 // resolving a path of that many links (40 on Linux) and the message says what it is.
@@ -500,6 +503,12 @@ bool BundleBuilder::CheckName(const PathString& stored, const std::string& shown
   for (unsigned char c : stored) {
     // A package description cannot carry these: the file would install under another name.
     if (c < 0x20) return Fail(shown + ": a name with a control character cannot be packaged");
+  }
+  // An installed object keeps its type, creator and resource fork in "._NAME", which
+  // no file system takes beyond 255 bytes.
+  if (ToUtf8(stored).size() + 2 > kMaxSidecarName) {
+    return Fail(shown + ": the name is too long to keep its metadata beside it (\"._\" and " +
+                "the name may have at most " + std::to_string(kMaxSidecarName) + " bytes)");
   }
   return true;
 }

@@ -102,6 +102,10 @@ TEST_F(HostileBuild, SourcesThatCannotBeReadAreRefused) {
        "Tree"},
       {"folder name not valid UTF-8",
        [](const std::string& t) { WriteFile(t + "/Sub/dir\xc3/x.txt", "x"); }, "Sub"},
+      // Installed, "._" and the name would be over 255 bytes: its metadata would be lost.
+      {"name too long for its sidecar",
+       [](const std::string& t) { WriteFile(t + "/Sub/" + std::string(254, 'n'), "x"); },
+       "too long"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
