@@ -20,6 +20,7 @@ import subprocess
 import sys
 import tempfile
 import termios
+import unicodedata
 import time
 
 MKINSTALLER, EXAMPLES, CASE = sys.argv[1:4]
@@ -238,6 +239,11 @@ def own_lines(stderr):
     return lines
 
 
+def columns(line):
+    """Terminal columns of a line: wide characters take two."""
+    return sum(2 if unicodedata.east_asian_width(c) in "WF" else 1 for c in line)
+
+
 def longest_line(text):
     return max((len(line) for line in text.splitlines()), default=0)
 
@@ -403,6 +409,24 @@ def case_pager(root):
     check(t.status() == 1, "pager: exit status 1")
     t.close()
     work.check_installed("pager")
+
+    # A UTF-8 read-me in Japanese: wide characters take two columns, so a line of 40
+    # columns holds 20 of them.
+    japanese = os.path.join(root, "Japanese.txt")
+    with open(japanese, "w", encoding="utf-8") as f:
+        f.write("このソフトウェアをインストールする前に、次の説明をよくお読みください。" * 2 + "\n")
+    wide = Work(root, "pager-wide", readme=japanese, license=False, steps="readme,finish")
+    t = Tmux(wide, ["--terminal"], cols=40, rows=24)
+    t.step("Continue [Return]", "Enter")
+    shown = t.wait_for("Continue [Return]   Quit [q]")
+    lines = [line for line in shown.splitlines() if "ソフト" in line or "お読み" in line]
+    check(len(lines) >= 3 and all(columns(line) <= 40 for line in lines)
+          and any(columns(line) >= 38 for line in lines),
+          "pager: Japanese broken at 40 columns", shown)
+    t.step("Continue [Return]   Quit [q]", "Enter")
+    t.step("Close [Return]", "Enter")
+    check(t.status() == 1, "pager: the Japanese read-me's run")
+    t.close()
 
     # A locale without e-acute gets a stand-in, never a broken byte.
     plain = Work(root, "pager-c", readme=long_readme(root), license=False, steps="readme,finish")
