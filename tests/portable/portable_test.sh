@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Bundles built here, run on clean Debian 12 machines (chroot roots made by mmdebstrap):
 #
-#   portable_test.sh silent|windows MKINSTALLER EXAMPLES BASELINE CACHE
+#   portable_test.sh silent|windows MKINSTALLER EXAMPLES BASELINE CACHE [SHOTS]
 #
 # silent:  the example package built silent, in a root of nothing but Debian's minbase:
 #          installs, status 1; built interactive there and started on a terminal, it
@@ -15,7 +15,8 @@
 #          removed window module: one line on standard error each, status 0, nothing
 #          installed.
 #
-# The roots are cached in CACHE. Exits 77 (skipped) only when they have to be made and
+# Pictures of the pages walked are kept in SHOTS when it is given. The roots are cached
+# in CACHE. Exits 77 (skipped) only when they have to be made and
 # Debian's package servers cannot be reached.
 set -uo pipefail
 
@@ -24,6 +25,7 @@ mkinstaller=$2
 examples=$3
 baseline=$4
 cache=$5
+shots=${6:-}
 
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=root_lib.sh
@@ -136,6 +138,11 @@ else
     bash "$here/../e2e/walk_through.sh" "$bundle" "$work/shots" >"$work/walk.log" 2>&1
   walked=$?
   sed 's/^/  /' "$work/walk.log"
+  if [ -n "$shots" ]; then
+    rm -rf "$shots"
+    mkdir -p "$shots"
+    cp "$work/shots/"*.png "$shots/" 2>/dev/null
+  fi
   [ "$walked" -eq 0 ] || fail "the walk did not reach its end"
   expect "exit status after the walk" 1 "$(sed -n 's/^status //p' "$work/walk.log" | tail -1)"
   python3 "$here/../e2e/check_tree.py" "$work/src/Example.saver" "$installed" ||
