@@ -16,6 +16,7 @@
 #include "files/WholeFile.h"
 #include "install/InstallFile.h"
 #include "install/InstallFolder.h"
+#include "install/InstallLink.h"
 #include "package/InstallerPackage.h"
 #include "platform/bundle/StringsTable.h"
 #include "xml/XmlChildren.h"
@@ -103,19 +104,34 @@ HostPath FindPayload(const HostPath& resources, const PathString& name) {
   return HostPath();
 }
 
+// " mode 0755" for a node that keeps its permission bits.
+std::string ModeText(const InstallItem& node) {
+  if (!node.mode) return std::string();
+  char text[16];
+  snprintf(text, sizeof text, " mode %04o", *node.mode);
+  return text;
+}
+
 void ListNode(const InstallItem& node, const HostPath& resources, int depth, std::string* out) {
   for (const auto& child : node.Children()) {
     std::string indent(static_cast<size_t>(depth) * 2, ' ');
     if (child->kind == InstallItem::kFolder) {
       const auto& folder = static_cast<const InstallFolder&>(*child);
-      *out += indent + ToUtf8(folder.name) + "/  fdflags " + Hex16(folder.fdflags) + "\n";
+      *out += indent + ToUtf8(folder.name) + "/  fdflags " + Hex16(folder.fdflags) +
+              ModeText(folder) + "\n";
       ListNode(folder, resources, depth + 1, out);
+      continue;
+    }
+    if (child->kind == InstallItem::kLink) {
+      const auto& link = static_cast<const InstallLink&>(*child);
+      *out += indent + ToUtf8(link.name) + " -> " + ToUtf8(link.target) + "\n";
       continue;
     }
     if (child->kind != InstallItem::kFile) continue;
     const auto& file = static_cast<const InstallFile&>(*child);
     *out += indent + ToUtf8(file.name) + "  type " + FourCharText(file.file_type) + " creator " +
-            FourCharText(file.creator_type) + " fdflags " + Hex16(file.fdflags) + "\n";
+            FourCharText(file.creator_type) + " fdflags " + Hex16(file.fdflags) + ModeText(file) +
+            "\n";
     auto fork = [&](const char* label, bool present, const PathString& payload) {
       if (!present) return;
       HostPath path = FindPayload(resources, payload);

@@ -85,6 +85,12 @@ TEST_F(TreeAndTrust, ModesDatesAndLinksComeBackAsTheyWere) {
   EXPECT_TRUE(Contains(ReadFile(bundle + "/Contents/Info.plist"),
                        "<key>CFBundleVersion</key>\n\t\t<string>2.5.1</string>"));
 
+  RunResult list = Make({"--list", bundle});
+  EXPECT_TRUE(Contains(list.out, "run  type none creator none fdflags 0x0000 mode 0755"))
+      << list.out;
+  EXPECT_TRUE(Contains(list.out, "libx.so.1 -> libx.so.1.2")) << list.out;
+  EXPECT_TRUE(Contains(list.out, "private/  fdflags 0x0000 mode 0700")) << list.out;
+
   // No Applications folder yet: the Installer makes the current user's.
   ASSERT_FALSE(fs::exists(env_.home() + "/Applications"));
   RunResult installed = Install(bundle);
