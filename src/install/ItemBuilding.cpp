@@ -10,6 +10,7 @@
 
 #include "files/ForkFile.h"
 #include "files/HostAttributes.h"
+#include "install/BlockDeflate.h"
 #include "install/InstallFile.h"
 #include "install/InstallFolder.h"
 #include "install/InstallItem.h"
@@ -56,8 +57,9 @@ bool OpenFork(ForkFile& fork, bool resource) {
 }
 
 // Compresses the open fork from its current position to its end into a new payload
-// file at path, as one zlib stream at the default level: the same bytes that Compress
-// gives for the whole fork, made in bounded memory.
+// file at path, as one zlib stream at the default level: up to the block threshold the
+// same bytes that Compress gives for the whole fork, made in bounded memory; above it,
+// blocks compressed on several threads (BlockDeflate.h).
 bool WriteForkPayload(ForkFile& fork, const HostPath& path) {
   PackBuffers& buffers = Buffers();
   Bytef* input = buffers.input.get();
@@ -74,6 +76,21 @@ bool WriteForkPayload(ForkFile& fork, const HostPath& path) {
     created = payload.CreateNewFile(path, &plain);
   }
   if (!created || !payload.OpenDataFork(kForkWrite)) return false;
+
+  if (fork.GetForkSize() > kBlockDeflateThreshold) {
+    BlockSource source = [&fork](uint8_t* data, long room) -> long {
+      long got = fork.Read(data, room);
+      if (got < 0 || fork.LastStatus() != noErr) return -1;
+      if (got > 0 && !ReportPackedChunk(got)) return -1;
+      return got;
+    };
+    BlockSink sink = [&payload](const uint8_t* data, size_t size) {
+      long count = static_cast<long>(size);
+      return payload.Write(data, count) == count;
+    };
+    return DeflateInBlocks(source, sink, BlockDeflateThreads()) && payload.Close() &&
+           payload.Finish();
+  }
 
   z_stream& stream = deflater.stream();
   int flush = Z_NO_FLUSH;

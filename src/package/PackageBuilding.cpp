@@ -14,6 +14,7 @@
 #include "files/Folders.h"
 #include "files/ForkFile.h"
 #include "files/TreeCommit.h"
+#include "install/BlockDeflate.h"
 #include "install/InstallFile.h"
 #include "install/InstallFolder.h"
 #include "install/InstallLink.h"
@@ -121,6 +122,8 @@ bool InstallerPackage::WritePackage(const HostPath& resourcesFolder) {
 
   int jobs = buildSettings_ != nullptr ? buildSettings_->jobs : 1;
   if (jobs <= 0) jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  // A large fork is compressed on as many threads as the build has.
+  SetBlockDeflateThreads(jobs);
   jobs = static_cast<int>(std::min<size_t>(static_cast<size_t>(jobs), files.size()));
   PackProgressFunction progress =
       buildSettings_ != nullptr ? buildSettings_->packProgress : nullptr;

@@ -1,13 +1,18 @@
-// Forks larger than the blocks the builder reads them in still pack, on any number of
-// threads, to exactly the stream zlib's one-shot compress makes of them.
+// Forks larger than the blocks the builder reads them in, up to the block threshold,
+// still pack on any number of threads to exactly the stream zlib's one-shot compress
+// makes of them; larger ones pack to the same bytes on any number of threads, which
+// Python's zlib restores.
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include <memory>
 #include <random>
 #include <string>
 
 #include "BuilderTestSupport.h"
+#include "install/BlockDeflate.h"
 #include "install/Payload.h"
 #include "package/BuildSettings.h"
 #include "package/InstallerPackage.h"
@@ -62,6 +67,36 @@ TEST(PayloadBytes, LargeForksPackToCompressOutputOnAnyNumberOfThreads) {
     EXPECT_TRUE(ReadFile(out + "/data2.dat") == OneShot(resource));
     EXPECT_EQ(ReadFile(out + "/data3.dat"), OneShot("small"));
   }
+}
+
+TEST(PayloadBytes, ForksAboveTheThresholdPackToTheSameBlocksOnAnyNumberOfThreads) {
+  testenv::IsolatedEnv env;
+  std::string src = env.dir() / "src";
+  const std::string data = Mixed(static_cast<size_t>(kBlockDeflateThreshold) * 5 / 4 + 99, 3);
+  WriteFile(src + "/huge", data);
+  std::string first;
+  for (int jobs : {1, 2, 5}) {
+    SCOPED_TRACE(jobs);
+    std::string out = env.dir() / ("out" + std::to_string(jobs));
+    std::filesystem::create_directories(out);
+    BuildSettings settings;
+    settings.jobs = jobs;
+    InstallerPackage package;
+    InstallItem* item = package.AddItem(InstallItem::kApplication, InstallItem::kCurrentUser);
+    ASSERT_NE(package.AddFile(HostPath(src + "/huge"), item), nullptr);
+    package.Build(HostPath(out + "/unused.app"), &settings, -1);
+    ASSERT_TRUE(package.WritePackage(HostPath(out)));
+    std::string payload = ReadFile(out + "/data1.dat");
+    if (first.empty()) first = payload;
+    EXPECT_TRUE(payload == first);
+  }
+  std::string written = env.dir() / "out1/data1.dat";
+  std::string restored = env.dir() / "restored";
+  std::string command = "python3 -c 'import sys, zlib; open(sys.argv[2], \"wb\").write("
+                        "zlib.decompress(open(sys.argv[1], \"rb\").read()))' " +
+                        written + " " + restored;
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_TRUE(ReadFile(restored) == data);
 }
 
 }  // namespace
