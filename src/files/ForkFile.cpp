@@ -317,30 +317,31 @@ void ForkFile::Abandon() {
   lockWhenFinished_ = false;
 }
 
-bool ForkFile::OpenBundleResource(const char* name) {
+bool ForkFile::OpenPlacedResource(const char* name, HostPath* path) {
+  lastStatus_ = fnfErr;
   if (name == nullptr) return false;
   std::string hostName;
   if (!fs::ToHostPath(name, &hostName)) return false;
   bool plain = hostName.find('/') == std::string::npos && hostName != "." && hostName != "..";
   std::string folder = plain ? CachedResourcesFolder() : std::string();
-  if (!folder.empty()) {
-    if (fork_) Close();
-    if (newFile_) Finish();
-    std::string host = fs::HostJoin(folder, hostName);
-    std::unique_ptr<fs::Fork> fork;
-    OSErr status = fs::Fork::Open(host, fs::Fork::Kind::kData, fs::Fork::Access::kRead, &fork);
-    if (status == noErr) {
-      url_ = PathToURL(HostPath(std::move(host)));
-      fork_ = std::move(fork);
-      lastStatus_ = noErr;
-      return true;
-    }
-    // Something that is there but does not open is what the full look-up would find.
-    if (status != fnfErr) {
-      lastStatus_ = status;
-      return false;
-    }
-  }
+  if (folder.empty()) return false;
+  if (fork_) Close();
+  if (newFile_) Finish();
+  std::string host = fs::HostJoin(folder, hostName);
+  std::unique_ptr<fs::Fork> fork;
+  lastStatus_ = fs::Fork::Open(host, fs::Fork::Kind::kData, fs::Fork::Access::kRead, &fork);
+  if (lastStatus_ != noErr) return false;
+  HostPath opened(std::move(host));
+  url_ = PathToURL(opened);
+  fork_ = std::move(fork);
+  if (path != nullptr) *path = std::move(opened);
+  return true;
+}
+
+bool ForkFile::OpenBundleResource(const char* name) {
+  if (OpenPlacedResource(name, nullptr)) return true;
+  // Something that is there but does not open is what the full look-up would find.
+  if (lastStatus_ != fnfErr) return false;
   HostPath path;
   if (!GetBundleResourcePath(path, name)) return false;
   SetPath(path);

@@ -94,6 +94,12 @@ class ForkFile {
   // where payloads are, is opened by its place without a look-up of its own. False
   // when there is no such resource or it cannot be opened.
   bool OpenBundleResource(const char* name);
+  // Opens the data fork of the resource called name only where payloads are, directly
+  // in the resources folder, with no look-up of the language folders, so that helper
+  // threads can open payloads too; *path gets the path GetBundleResourcePath would
+  // give. False when it is not there (LastStatus() fnfErr: only a full look-up can
+  // tell) or cannot be opened.
+  bool OpenPlacedResource(const char* name, HostPath* path);
   bool OpenDataFork(int access);
   bool OpenResourceFork(int access);
   // Writes count bytes at the fork's current position; returns how many were written.

@@ -1,5 +1,7 @@
 #include "files/Interruption.h"
 
+#include <utility>
+
 #include "platform/fs/StopSignals.h"
 
 StopSignalGuard::StopSignalGuard() : signals_(std::make_unique<platform::fs::StopSignals>()) {}
@@ -7,3 +9,7 @@ StopSignalGuard::StopSignalGuard() : signals_(std::make_unique<platform::fs::Sto
 StopSignalGuard::~StopSignalGuard() = default;
 
 bool StopRequested() { return platform::fs::StopRequested(); }
+
+std::thread StartQuietThread(std::function<void()> work) {
+  return platform::fs::StartThreadWithoutStopSignals(std::move(work));
+}

@@ -3,7 +3,9 @@
 // first (see platform/fs/StopSignals.h). Not copyable.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <thread>
 
 namespace platform::fs {
 class StopSignals;
@@ -24,3 +26,6 @@ class StopSignalGuard {
 
 // Whether one of the signals arrived while a guard was in place: the walk stops.
 bool StopRequested();
+
+// A helper thread of the installation: the signals never reach it, only the writer.
+std::thread StartQuietThread(std::function<void()> work);

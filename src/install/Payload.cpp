@@ -12,6 +12,7 @@
 #include "files/ForkFile.h"
 #include "install/BundleManifest.h"
 #include "install/PayloadDecoder.h"
+#include "install/PayloadPrefetch.h"
 
 namespace {
 
@@ -174,25 +175,55 @@ PayloadStream::~PayloadStream() { Close(); }
 bool PayloadStream::Open(const char* name) {
   Close();
   if (name == nullptr) return false;
+  if (PayloadPrefetch* prefetch = PayloadPrefetch::Current()) {
+    bool opened = false;
+    job_ = prefetch->Claim(name, &opened);
+    if (job_) {
+      if (!opened) job_.reset();
+      return opened;
+    }
+  }
   name_ = name;
+  placedOnly_ = false;
   if (!Reopen()) return false;
   checked_ = ExpectedResourceHash(source_->Path(), &expected_);
   return true;
 }
 
+bool PayloadStream::OpenPlaced(const char* name, bool* placed) {
+  Close();
+  *placed = true;
+  if (name == nullptr) return false;
+  name_ = name;
+  placedOnly_ = true;
+  source_ = std::make_unique<ForkFile>();
+  HostPath path;
+  if (!source_->OpenPlacedResource(name, &path)) {
+    *placed = source_->LastStatus() != fnfErr;
+    source_.reset();
+    return false;
+  }
+  checked_ = ExpectedResourceHash(path, &expected_);
+  return true;
+}
+
 bool PayloadStream::Reopen() {
   source_ = std::make_unique<ForkFile>();
-  if (source_->OpenBundleResource(name_.c_str())) return true;
+  bool opened = placedOnly_ ? source_->OpenPlacedResource(name_.c_str(), nullptr)
+                            : source_->OpenBundleResource(name_.c_str());
+  if (opened) return true;
   source_.reset();
   return false;
 }
 
 void PayloadStream::Close() {
+  if (job_) PayloadPrefetch::Release(*job_);
+  job_.reset();
   if (source_) source_->Close();
   source_.reset();
 }
 
-bool PayloadStream::DecodeWith(PayloadDecoder& decoder, ForkFile& fork) {
+bool PayloadStream::DecodeWith(PayloadDecoder& decoder, const Sink& sink) {
   DecodeBuffers& buffers = Buffers();
   if (!buffers.input || !buffers.output) return false;
   decoder.Restart();
@@ -212,8 +243,7 @@ bool PayloadStream::DecodeWith(PayloadDecoder& decoder, ForkFile& fork) {
     size_t produced = 0;
     PayloadDecoder::Result result =
         decoder.Decode(&input, &inputSize, buffers.output.get(), kOutputChunk, &produced);
-    long count = static_cast<long>(produced);
-    if (count > 0 && fork.Write(buffers.output.get(), count) != count) return false;
+    if (produced > 0 && !sink(buffers.output.get(), produced)) return false;
     if (result == PayloadDecoder::Result::kEnd) return !checked_ || MatchesManifest(hash, atEnd);
     if (result == PayloadDecoder::Result::kError) return false;
     // The payload ended before its stream did.
@@ -233,15 +263,30 @@ bool PayloadStream::MatchesManifest(Sha256& hash, bool atEnd) {
   return !expected_.empty() && hash.FinishHex() == expected_;
 }
 
-bool PayloadStream::DecodeInto(ForkFile& fork) {
+bool PayloadStream::DecodeTo(const Sink& sink, const Restart& restart) {
   if (!source_) return false;
   PayloadDecoder* first = Decoder(PayloadDecoder::Preferred());
-  bool complete = first != nullptr && DecodeWith(*first, fork);
+  bool complete = first != nullptr && DecodeWith(*first, sink);
   if (!complete && (first == nullptr || first->kind() != PayloadDecoder::Kind::kZlib)) {
     // zlib is the reference: a stream the fast decoder refuses gets a second reading.
     PayloadDecoder* reference = Decoder(PayloadDecoder::Kind::kZlib);
-    complete =
-        reference != nullptr && fork.SetForkSize(0) && Reopen() && DecodeWith(*reference, fork);
+    complete = reference != nullptr && restart() && Reopen() && DecodeWith(*reference, sink);
+  }
+  return complete;
+}
+
+bool PayloadStream::DecodeInto(ForkFile& fork) {
+  if (!job_ && !source_) return false;
+  bool complete = false;
+  if (job_) {
+    complete = PayloadPrefetch::WriteInto(*job_, fork);
+    Close();
+  } else {
+    Sink sink = [&fork](const uint8_t* data, size_t size) {
+      long count = static_cast<long>(size);
+      return fork.Write(data, count) == count;
+    };
+    complete = DecodeTo(sink, [&fork] { return fork.SetForkSize(0); });
   }
   if (!complete) fork.SetForkSize(0);
   return complete;

@@ -5,6 +5,9 @@
 // Buffers handed out here are allocated with new[]; the caller frees them with delete[].
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,6 +15,7 @@
 
 class ForkFile;
 class PayloadDecoder;
+struct PrefetchJob;
 class Sha256;
 
 // Adds 1 to the counter and gives "data<N>.dat" for the new value.
@@ -37,9 +41,16 @@ bool WritePayload(const HostPath& folder, const char* name, const void* data, lo
 // An open payload of the running bundle, decoded into a fork in bounded blocks so
 // that no fork is ever held in memory whole. The preferred decoder reads it first
 // (PayloadDecoder.h); a stream it refuses is read again by zlib, the reference, from
-// the start. Not copyable.
+// the start. During an installation the payloads are decoded ahead on helper threads
+// (PayloadPrefetch.h) and only written here; the outcome is the same. Not copyable.
 class PayloadStream {
  public:
+  // Takes the next bytes of a fork; false stops the decoding.
+  using Sink = std::function<bool(const uint8_t* data, size_t size)>;
+  // Drops what the sink was given so far, as the reference decoder starts again; false
+  // stops the decoding.
+  using Restart = std::function<bool()>;
+
   PayloadStream();
   ~PayloadStream();
   PayloadStream(const PayloadStream&) = delete;
@@ -47,21 +58,29 @@ class PayloadStream {
 
   // Finds and opens the payload called name; false when it is missing or unreadable.
   bool Open(const char* name);
+  // Opens the payload only where payloads are placed (ForkFile::OpenPlacedResource),
+  // as a helper thread may; *placed is false when only a full look-up can find it.
+  bool OpenPlaced(const char* name, bool* placed);
   // Decodes the whole stream into the open fork, from its current position. True when
   // the stream was complete and valid (its Adler-32 included), every byte was written
   // and, in a bundle with a manifest, the payload file's SHA-256 is the one listed.
   // Otherwise false, and the fork is left empty.
   bool DecodeInto(ForkFile& fork);
+  // The same decoding into sink; false when the stream was not complete and valid or
+  // the sink or restart stopped it.
+  bool DecodeTo(const Sink& sink, const Restart& restart);
   void Close();
 
  private:
   bool Reopen();
-  bool DecodeWith(PayloadDecoder& decoder, ForkFile& fork);
+  bool DecodeWith(PayloadDecoder& decoder, const Sink& sink);
   // Reads the rest of the payload into hash and compares it with the manifest's.
   bool MatchesManifest(Sha256& hash, bool atEnd);
 
   std::string name_;
-  bool checked_ = false;  // the bundle has a manifest
+  bool placedOnly_ = false;  // opened by OpenPlaced, and reopened the same way
+  bool checked_ = false;     // the bundle has a manifest
   std::string expected_;  // the payload's hash there; empty: not listed
   std::unique_ptr<ForkFile> source_;
+  std::shared_ptr<PrefetchJob> job_;  // the payload as decoded ahead, if it was
 };

@@ -9,7 +9,9 @@
 #include "files/LogFile.h"
 #include "install/BundleManifest.h"
 #include "install/ItemAttributes.h"
+#include "install/InstallFile.h"
 #include "install/Payload.h"
+#include "install/PayloadPrefetch.h"
 #include "package/InstallReport.h"
 #include "xml/XmlChildren.h"
 #include "xml/XmlNode.h"
@@ -110,12 +112,36 @@ bool InstallerPackage::InstallAll() {
     // the report has been written out.
     StopSignalGuard stop;
     InstallReport report(failureStream_, logStream_);
+    // Gone before the guard, which may end the process: its helpers are joined first.
+    PayloadPrefetch prefetch(PayloadNamesInOrder());
     const HostPath destination;
     for (const auto& item : items_) item->Install(destination, item->replace);
     failedNodes_ = report.Failed();
   }
   Report(kProgressEnd);
   return true;
+}
+
+std::vector<const std::string*> InstallerPackage::PayloadNamesInOrder() const {
+  std::vector<const std::string*> names;
+  std::vector<const InstallItem*> pending;
+  for (auto it = items_.rbegin(); it != items_.rend(); ++it) pending.push_back(it->get());
+  // Depth first in document order, a file's data fork before its resource fork: the
+  // order in which the walk asks for them.
+  while (!pending.empty()) {
+    const InstallItem* node = pending.back();
+    pending.pop_back();
+    if (node->kind == InstallItem::kFile) {
+      const auto* file = static_cast<const InstallFile*>(node);
+      if (file->hasData) names.push_back(&file->dname);
+      if (file->hasResource) names.push_back(&file->rname);
+    }
+    // Only the children of items and folders are installed.
+    if (node->kind != InstallItem::kItem && node->kind != InstallItem::kFolder) continue;
+    const auto& children = node->Children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) pending.push_back(it->get());
+  }
+  return names;
 }
 
 bool InstallerPackage::OpenLog(const std::string& hostPath) {

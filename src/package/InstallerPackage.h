@@ -123,6 +123,8 @@ class InstallerPackage {
   BuildSettings* buildSettings_ = nullptr;
 
  private:
+  // The payloads an installation reads, in the order it reads them.
+  std::vector<const std::string*> PayloadNamesInOrder() const;
   // The folder at path with what it holds; relative is its path below the folder that
   // was added first ("" for that one).
   std::unique_ptr<InstallItem> AddFolderTree(const HostPath& path, const std::string& relative);

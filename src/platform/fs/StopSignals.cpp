@@ -1,6 +1,9 @@
 #include "platform/fs/StopSignals.h"
 
+#include <pthread.h>
 #include <signal.h>
+
+#include <utility>
 
 namespace platform::fs {
 namespace {
@@ -39,5 +42,17 @@ StopSignals::~StopSignals() {
 }
 
 bool StopRequested() { return caught != 0; }
+
+std::thread StartThreadWithoutStopSignals(std::function<void()> work) {
+  // A new thread takes the mask of the thread that makes it.
+  sigset_t blocked;
+  sigset_t before;
+  sigemptyset(&blocked);
+  for (int signal : kSignals) sigaddset(&blocked, signal);
+  pthread_sigmask(SIG_BLOCK, &blocked, &before);
+  std::thread thread(std::move(work));
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return thread;
+}
 
 }  // namespace platform::fs

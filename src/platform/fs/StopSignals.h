@@ -6,6 +6,9 @@
 // that was ignored when the guard was made stays ignored. Not copyable.
 #pragma once
 
+#include <functional>
+#include <thread>
+
 namespace platform::fs {
 
 class StopSignals {
@@ -18,5 +21,9 @@ class StopSignals {
 
 // Whether one of the signals has arrived while a guard was in place.
 bool StopRequested();
+
+// A thread that runs work with the three signals blocked, so that they always reach
+// the thread that writes and can finish or undo its object.
+std::thread StartThreadWithoutStopSignals(std::function<void()> work);
 
 }  // namespace platform::fs

@@ -1,0 +1,218 @@
+#include "install/PayloadPrefetch.h"
+
+#include <algorithm>
+#include <atomic>
+#include <utility>
+
+#include "files/ForkFile.h"
+#include "files/Interruption.h"
+#include "install/Payload.h"
+
+namespace {
+
+// Enough helpers to keep the writer fed: inflating is several times faster than
+// making and writing files, so more would only wait.
+constexpr int kMostHelpers = 3;
+// Payloads started ahead of the writer, at most, whatever their size.
+constexpr size_t kMostAhead = 256;
+// How far ahead a payload that is asked for is looked for; beyond, it is read where
+// it is written.
+constexpr size_t kSearch = 4096;
+
+std::atomic<int> configuredHelpers{-1};
+std::atomic<size_t> configuredBudget{2 * 1024 * 1024};
+std::atomic<size_t> peakWaiting{0};
+std::atomic<PayloadPrefetch*> current{nullptr};
+
+}  // namespace
+
+struct PrefetchJob {
+  enum class Opening { kUnknown, kOpened, kMissing, kLookUp };
+  struct Piece {
+    std::vector<uint8_t> bytes;
+    bool restart = false;  // the fork starts again from nothing
+  };
+
+  PayloadPrefetch* owner = nullptr;
+  size_t index = 0;
+  const std::string* name = nullptr;
+  Opening opening = Opening::kUnknown;
+  std::deque<Piece> pieces;
+  size_t queued = 0;  // decoded bytes of this job that wait
+  bool finished = false;
+  bool complete = false;
+  bool dropped = false;
+};
+
+void PayloadPrefetch::Configure(int helpers, size_t budget) {
+  configuredHelpers = helpers;
+  configuredBudget = budget;
+}
+
+int PayloadPrefetch::Helpers() {
+  int helpers = configuredHelpers;
+  if (helpers >= 0) return helpers;
+  int processors = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(processors - 1, 0, kMostHelpers);
+}
+
+size_t PayloadPrefetch::Budget() { return configuredBudget; }
+
+size_t PayloadPrefetch::PeakWaiting() { return peakWaiting; }
+
+PayloadPrefetch* PayloadPrefetch::Current() { return current; }
+
+PayloadPrefetch::PayloadPrefetch(std::vector<const std::string*> names)
+    : names_(std::move(names)), budget_(Budget()) {
+  peakWaiting = 0;
+  int helpers = Helpers();
+  if (helpers <= 0 || names_.empty()) return;
+  helpers = static_cast<int>(std::min<size_t>(static_cast<size_t>(helpers), names_.size()));
+  for (int i = 0; i < helpers; ++i) helpers_.push_back(StartQuietThread([this] { Work(); }));
+  current = this;
+}
+
+PayloadPrefetch::~PayloadPrefetch() {
+  if (current == this) current = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    stop_ = true;
+  }
+  work_.notify_all();
+  room_.notify_all();
+  produced_.notify_all();
+  for (std::thread& helper : helpers_) helper.join();
+}
+
+bool PayloadPrefetch::IsHead(const PrefetchJob& job) const {
+  if (current_ != nullptr) return current_ == &job;
+  return !ahead_.empty() && ahead_.front().get() == &job;
+}
+
+void PayloadPrefetch::DropLocked(PrefetchJob& job) {
+  job.dropped = true;
+  waiting_ -= job.queued;
+  job.queued = 0;
+  job.pieces.clear();
+  if (current_ == &job) current_ = nullptr;
+  room_.notify_all();
+}
+
+void PayloadPrefetch::Work() {
+  std::unique_lock<std::mutex> hold(lock_);
+  for (;;) {
+    work_.wait(hold, [&] {
+      return stop_ || (nextToStart_ < names_.size() && ahead_.size() < kMostAhead);
+    });
+    if (stop_) return;
+    auto job = std::make_shared<PrefetchJob>();
+    job->owner = this;
+    job->index = nextToStart_++;
+    job->name = names_[job->index];
+    ahead_.push_back(job);
+    produced_.notify_all();
+    hold.unlock();
+    Run(job);
+    hold.lock();
+  }
+}
+
+void PayloadPrefetch::Run(const std::shared_ptr<PrefetchJob>& job) {
+  PayloadStream stream;
+  bool placed = true;
+  bool opened = stream.OpenPlaced(job->name->c_str(), &placed);
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    job->opening = opened   ? PrefetchJob::Opening::kOpened
+                   : placed ? PrefetchJob::Opening::kMissing
+                            : PrefetchJob::Opening::kLookUp;
+    produced_.notify_all();
+  }
+  if (!opened) return;
+  bool complete = stream.DecodeTo(
+      [&](const uint8_t* data, size_t size) {
+        return Push(*job, std::vector<uint8_t>(data, data + size), false);
+      },
+      [&] { return Push(*job, {}, true); });
+  std::lock_guard<std::mutex> hold(lock_);
+  job->finished = true;
+  job->complete = complete;
+  produced_.notify_all();
+}
+
+bool PayloadPrefetch::Push(PrefetchJob& job, std::vector<uint8_t>&& block, bool restart) {
+  std::unique_lock<std::mutex> hold(lock_);
+  size_t size = block.size();
+  room_.wait(hold, [&] {
+    return stop_ || job.dropped || restart || waiting_ + size <= budget_ ||
+           (IsHead(job) && job.queued == 0);
+  });
+  if (stop_ || job.dropped) return false;
+  job.pieces.push_back({std::move(block), restart});
+  job.queued += size;
+  waiting_ += size;
+  if (waiting_ > peakWaiting) peakWaiting = waiting_;
+  produced_.notify_all();
+  return true;
+}
+
+std::shared_ptr<PrefetchJob> PayloadPrefetch::Claim(const std::string& name, bool* opened) {
+  std::unique_lock<std::mutex> hold(lock_);
+  size_t start = ahead_.empty() ? nextToStart_ : ahead_.front()->index;
+  size_t end = std::min(names_.size(), start + kSearch);
+  size_t found = start;
+  while (found < end && *names_[found] != name) ++found;
+  if (found == end) return nullptr;
+  while (!ahead_.empty() && ahead_.front()->index < found) {
+    DropLocked(*ahead_.front());
+    ahead_.pop_front();
+  }
+  if (ahead_.empty() && nextToStart_ < found) nextToStart_ = found;
+  work_.notify_all();
+  produced_.wait(hold, [&] { return stop_ || !ahead_.empty(); });
+  if (stop_) return nullptr;
+  std::shared_ptr<PrefetchJob> job = ahead_.front();
+  ahead_.pop_front();
+  work_.notify_all();
+  current_ = job.get();
+  room_.notify_all();
+  produced_.wait(hold, [&] { return job->opening != PrefetchJob::Opening::kUnknown; });
+  if (job->opening == PrefetchJob::Opening::kLookUp) {
+    current_ = nullptr;
+    return nullptr;
+  }
+  *opened = job->opening == PrefetchJob::Opening::kOpened;
+  if (!*opened) current_ = nullptr;
+  return job;
+}
+
+bool PayloadPrefetch::WriteInto(PrefetchJob& job, ForkFile& fork) {
+  PayloadPrefetch& owner = *job.owner;
+  for (;;) {
+    PrefetchJob::Piece piece;
+    {
+      std::unique_lock<std::mutex> hold(owner.lock_);
+      owner.produced_.wait(hold, [&] { return !job.pieces.empty() || job.finished; });
+      if (job.pieces.empty()) return job.complete;
+      piece = std::move(job.pieces.front());
+      job.pieces.pop_front();
+      job.queued -= piece.bytes.size();
+      owner.waiting_ -= piece.bytes.size();
+      owner.room_.notify_all();
+    }
+    if (piece.restart) {
+      if (!fork.SetForkSize(0)) return false;
+      continue;
+    }
+    long count = static_cast<long>(piece.bytes.size());
+    if (fork.Write(piece.bytes.data(), count) != count) return false;
+  }
+}
+
+void PayloadPrefetch::Release(PrefetchJob& job) {
+  PayloadPrefetch& owner = *job.owner;
+  std::lock_guard<std::mutex> hold(owner.lock_);
+  if (!job.finished || !job.pieces.empty()) owner.DropLocked(job);
+  if (owner.current_ == &job) owner.current_ = nullptr;
+  owner.room_.notify_all();
+}

@@ -1,0 +1,74 @@
+// Decoding ahead: while an installation writes one file, helper threads open and
+// decode the payloads it will ask for next, in the order it will ask for them, and
+// hold the decoded blocks for it. Everything that touches the installed tree (making
+// files, writing, progress calls, their order) stays on the installing thread; what a
+// payload decodes to, and whether it is complete, is the same as when it is decoded
+// there. The decoded bytes waiting at once stay within a budget: a helper waits for
+// room, except for the payload being written when nothing of it waits, so the
+// installation always moves. Not copyable.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class ForkFile;
+struct PrefetchJob;
+
+class PayloadPrefetch {
+ public:
+  // How many helpers an installation starts (0: none, every payload is decoded where
+  // it is written) and how many decoded bytes may wait; for tests and benchmarks.
+  static void Configure(int helpers, size_t budget);
+  static int Helpers();
+  static size_t Budget();
+  // The most decoded bytes that waited at once in the last prefetch of this process.
+  static size_t PeakWaiting();
+
+  // Starts decoding the payloads called names, in that order; the strings must live
+  // as long as this object. From now until it is destroyed, it is Current().
+  explicit PayloadPrefetch(std::vector<const std::string*> names);
+  ~PayloadPrefetch();
+  PayloadPrefetch(const PayloadPrefetch&) = delete;
+  PayloadPrefetch& operator=(const PayloadPrefetch&) = delete;
+
+  // The prefetch of the installation under way on this process, or null.
+  static PayloadPrefetch* Current();
+
+  // The next payload called name among those ahead; payloads before it are dropped,
+  // as the installation has passed them. Null when it is not among them or can only be
+  // found by a full look-up: the caller then reads it itself. *opened: whether it
+  // was found and opened.
+  std::shared_ptr<PrefetchJob> Claim(const std::string& name, bool* opened);
+  // Writes the job's decoded bytes into fork as they come; true when the payload was
+  // complete and every byte was written.
+  static bool WriteInto(PrefetchJob& job, ForkFile& fork);
+  // Gives the job up: what waits of it is dropped and its helper stops.
+  static void Release(PrefetchJob& job);
+
+ private:
+  friend struct PrefetchJob;
+  void Work();
+  void Run(const std::shared_ptr<PrefetchJob>& job);
+  bool Push(PrefetchJob& job, std::vector<uint8_t>&& block, bool restart);
+  bool IsHead(const PrefetchJob& job) const;
+  void DropLocked(PrefetchJob& job);
+
+  std::vector<const std::string*> names_;
+  size_t budget_;
+  std::mutex lock_;
+  std::condition_variable produced_;  // a job has news for the writer
+  std::condition_variable room_;      // bytes were taken or a job was dropped
+  std::condition_variable work_;      // a job may be started
+  size_t nextToStart_ = 0;
+  std::deque<std::shared_ptr<PrefetchJob>> ahead_;  // started, not yet claimed
+  PrefetchJob* current_ = nullptr;                  // claimed, being written
+  size_t waiting_ = 0;
+  bool stop_ = false;
+  std::vector<std::thread> helpers_;
+};
