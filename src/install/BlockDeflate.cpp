@@ -23,8 +23,8 @@ std::atomic<int> configuredThreads{0};
 class RawDeflater {
  public:
   RawDeflater() {
-    ok_ = deflateInit2(&stream_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8,
-                       Z_DEFAULT_STRATEGY) == Z_OK;
+    ok_ = deflateInit2(&stream_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) ==
+          Z_OK;
   }
   ~RawDeflater() {
     if (ok_) deflateEnd(&stream_);
@@ -63,8 +63,8 @@ bool CompressBlock(RawDeflater& deflater, Block& block) {
     return false;
   }
   block.length = block.input.size();
-  block.adler = adler32(adler32(0L, Z_NULL, 0), block.input.data(),
-                        static_cast<uInt>(block.input.size()));
+  block.adler =
+      adler32(adler32(0L, Z_NULL, 0), block.input.data(), static_cast<uInt>(block.input.size()));
   size_t capacity = deflateBound(&stream, block.input.size()) + 64;
   block.output.resize(capacity);
   stream.next_in = block.input.data();

@@ -80,7 +80,7 @@ class PayloadStream {
   std::string name_;
   bool placedOnly_ = false;  // opened by OpenPlaced, and reopened the same way
   bool checked_ = false;     // the bundle has a manifest
-  std::string expected_;  // the payload's hash there; empty: not listed
+  std::string expected_;     // the payload's hash there; empty: not listed
   std::unique_ptr<ForkFile> source_;
   std::shared_ptr<PrefetchJob> job_;  // the payload as decoded ahead, if it was
 };

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-
 #include <memory>
 #include <random>
 #include <string>
@@ -92,9 +91,10 @@ TEST(PayloadBytes, ForksAboveTheThresholdPackToTheSameBlocksOnAnyNumberOfThreads
   }
   std::string written = env.dir() / "out1/data1.dat";
   std::string restored = env.dir() / "restored";
-  std::string command = "python3 -c 'import sys, zlib; open(sys.argv[2], \"wb\").write("
-                        "zlib.decompress(open(sys.argv[1], \"rb\").read()))' " +
-                        written + " " + restored;
+  std::string command =
+      "python3 -c 'import sys, zlib; open(sys.argv[2], \"wb\").write("
+      "zlib.decompress(open(sys.argv[1], \"rb\").read()))' " +
+      written + " " + restored;
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_TRUE(ReadFile(restored) == data);
 }

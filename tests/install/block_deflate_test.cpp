@@ -1,8 +1,6 @@
 // Compression of large forks in blocks: the same stream for every number of threads,
 // one that zlib and ISA-L both restore exactly, at every length around the block
 // boundaries; and a failing source or sink ends it with false.
-#include "install/BlockDeflate.h"
-
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -14,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "install/BlockDeflate.h"
 #include "install/PayloadDecoder.h"
 
 namespace {
@@ -43,8 +42,8 @@ Bytes Mixed(size_t size, unsigned seed) {
 std::optional<Bytes> Deflated(const Bytes& data, int threads, long feed = 100000) {
   size_t offset = 0;
   BlockSource source = [&](uint8_t* into, long room) -> long {
-    size_t count = std::min({static_cast<size_t>(room), static_cast<size_t>(feed),
-                             data.size() - offset});
+    size_t count =
+        std::min({static_cast<size_t>(room), static_cast<size_t>(feed), data.size() - offset});
     std::memcpy(into, data.data() + offset, count);
     offset += count;
     return static_cast<long>(count);
@@ -66,10 +65,11 @@ std::optional<Bytes> Inflated(PayloadDecoder::Kind kind, const Bytes& stream) {
   Bytes out;
   for (;;) {
     size_t produced = 0;
-    PayloadDecoder::Result result = decoder->Decode(&input, &left, room.data(), room.size(),
-                                                    &produced);
+    PayloadDecoder::Result result =
+        decoder->Decode(&input, &left, room.data(), room.size(), &produced);
     out.append(reinterpret_cast<const char*>(room.data()), produced);
-    if (result == PayloadDecoder::Result::kEnd) return left == 0 ? std::optional(out) : std::nullopt;
+    if (result == PayloadDecoder::Result::kEnd)
+      return left == 0 ? std::optional(out) : std::nullopt;
     if (result == PayloadDecoder::Result::kError || (left == 0 && produced == 0)) {
       return std::nullopt;
     }
@@ -78,8 +78,8 @@ std::optional<Bytes> Inflated(PayloadDecoder::Kind kind, const Bytes& stream) {
 
 TEST(BlockDeflate, SameStreamOnAnyNumberOfThreadsThatEveryDecoderRestores) {
   const size_t block = kDeflateBlockSize;
-  for (size_t size : {size_t{0}, size_t{1}, block - 1, block, block + 1, 3 * block,
-                      5 * block + 777}) {
+  for (size_t size :
+       {size_t{0}, size_t{1}, block - 1, block, block + 1, 3 * block, 5 * block + 777}) {
     SCOPED_TRACE(size);
     const Bytes data = Mixed(size, static_cast<unsigned>(size));
     std::optional<Bytes> one = Deflated(data, 1);
@@ -101,9 +101,9 @@ TEST(BlockDeflate, PrimedBlocksCompressAsWellAsOneStreamNearly) {
   const Bytes data = Mixed(6 * kDeflateBlockSize, 9);
   uLongf bound = compressBound(data.size());
   std::vector<Bytef> whole(bound);
-  ASSERT_EQ(compress(whole.data(), &bound, reinterpret_cast<const Bytef*>(data.data()),
-                     data.size()),
-            Z_OK);
+  ASSERT_EQ(
+      compress(whole.data(), &bound, reinterpret_cast<const Bytef*>(data.data()), data.size()),
+      Z_OK);
   std::optional<Bytes> blocks = Deflated(data, 4);
   ASSERT_TRUE(blocks);
   // Without the dictionaries each block would start cold; with them the cost is the

@@ -124,7 +124,9 @@ TEST_F(DecodeAheadTest, SameObjectsProgressAndOutcomesWithAndWithoutHelpers) {
   }
   std::string description =
       "<xml><installer silent=\"1\">"
-      "<install_item location=\"custom\"><install_folder name=\"" + installed_ + "/tree\">\n"
+      "<install_item location=\"custom\"><install_folder name=\"" +
+      installed_ +
+      "/tree\">\n"
       "<install_file name=\"first\" dname=\"data1.dat\" />\n"
       "<install_file name=\"big\" dname=\"data2.dat\" />\n"
       "<install_file name=\"cut\" dname=\"data3.dat\" />\n"
@@ -136,7 +138,8 @@ TEST_F(DecodeAheadTest, SameObjectsProgressAndOutcomesWithAndWithoutHelpers) {
       files +
       "</install_folder></install_item>\n"
       "<install_item location=\"custom\" replace=\"never\"><install_folder name=\"" +
-      installed_ + "/kept\"><install_file name=\"old\" dname=\"data6.dat\" />\n"
+      installed_ +
+      "/kept\"><install_file name=\"old\" dname=\"data6.dat\" />\n"
       "<install_file name=\"new\" dname=\"data1.dat\" />\n"
       "</install_folder></install_item></installer></xml>\n";
   testenv::WriteFile(resources_ + "/installer.dat", description);
