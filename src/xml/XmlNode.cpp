@@ -20,16 +20,45 @@ int HexDigit(char c) {
   return -1;
 }
 
-// One pass over the text, so that a decoded '&' is never decoded again. A reference
-// that decodes to 0 ends the text there.
-std::string Decode(std::string_view in) {
+// The reference at the start of rest, which begins with '&': the byte it stands for and
+// its length; false when it is none, and the '&' stands for itself.
+bool ReadReference(std::string_view rest, char& byte, size_t& length) {
   struct Entity {
     std::string_view name;
     char byte;
   };
   static constexpr Entity kEntities[] = {
       {"&quot;", '"'}, {"&apos;", '\''}, {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}};
+  if (rest.size() < 2) return false;
+  if (rest[1] != '#') {
+    for (const Entity& entity : kEntities) {
+      if (entity.name[1] == rest[1] && rest.starts_with(entity.name)) {
+        byte = entity.byte;
+        length = entity.name.size();
+        return true;
+      }
+    }
+    return false;
+  }
+  if (!rest.starts_with("&#x")) return false;
+  // The ';' is looked for only as far as a reference may reach, so that decoding stays
+  // linear however many "&#x" a value holds without one.
+  size_t end = rest.substr(3, kMaxReferenceLength + 1).find(';');
+  if (end == std::string_view::npos) return false;
+  end += 3;
+  // The low 8 bits of the leading hexadecimal digits.
+  unsigned value = 0;
+  for (size_t k = 3; k < end && HexDigit(rest[k]) >= 0; ++k) {
+    value = (value * 16 + static_cast<unsigned>(HexDigit(rest[k]))) & 0xFF;
+  }
+  byte = static_cast<char>(value);
+  length = end + 1;
+  return true;
+}
 
+// One pass over the text, so that a decoded '&' is never decoded again. A reference
+// that decodes to 0 ends the text there.
+std::string Decode(std::string_view in) {
   std::string out;
   out.reserve(in.size());
   size_t i = 0;
@@ -38,37 +67,11 @@ std::string Decode(std::string_view in) {
     out.append(in.substr(i, ampersand == std::string_view::npos ? ampersand : ampersand - i));
     if (ampersand == std::string_view::npos) break;
     i = ampersand;
-    const std::string_view rest = in.substr(i);
-    bool matched = false;
-    for (const Entity& entity : kEntities) {
-      if (rest.starts_with(entity.name)) {
-        out += entity.byte;
-        i += entity.name.size();
-        matched = true;
-        break;
-      }
-    }
-    if (matched) continue;
-    if (rest.starts_with("&#x")) {
-      // The ';' is looked for only as far as a reference may reach, so that decoding
-      // stays linear however many "&#x" a value holds without one.
-      size_t start = i + 3;
-      size_t end = in.substr(start, kMaxReferenceLength + 1).find(';');
-      if (end != std::string_view::npos) {
-        end += start;
-        // The low 8 bits of the leading hexadecimal digits.
-        unsigned value = 0;
-        for (size_t k = start; k < end && HexDigit(in[k]) >= 0; ++k) {
-          value = (value * 16 + static_cast<unsigned>(HexDigit(in[k]))) & 0xFF;
-        }
-        if (value == 0) return out;
-        out += static_cast<char>(value);
-        i = end + 1;
-        continue;
-      }
-    }
-    out += '&';
-    ++i;
+    char byte = '&';
+    size_t length = 1;
+    if (ReadReference(in.substr(i), byte, length) && byte == '\0') return out;
+    out += byte;
+    i += length;
   }
   return out;
 }
