@@ -76,6 +76,19 @@ def package_seeds():
     seeds["empty-installer"] = b'<xml><installer/></xml>'
     seeds["stray-lt"] = b"<xml><installer <</xml>"
     seeds["empty"] = b""
+    # Forms that are not well-formed, each of a description that loads otherwise.
+    seeds["text-after-root"] = example + b"junk"
+    seeds["second-root"] = example + b"<xml/>"
+    seeds["repeated-attribute"] = example.replace(b'silent="0"', b'silent="0" silent="1"')
+    seeds["lt-in-value"] = example.replace(b'name="Contents"', b'name="a<b"')
+    seeds["control-byte"] = example.replace(b'name="Contents"', b'name="a\x01b"')
+    seeds["nul-and-after"] = example + b"\0<xml/>"
+    seeds["not-utf8"] = example.replace(b'name="Contents"', b'name="caf\xe9"')
+    # A value of "&#x" without ';' took quadratic time to decode. 4 MB: the fuzzer reads
+    # the first 1 MB of it, the smoke run the whole of it (scripts/fuzz).
+    seeds["regression-quadratic-decode"] = description(
+        'silent="1"', '<install_item><install_file name="%s" /></install_item>\n'
+        % ("&#x" * 1400000))
     return seeds
 
 
