@@ -84,6 +84,9 @@ def package_seeds():
     seeds["control-byte"] = example.replace(b'name="Contents"', b'name="a\x01b"')
     seeds["nul-and-after"] = example + b"\0<xml/>"
     seeds["not-utf8"] = example.replace(b'name="Contents"', b'name="caf\xe9"')
+    # Negative settings were written as their unsigned form, which reads back saturated.
+    seeds["regression-negative-settings"] = description(
+        'steps="-126" min_os_version="-1" silent="-2" run_end_script="-1"', "")
     # A value of "&#x" without ';' took quadratic time to decode. 4 MB: the fuzzer reads
     # the first 1 MB of it, the smoke run the whole of it (scripts/fuzz).
     seeds["regression-quadratic-decode"] = description(

@@ -164,14 +164,17 @@ int InstallerPackage::CountNodes() const {
 bool InstallerPackage::WriteDescription(const HostPath& path) {
   XmlWriter writer;
   if (!writer.Open(path)) return false;
+  // Signed, all four: the reader saturates, so a negative setting written as its
+  // unsigned form (4294967295 for -1) would come back as 2147483647. Values from 0 up,
+  // all a builder makes, are the same digits either way.
   writer.WriteText("<installer steps=\"")
-      .WriteUnsigned(static_cast<UInt32>(settings.steps))
+      .WriteSigned(settings.steps)
       .WriteText("\" min_os_version=\"")
       .WriteSigned(settings.min_os_version)
       .WriteText("\" silent=\"")
-      .WriteUnsigned(static_cast<UInt32>(settings.silent))
+      .WriteSigned(settings.silent)
       .WriteText("\" run_end_script=\"")
-      .WriteUnsigned(static_cast<UInt32>(settings.run_end_script))
+      .WriteSigned(settings.run_end_script)
       .WriteText("\" >\n");
   for (const auto& item : items_) item->WriteXml(writer);
   writer.WriteText("</installer>\n");

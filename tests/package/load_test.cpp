@@ -110,11 +110,15 @@ TEST_F(LoadTest, SettingsSaturateAtTheEdgesOf32Bits) {
     WriteDescription("steps=\"" + v + "\" min_os_version=\"" + v + "\" silent=\"" + v +
                          "\" run_end_script=\"" + v + "\"",
                      "");
-    ASSERT_TRUE(package.Load());
-    EXPECT_EQ(package.settings.steps, c.stored);
-    EXPECT_EQ(package.settings.min_os_version, c.stored);
-    EXPECT_EQ(package.settings.silent, c.stored);
-    EXPECT_EQ(package.settings.run_end_script, c.stored);
+    // Read, then written and read back: the writer keeps what was stored.
+    for (int pass = 0; pass < 2; ++pass) {
+      ASSERT_TRUE(package.Load());
+      EXPECT_EQ(package.settings.steps, c.stored);
+      EXPECT_EQ(package.settings.min_os_version, c.stored);
+      EXPECT_EQ(package.settings.silent, c.stored);
+      EXPECT_EQ(package.settings.run_end_script, c.stored);
+      ASSERT_TRUE(package.WriteDescription(HostPath(resources_ + "/installer.dat")));
+    }
   }
 }
 
