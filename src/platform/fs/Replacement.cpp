@@ -386,14 +386,28 @@ void RemoveLeftovers(const std::string& folder) {
     Binding binding;
     if (!IsSidecarName(name) && ParseBinding(name, &binding)) {
       // A change that was cut short between its two renames is completed.
-      auto it = byInode.find(binding.inode);
+      auto bound = [&](const std::string& candidate, struct stat* st) {
+        return fstatat(fd, candidate.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0 &&
+               st->st_ino == binding.inode;
+      };
       struct stat st;
+      const std::string* owner = nullptr;
+      auto it = byInode.find(binding.inode);
+      if (it != byInode.end() && bound(it->second, &st)) {
+        owner = &it->second;
+      } else {
+        // Some file systems list other numbers than they report for the object.
+        for (const auto& entry : byInode) {
+          if (bound(entry.second, &st)) {
+            owner = &entry.second;
+            break;
+          }
+        }
+      }
       struct stat pendingStat;
-      if (it != byInode.end() && fstatat(fd, it->second.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-          st.st_ino == binding.inode && st.st_size == binding.size &&
-          MtimeOf(st) == binding.mtime &&
+      if (owner != nullptr && st.st_size == binding.size && MtimeOf(st) == binding.mtime &&
           fstatat(fd, name.c_str(), &pendingStat, AT_SYMLINK_NOFOLLOW) == 0) {
-        std::string sidecar = "._" + it->second;
+        std::string sidecar = "._" + *owner;
         if (pendingStat.st_size == 0) {
           unlinkat(fd, sidecar.c_str(), 0);
         } else if (renameat(fd, name.c_str(), fd, sidecar.c_str()) == 0) {
