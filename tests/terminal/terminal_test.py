@@ -96,7 +96,7 @@ class Tmux:
 
     runs = 0
 
-    def __init__(self, work, args, cols=80, rows=24, **env):
+    def __init__(self, work, args, cols=80, rows=24, job_control=False, **env):
         # Every run has a server, a script and results of its own: a server just killed
         # may still hold its socket while the next one starts.
         Tmux.runs += 1
@@ -107,7 +107,10 @@ class Tmux:
         self.stty_file = os.path.join(work.dir, f"stty-{n}")
         script = os.path.join(work.dir, f"run-{n}.sh")
         exports = "".join(f"export {k}='{v}'\n" for k, v in work.env(**env).items())
-        quoted = " ".join(f"'{a}'" for a in [work.installer] + args)
+        command = [work.installer] + args
+        if job_control:
+            command = [sys.executable, os.path.join(HERE, "job_control.py")] + command
+        quoted = " ".join(f"'{a}'" for a in command)
         with open(script, "w") as f:
             f.write(f"#!/bin/sh\n{exports}{quoted}\nstatus=$?\n"
                     f"stty -a > '{self.stty_file}'\necho $status > '{self.status_file}'\n"
@@ -146,10 +149,18 @@ class Tmux:
         self.keys(*keys)
 
     def installer_pid(self):
-        """The installer's process: the one child of the pane's shell."""
-        shell = self.tmux(["display", "-p", "#{pane_pid}"]).stdout.strip()
-        with open(f"/proc/{shell}/task/{shell}/children") as f:
-            return int(f.read().split()[0])
+        """The installer's process: the one child of the pane's shell (or of the job
+        control wrapper there)."""
+        pid = self.tmux(["display", "-p", "#{pane_pid}"]).stdout.strip()
+        while True:
+            with open(f"/proc/{pid}/task/{pid}/children") as f:
+                children = f.read().split()
+            if not children:
+                return int(pid)
+            pid = children[0]
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                if f.read().split(b"\0")[0].endswith(b"Installer"):
+                    return int(pid)
 
     def terminal_modes(self):
         """The pane's terminal modes once the installer has ended, as stty names them."""
@@ -226,6 +237,25 @@ def pty_status(work, args, steps, **kw):
         pass
     os.close(fd)
     return os.waitstatus_to_exitcode(status), output
+
+
+def wait_until(condition):
+    deadline = time.monotonic() + WAIT
+    while time.monotonic() < deadline:
+        if condition():
+            return True
+        time.sleep(0.05)
+    return False
+
+
+def process_state(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        return f.read().rsplit(")", 1)[1].split()[0]
+
+
+def tty_modes(tty):
+    return subprocess.run(["stty", "-F", tty, "-a"], capture_output=True,
+                          text=True).stdout.replace(";", " ").split()
 
 
 def own_lines(stderr):
@@ -310,8 +340,8 @@ def case_quit(root):
     splash.check_nothing_installed("splash")
 
 
-# The terminal's own mode comes back however the run ends: after a normal end, and
-# after SIGTERM in the middle of a page.
+# The terminal's own mode comes back however the run ends or stops: after a normal end,
+# after SIGTERM in the middle of a page, and while Ctrl-Z keeps it stopped.
 def case_killed(root):
     work = Work(root, "killed")
     t = Tmux(work, ["--terminal"])
@@ -330,6 +360,24 @@ def case_killed(root):
     modes = t.terminal_modes()
     check("icanon" in modes and "echo" in modes and "isig" in modes,
           "killed: the terminal's modes after SIGTERM", " ".join(modes))
+    t.close()
+
+    # Ctrl-Z suspends with the terminal's own modes; continuing takes the session's again.
+    t = Tmux(work, ["--terminal"], job_control=True)
+    t.step("Quit [q]   Continue [Return]", "Enter")
+    t.wait_for("Continue [Return]   Quit [q]")
+    pid = t.installer_pid()
+    tty = t.tmux(["display", "-p", "#{pane_tty}"]).stdout.strip()
+    t.keys("C-z")
+    check(wait_until(lambda: process_state(pid) == "T"), "killed: Ctrl-Z stops the run")
+    check(wait_until(lambda: "icanon" in tty_modes(tty) and "echo" in tty_modes(tty)),
+          "killed: the terminal's modes while stopped", " ".join(tty_modes(tty)))
+    os.kill(pid, 18)  # SIGCONT
+    check(wait_until(lambda: "-icanon" in tty_modes(tty) and "-echo" in tty_modes(tty)),
+          "killed: the session's modes again after SIGCONT", " ".join(tty_modes(tty)))
+    t.keys("q")
+    t.step("Quit [Return]   Cancel [c]", "Enter")
+    check(t.status() == 1, "killed: the run goes on after it continued")
     t.close()
     work.check_nothing_installed("killed")
 

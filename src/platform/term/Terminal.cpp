@@ -285,6 +285,11 @@ Key Terminal::ReadKey() {
       case 0x04:
         ended_ = true;
         return Make(Key::Kind::kEndOfInput);
+      case 0x1A:
+        // Ctrl-Z suspends as it does elsewhere: the stop handler gives the terminal its
+        // mode back, and continuing takes this one again and asks for a redraw.
+        raise(SIGTSTP);
+        continue;
       case 0x1B: {
         unsigned char next = 0;
         if (WaitForByte(pending_, &next, kSequenceWaitMs) != kGotByte) {

@@ -2,7 +2,8 @@
 // character set, keys in one at a time, the size of the terminal as it is now.
 //
 // Standard input that is a terminal is put into key-at-a-time mode without echo for the
-// session, with Ctrl-C, Ctrl-D and Ctrl-Z arriving as keys rather than signals; any other
+// session, with Ctrl-C and Ctrl-D arriving as keys rather than signals (Ctrl-Z still
+// suspends the process, and a resumed session redraws as after a resize); any other
 // input (a pipe, a file) is read a line at a time, each line standing for one key. The
 // terminal's own mode comes back when the session ends, and also when the process is
 // stopped or ended by SIGTSTP, SIGTERM, SIGHUP or SIGQUIT (a stopped session takes its
