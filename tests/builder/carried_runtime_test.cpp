@@ -38,12 +38,13 @@ class CarriedRuntime : public ::testing::Test {
     return buildertest::Run(args, work_);
   }
 
+  // Runs the bundle's Installer; the settings of env come after (and so over) these.
   RunResult Start(const std::string& bundle, std::vector<std::pair<std::string, std::string>> env) {
-    env.insert(env.end(), {{"HOME", env_.home()},
-                           {"TMPDIR", env_.tmp()},
-                           {"INSTALLER_ROOT", env_.root()},
-                           {"WAYLAND_DISPLAY", ""},
-                           {"QT_QPA_PLATFORM", ""}});
+    env.insert(env.begin(), {{"HOME", env_.home()},
+                             {"TMPDIR", env_.tmp()},
+                             {"INSTALLER_ROOT", env_.root()},
+                             {"WAYLAND_DISPLAY", ""},
+                             {"QT_QPA_PLATFORM", ""}});
     return buildertest::Run({bundle + "/Contents/MacOS/Installer"}, work_, env);
   }
 
@@ -139,6 +140,14 @@ TEST_F(CarriedRuntime, AnUnusableDisplayEndsTheRunWithOneLineAndStatusZero) {
     EXPECT_TRUE(Contains(run.err, c.reason)) << run.err;
     EXPECT_FALSE(fs::exists(env_.home() + "/Applications/hello.txt"));
   }
+
+  // Outside a bundle's own plugins Qt is left its choice; when that cannot start, Qt's
+  // own fatal end is turned into the same clean one.
+  fs::remove_all(interactive_ + "/Contents/PlugIns");
+  RunResult stopped = Start(interactive_, {{"DISPLAY", ""}, {"QT_QPA_PLATFORM", "no-such"}});
+  EXPECT_EQ(stopped.status, 0);
+  ASSERT_EQ(Said(stopped.err).size(), 1u) << stopped.err;
+  EXPECT_TRUE(Contains(stopped.err, "the window system stopped")) << stopped.err;
 
   fs::remove(interactive_ + "/Contents/MacOS/InstallerUI.so");
   RunResult run = Start(interactive_, {{"DISPLAY", ":65000"}});

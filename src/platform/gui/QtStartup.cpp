@@ -7,8 +7,11 @@
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QStringList>
+#include <QtGlobal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "platform/module/LoadableModule.h"
 
@@ -80,7 +83,59 @@ bool CanReachX11Display(std::string* reason) {
   return false;
 }
 
+struct HeldMessage {
+  QtMsgType type;
+  std::string file, function, category;
+  int line;
+  QString text;
+};
+
+QtMessageHandler g_previousHandler = nullptr;
+bool g_holding = false;
+std::vector<HeldMessage> g_held;
+
+void GuardingHandler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtFatalMsg) {
+    std::string line = text.toStdString();
+    for (char& c : line) {
+      if (c == '\n' || c == '\r') c = ' ';
+    }
+    fflush(stdout);
+    fprintf(stderr, "Installer: no windows can be shown: the window system stopped: %s\n",
+            line.c_str());
+    fflush(stderr);
+    _exit(0);
+  }
+  if (g_holding) {
+    g_held.push_back({type, context.file ? context.file : "",
+                      context.function ? context.function : "",
+                      context.category ? context.category : "", context.line, text});
+    return;
+  }
+  if (g_previousHandler != nullptr) g_previousHandler(type, context, text);
+}
+
 }  // namespace
+
+void GuardQtStart() {
+  static bool installed = false;
+  if (!installed) {
+    installed = true;
+    g_previousHandler = qInstallMessageHandler(GuardingHandler);
+  }
+  g_holding = true;
+}
+
+void QtStartDone() {
+  g_holding = false;
+  std::vector<HeldMessage> held;
+  held.swap(g_held);
+  for (const HeldMessage& message : held) {
+    QMessageLogContext context(message.file.c_str(), message.line, message.function.c_str(),
+                               message.category.c_str());
+    GuardingHandler(message.type, context, message.text);
+  }
+}
 
 bool PrepareQtStart(std::string* reason) {
   for (const char* name : {"QT_PLUGIN_PATH", "QT_QPA_PLATFORM_PLUGIN_PATH", "QT_QPA_PLATFORMTHEME",

@@ -17,4 +17,12 @@ namespace platform::gui {
 // *reason, when windows cannot be shown here.
 bool PrepareQtStart(std::string* reason);
 
+// From here on a fatal message of Qt, which would end the process with an abort (a
+// platform plugin that cannot start, a display gone since it was checked), ends the run
+// the way a display that cannot be used does: one line on standard error and exit status
+// 0. The other messages Qt gives until QtStartDone are held back, and given then, so
+// that a start-up that fails says that one line only.
+void GuardQtStart();
+void QtStartDone();
+
 }  // namespace platform::gui

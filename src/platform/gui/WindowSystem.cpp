@@ -219,7 +219,9 @@ bool StartWindowSystem(std::string* reason) {
       return false;
     }
     // Lives for the rest of the run: widgets may be handed back to it until the end.
+    GuardQtStart();
     new QApplication(g_argc, g_argv);
+    QtStartDone();
   }
   auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
   if (app == nullptr) return false;
