@@ -25,6 +25,7 @@
 #include "install/InstallFile.h"
 #include "install/InstallFolder.h"
 #include "install/PackMonitor.h"
+#include "package/PageSteps.h"
 #include "platform/system/Interrupts.h"
 #include "platform/system/Processes.h"
 #include "platform/system/Terminal.h"
@@ -577,13 +578,13 @@ void BundleBuilder::CollectWarnings() {
   SInt32 steps = settings.steps;
   if (steps == 0) {
     warnings_.push_back("--steps 0: the wizard has no pages, and the package installs nothing");
-  } else if ((steps & 0x20) == 0) {
+  } else if ((steps & kStepInstall) == 0) {
     warnings_.push_back("--steps has no install page: the package will install nothing");
   }
-  if ((steps & 0x02) != 0 && request_.readme.empty()) {
+  if ((steps & kStepReadMe) != 0 && request_.readme.empty()) {
     warnings_.push_back("--steps has the read-me page but no --readme text: it will be blank");
   }
-  if ((steps & 0x04) != 0 && request_.license.empty()) {
+  if ((steps & kStepLicense) != 0 && request_.license.empty()) {
     warnings_.push_back("--steps has the license page but no --license text: it will be blank");
   }
   if (request_.splash.empty()) {
@@ -612,9 +613,9 @@ void BundleBuilder::CollectWarnings() {
 void BundleBuilder::ApplySettings() {
   settings.steps = request_.steps;
   if (!request_.stepsGiven) {
-    settings.steps = 0x20 | 0x40;
-    if (!request_.readme.empty()) settings.steps |= 0x02;
-    if (!request_.license.empty()) settings.steps |= 0x04;
+    settings.steps = kStepInstall | kStepFinish;
+    if (!request_.readme.empty()) settings.steps |= kStepReadMe;
+    if (!request_.license.empty()) settings.steps |= kStepLicense;
   }
   settings.min_os_version = request_.minOsVersion;
   settings.silent = request_.silent;

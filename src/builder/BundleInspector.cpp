@@ -18,6 +18,7 @@
 #include "install/InstallFolder.h"
 #include "install/InstallLink.h"
 #include "package/InstallerPackage.h"
+#include "package/PageSteps.h"
 #include "platform/bundle/StringsTable.h"
 #include "xml/XmlChildren.h"
 #include "xml/XmlNode.h"
@@ -321,8 +322,8 @@ bool VerifyBundle(const HostPath& bundle, const HostPath& publicKeyFile, VerifyR
       const char* text;
       const char* page;
     };
-    for (const Page& page :
-         {Page{0x02, "ReadMe.txt", "read-me"}, Page{0x04, "License.txt", "license"}}) {
+    for (const Page& page : {Page{kStepReadMe, "ReadMe.txt", "read-me"},
+                             Page{kStepLicense, "License.txt", "license"}}) {
       if ((package.settings.steps & page.bit) != 0 && FindPayload(resources, page.text).empty()) {
         report->problems.push_back(std::string("Contents/Resources/") + page.text +
                                    " is missing: the " + page.page +

@@ -9,6 +9,7 @@
 #include "install/InstallLink.h"
 #include "install/InstallProgress.h"
 #include "install/ItemAttributes.h"
+#include "install/ItemKeywords.h"
 #include "install/NodeOutcome.h"
 #include "xml/XmlChildren.h"
 #include "xml/XmlNode.h"
@@ -16,42 +17,15 @@
 
 namespace {
 
-struct Keyword {
-  const char* text;
-  int value;
-};
-
-constexpr Keyword kLocations[] = {
-    {"custom", InstallItem::kCustom},   {"application", InstallItem::kApplication},
-    {"desktop", InstallItem::kDesktop}, {"screensaver", InstallItem::kScreenSaver},
-    {"startup", InstallItem::kStartup}, {"shutdown", InstallItem::kShutdown}};
-constexpr Keyword kDomains[] = {{"system", InstallItem::kSystem},
-                                {"all_users", InstallItem::kAllUsers},
-                                {"current_user", InstallItem::kCurrentUser},
-                                {"network", InstallItem::kNetwork},
-                                {"classic", InstallItem::kClassic}};
-constexpr Keyword kPolicies[] = {{"never", InstallItem::kNever},
-                                 {"always", InstallItem::kAlways},
-                                 {"if_newer", InstallItem::kIfNewer}};
-
-template <size_t N>
-void ReadKeyword(const XmlNode& element, const char* name, const Keyword (&table)[N], int& field) {
+void ReadKeyword(const XmlNode& element, const char* name, std::span<const Keyword> table,
+                 int& field) {
   std::string text;
-  if (!ReadTextAttribute(element, name, text)) return;
-  for (const Keyword& keyword : table) {
-    if (text == keyword.text) {
-      field = keyword.value;
-      return;
-    }
-  }
+  if (ReadTextAttribute(element, name, text)) FindKeyword(table, text, &field);
 }
 
-template <size_t N>
-const char* KeywordOf(const Keyword (&table)[N], int value) {
-  for (const Keyword& keyword : table) {
-    if (keyword.value == value) return keyword.text;
-  }
-  return "";
+const char* WordOf(std::span<const Keyword> table, int value) {
+  const char* word = KeywordWord(table, value);
+  return word ? word : "";
 }
 
 // Levels of folders below a top-level item that are read from a description.
@@ -118,19 +92,19 @@ bool InstallItem::Install(const HostPath& destination, int /*policy*/) {
 }
 
 void InstallItem::Parse(XmlNode& node) {
-  ReadKeyword(node, "location", kLocations, location);
-  ReadKeyword(node, "domain", kDomains, domain);
-  ReadKeyword(node, "replace", kPolicies, replace);
+  ReadKeyword(node, "location", LocationKeywords(), location);
+  ReadKeyword(node, "domain", DomainKeywords(), domain);
+  ReadKeyword(node, "replace", ReplaceKeywords(), replace);
   ParseChildren(node);
 }
 
 void InstallItem::WriteXml(XmlWriter& writer) {
   writer.WriteText("<install_item location=\"")
-      .WriteText(KeywordOf(kLocations, location))
+      .WriteText(WordOf(LocationKeywords(), location))
       .WriteText("\" domain=\"")
-      .WriteText(KeywordOf(kDomains, domain))
+      .WriteText(WordOf(DomainKeywords(), domain))
       .WriteText("\" replace=\"")
-      .WriteText(KeywordOf(kPolicies, replace))
+      .WriteText(WordOf(ReplaceKeywords(), replace))
       .WriteText("\">\n");
   WriteChildren(writer);
   writer.WriteText("</install_item>\n");

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 
-namespace {
+#include "package/PageSteps.h"
 
-// The bit of steps that selects each page, page codes 1 to 6 in order.
-constexpr int kStepBits[] = {0x02, 0x04, 0x08, 0x10, 0x20, 0x40};
+namespace {
 
 WizardPage MakePage(int code, int heading, const char* textFile) {
   WizardPage page;
@@ -36,8 +35,11 @@ WizardFlow::WizardFlow(int steps) : pages_(PagesFor(steps)) {}
 
 std::vector<int> WizardFlow::PagesFor(int steps) {
   std::vector<int> pages;
-  for (int i = 0; i < 6; ++i) {
-    if (steps & kStepBits[i]) pages.push_back(i + 1);
+  // Page codes 1 to 6 are the pages of the steps table, in its order.
+  int code = kPageReadMe;
+  for (const Keyword& page : PageKeywords()) {
+    if (steps & page.value) pages.push_back(code);
+    ++code;
   }
   if (pages.empty()) pages.push_back(kPageFinish);
   return pages;
