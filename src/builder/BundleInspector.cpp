@@ -19,6 +19,7 @@
 #include "install/InstallLink.h"
 #include "package/InstallerPackage.h"
 #include "package/PageSteps.h"
+#include "platform/bundle/InfoPlist.h"
 #include "platform/bundle/StringsTable.h"
 #include "xml/XmlChildren.h"
 #include "xml/XmlNode.h"
@@ -286,11 +287,13 @@ bool VerifyBundle(const HostPath& bundle, const HostPath& publicKeyFile, VerifyR
   CheckSeal(contents, publicKeyFile, &report->sealed, &report->problems);
   CheckStringsTables(resources, &report->problems);
 
-  std::string plist;
+  std::string plistText;
   std::string executable;
-  if (!ReadWholeFile(Join(contents, "Info.plist"), &plist)) {
+  platform::bundle::InfoPlist plist;
+  if (!ReadWholeFile(Join(contents, "Info.plist"), &plistText)) {
     report->problems.push_back("Contents/Info.plist is missing");
-  } else if (!ReadInfoPlistString(plist, "CFBundleExecutable", &executable) || executable.empty()) {
+  } else if (!plist.Parse(plistText) || !plist.GetString("CFBundleExecutable", &executable) ||
+             executable.empty()) {
     report->problems.push_back("Contents/Info.plist names no CFBundleExecutable");
   } else {
     PathString roman;

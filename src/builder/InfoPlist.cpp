@@ -1,6 +1,5 @@
 #include "builder/InfoPlist.h"
 
-#include <cstring>
 #include <pugixml.hpp>
 #include <sstream>
 
@@ -34,22 +33,6 @@ std::string MakeInfoPlist(const BundleInfo& info) {
   std::ostringstream text;
   document.save(text, "\t", pugi::format_default, pugi::encoding_utf8);
   return text.str();
-}
-
-bool ReadInfoPlistString(const std::string& xml, const char* key, std::string* value) {
-  pugi::xml_document document;
-  if (!document.load_buffer(xml.data(), xml.size())) return false;
-  pugi::xml_node dict = document.child("plist").child("dict");
-  for (pugi::xml_node node = dict.first_child(); node; node = node.next_sibling()) {
-    if (std::strcmp(node.name(), "key") != 0 || std::strcmp(node.text().get(), key) != 0) {
-      continue;
-    }
-    pugi::xml_node next = node.next_sibling();
-    if (std::strcmp(next.name(), "string") != 0) return false;
-    *value = next.text().get();
-    return true;
-  }
-  return false;
 }
 
 std::string MakeBundleIdentifier(const std::string& name) {

@@ -1,4 +1,5 @@
-// The property list of an installer bundle (Contents/Info.plist), written as XML.
+// The property list of an installer bundle (Contents/Info.plist), written as XML. It is
+// read back with platform/bundle's InfoPlist, as the Installer reads it.
 #pragma once
 
 #include <string>
@@ -15,10 +16,6 @@ struct BundleInfo {
 
 // The XML text of the property list.
 std::string MakeInfoPlist(const BundleInfo& info);
-
-// The value of a string key of the top-level dictionary of a property list's XML
-// text; false when the text does not parse or has no such key.
-bool ReadInfoPlistString(const std::string& xml, const char* key, std::string* value);
 
 // A bundle identifier made from a bundle name: org.mkinstaller. followed by the name's
 // letters and digits, other characters becoming '-'.

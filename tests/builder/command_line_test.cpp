@@ -9,6 +9,7 @@
 #include "builder/CommandLine.h"
 #include "builder/InfoPlist.h"
 #include "install/InstallItem.h"
+#include "platform/bundle/InfoPlist.h"
 
 namespace {
 
@@ -231,7 +232,8 @@ TEST(InfoPlist, WritesTheKeysAnInstallerBundleNeeds) {
   info.identifier = "org.example.a";
   info.name = "Fish & <Chips> \xC3\xA9";
   info.developmentRegion = "English";
-  std::string xml = MakeInfoPlist(info);
+  platform::bundle::InfoPlist plist;
+  ASSERT_TRUE(plist.Parse(MakeInfoPlist(info)));
   std::string value;
   struct Case {
     const char* key;
@@ -242,14 +244,18 @@ TEST(InfoPlist, WritesTheKeysAnInstallerBundleNeeds) {
                {"CFBundleDevelopmentRegion", "English"},
                {"CFBundlePackageType", "APPL"}};
   for (const Case& c : cases) {
-    ASSERT_TRUE(ReadInfoPlistString(xml, c.key, &value)) << c.key;
+    ASSERT_TRUE(plist.GetString(c.key, &value)) << c.key;
     EXPECT_EQ(value, c.value);
   }
-  EXPECT_FALSE(ReadInfoPlistString(xml, "CFBundleIconFile", &value));
+  EXPECT_FALSE(plist.GetString("CFBundleIconFile", &value));
   info.iconFile = "installer.icns";
-  ASSERT_TRUE(ReadInfoPlistString(MakeInfoPlist(info), "CFBundleIconFile", &value));
+  platform::bundle::InfoPlist withIcon;
+  ASSERT_TRUE(withIcon.Parse(MakeInfoPlist(info)));
+  ASSERT_TRUE(withIcon.GetString("CFBundleIconFile", &value));
   EXPECT_EQ(value, "installer.icns");
-  EXPECT_FALSE(ReadInfoPlistString("<plist><dict>", "CFBundleName", &value));
+  platform::bundle::InfoPlist damaged;
+  EXPECT_FALSE(damaged.Parse("<plist><dict>"));
+  EXPECT_FALSE(damaged.GetString("CFBundleName", &value));
 }
 
 TEST(InfoPlist, IdentifiersFromNames) {
