@@ -48,6 +48,8 @@ constexpr size_t kMaxSidecarName = 255;
 // resolving a path of that many links (40 on Linux) and the message says what it is.
 constexpr int kMaxDepth = 128;
 constexpr int kLinkDepth = 4;
+// A strings table larger than this is not read for the warnings about its texts.
+constexpr size_t kMaxStringsTableBytes = 16 * 1024 * 1024;
 
 bool IsFile(const HostPath& path) { return PathExists(path) && !IsFolderPath(path); }
 
@@ -123,22 +125,6 @@ bool StartsWithPngSignature(const HostPath& path) {
   File file(OpenStdFile(path, "rb"));
   unsigned char head[8];
   return file && fread(head, 1, 8, file.get()) == 8 && std::memcmp(head, kSignature, 8) == 0;
-}
-
-// A whole file of at most 16 MiB; false when it is missing, unreadable or larger.
-bool ReadSmallFile(const HostPath& path, std::string* bytes) {
-  constexpr size_t kMaxBytes = 16 * 1024 * 1024;
-  if (!IsFile(path)) return false;
-  File file(OpenStdFile(path, "rb"));
-  if (!file) return false;
-  bytes->clear();
-  char buffer[65536];
-  size_t got = 0;
-  while ((got = fread(buffer, 1, sizeof buffer, file.get())) > 0) {
-    bytes->append(buffer, got);
-    if (bytes->size() > kMaxBytes) return false;
-  }
-  return !ferror(file.get());
 }
 
 // Names may hold control characters; a message about them stays one line.
@@ -593,7 +579,7 @@ void BundleBuilder::CollectWarnings() {
   for (const HostPath& folder : request_.languageFolders) {
     const HostPath table = Join(folder, "Localizable.strings");
     std::string bytes;
-    if (!ReadSmallFile(table, &bytes)) continue;
+    if (!ReadWholeFile(table, &bytes, kMaxStringsTableBytes)) continue;
     const std::string shown = "--lproj " + Shown(folder) + ": Localizable.strings";
     std::vector<std::string> missing;
     if (!FindMissingStringKeys(bytes, &missing)) {

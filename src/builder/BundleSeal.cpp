@@ -29,8 +29,6 @@ HostPath Join(const HostPath& folder, const std::string& relative) {
   return folder.JoinHost(relative);
 }
 
-bool ReadText(const HostPath& path, std::string* text) { return ReadWholeFile(path, text); }
-
 bool WriteText(const HostPath& path, const std::string& text, const char* mode) {
   File file(OpenStdFile(path, mode));
   if (!file) return false;
@@ -44,7 +42,7 @@ bool WriteText(const HostPath& path, const std::string& text, const char* mode) 
 // The bytes of a key file: its head, then the key in hexadecimal.
 bool ReadKey(const HostPath& path, const char* head, size_t size, std::string* key) {
   std::string text;
-  if (!ReadText(path, &text)) return false;
+  if (!ReadWholeFile(path, &text)) return false;
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   size_t headLength = std::strlen(head);
   if (text.compare(0, headLength, head) != 0) return false;
@@ -164,7 +162,7 @@ void CheckSeal(const HostPath& contentsFolder, const HostPath& publicKeyFile, bo
   }
   std::string text;
   BundleManifest manifest;
-  if (!ReadText(manifestPath, &text) || !manifest.Parse(text)) {
+  if (!ReadWholeFile(manifestPath, &text) || !manifest.Parse(text)) {
     problems->push_back("Contents/Manifest.sha256 cannot be read");
     return;
   }
@@ -203,7 +201,7 @@ void CheckSeal(const HostPath& contentsFolder, const HostPath& publicKeyFile, bo
   std::string signatureText;
   std::string signature(crypto_sign_BYTES, '\0');
   size_t length = 0;
-  if (!ReadText(Join(contentsFolder, BundleManifest::kSignatureName), &signatureText)) {
+  if (!ReadWholeFile(Join(contentsFolder, BundleManifest::kSignatureName), &signatureText)) {
     problems->push_back("Contents/Manifest.sig is missing: the bundle is not signed");
     return;
   }

@@ -12,13 +12,16 @@ using File = std::unique_ptr<FILE, FileCloser>;
 
 }  // namespace
 
-bool ReadWholeFile(const HostPath& path, std::string* bytes) {
+bool ReadWholeFile(const HostPath& path, std::string* bytes, size_t maxBytes) {
   File file(OpenStdFile(path, "rb"));
   if (!file) return false;
   char buffer[64 * 1024];
   size_t got;
   bytes->clear();
-  while ((got = fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes->append(buffer, got);
+  while ((got = fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+    if (got > maxBytes - bytes->size()) return false;
+    bytes->append(buffer, got);
+  }
   return ferror(file.get()) == 0;
 }
 

@@ -3,10 +3,12 @@
 #include <png.h>
 
 #include <csetjmp>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
+
+#include "files/WholeFile.h"
 
 namespace {
 
@@ -167,21 +169,8 @@ void PngImage::StorePixels(std::unique_ptr<UInt8[]> rows, size_t rowBytes, UInt3
 
 bool PngImage::Load(const HostPath& path) {
   Clear();
-  FILE* file = OpenStdFile(path, "rb");
-  if (file == nullptr) return false;
-  long length = -1;
-  if (std::fseek(file, 0, SEEK_END) == 0) length = std::ftell(file);
-  std::unique_ptr<UInt8[]> bytes;
-  // What stdio reports as the length of a folder is no length at all; no file larger
-  // than the largest picture the decoder accepts is worth reading either.
-  bool read = length >= 0 && static_cast<unsigned long>(length) <= kMaxFileBytes &&
-              std::fseek(file, 0, SEEK_SET) == 0;
-  if (read && length > 0) {
-    bytes.reset(new (std::nothrow) UInt8[static_cast<size_t>(length)]);
-    read = bytes && std::fread(bytes.get(), 1, static_cast<size_t>(length), file) ==
-                        static_cast<size_t>(length);
-  }
-  std::fclose(file);
-  if (!read) return false;
-  return Decode(bytes.get(), static_cast<size_t>(length));
+  // No file larger than the largest picture the decoder accepts is worth reading.
+  std::string bytes;
+  if (!ReadWholeFile(path, &bytes, kMaxFileBytes)) return false;
+  return Decode(reinterpret_cast<const UInt8*>(bytes.data()), bytes.size());
 }
