@@ -34,6 +34,18 @@ struct Rect {
   SInt16 right = 0;
 };
 
+// A rectangle from its edges in the order window layouts write them: left, top, right,
+// bottom.
+constexpr Rect MakeRect(SInt16 left, SInt16 top, SInt16 right, SInt16 bottom) {
+  return Rect{top, left, bottom, right};
+}
+
+// r moved down by shift (up when it is negative).
+constexpr Rect MovedDown(const Rect& r, int shift) {
+  return Rect{static_cast<SInt16>(r.top + shift), r.left, static_cast<SInt16>(r.bottom + shift),
+              r.right};
+}
+
 // Status codes with their system values.
 constexpr OSErr noErr = 0;
 constexpr OSErr dskFulErr = -34;

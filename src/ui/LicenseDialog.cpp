@@ -20,22 +20,12 @@ constexpr int kStringMessage2 = 1001;
 constexpr int kStringAgree = 1002;
 constexpr int kStringDisagree = 1003;
 
-// left, top, right, bottom as the window's layout gives them.
-constexpr Rect Bounds(SInt16 left, SInt16 top, SInt16 right, SInt16 bottom) {
-  return Rect{top, left, bottom, right};
-}
-
 // The designed places; longer translations move what is below them down and make the
 // sheet taller.
-constexpr Rect kMessageBounds = Bounds(20, 20, 460, 59);
-constexpr Rect kMessage2Bounds = Bounds(20, 89, 460, 105);
-constexpr Rect kDisagreeBounds = Bounds(274, 125, 374, 145);
-constexpr Rect kAgreeBounds = Bounds(386, 125, 486, 145);
-
-Rect MovedDown(const Rect& r, int shift) {
-  return Rect{static_cast<SInt16>(r.top + shift), r.left, static_cast<SInt16>(r.bottom + shift),
-              r.right};
-}
+constexpr Rect kMessageBounds = MakeRect(20, 20, 460, 59);
+constexpr Rect kMessage2Bounds = MakeRect(20, 89, 460, 105);
+constexpr Rect kDisagreeBounds = MakeRect(274, 125, 374, 145);
+constexpr Rect kAgreeBounds = MakeRect(386, 125, 486, 145);
 
 void UseBigSystemFont(AppControl& control) {
   ControlFontStyleRec style;

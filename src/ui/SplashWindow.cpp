@@ -14,16 +14,6 @@ namespace {
 constexpr int kQuitTitle = 2015;
 constexpr int kContinueTitle = 2007;
 
-// left, top, right, bottom in window coordinates.
-Rect Bounds(SInt16 left, SInt16 top, SInt16 right, SInt16 bottom) {
-  Rect r;
-  r.left = left;
-  r.top = top;
-  r.right = right;
-  r.bottom = bottom;
-  return r;
-}
-
 void CreateButton(PushButton& button, AppWindow* window, UInt32 command, const Rect& bounds,
                   int titleNumber, const char* fallback) {
   button.CreateWithCFString(window, command, &bounds, CopyStringNumberText(titleNumber, fallback));
@@ -41,7 +31,7 @@ void UseBigSystemFont(PushButton& button) {
 SplashWindow::~SplashWindow() { DisposeOffscreen(&offscreen_); }
 
 bool SplashWindow::Open() {
-  Rect bounds = Bounds(0, 0, kWidth, kHeight);
+  Rect bounds = MakeRect(0, 0, kWidth, kHeight);
   WindowRef window = nullptr;
   if (gui::CreateNewWindow(kDocumentWindowClass, kWindowStandardHandlerAttribute, &bounds,
                            &window) != noErr) {
@@ -62,17 +52,17 @@ bool SplashWindow::Build() {
   WindowRef window = GetWindowRef();
   gui::SetThemeWindowBackground(window, kThemeBrushModelessDialogBackgroundActive, true);
 
-  Rect wellBounds = Bounds(20, 20, 20 + kPictureWidth, 20 + kPictureHeight);
+  Rect wellBounds = MakeRect(20, 20, 20 + kPictureWidth, 20 + kPictureHeight);
   picture_.Create(this, kPictureWell, &wellBounds, nullptr);
   DisposeOffscreen(&offscreen_);
   // A picture smaller than the well shows white around it, not whatever the new
   // buffer happened to hold.
   if (NewOffscreen(&offscreen_, kPictureWidth, kPictureHeight, 32)) EraseOffscreen(offscreen_);
 
-  Rect quitBounds = Bounds(77, 292, 165, 312);
+  Rect quitBounds = MakeRect(77, 292, 165, 312);
   CreateButton(quit_, this, static_cast<UInt32>(kQuit), quitBounds, kQuitTitle, "Quit");
   Rect continueBounds =
-      Bounds(quitBounds.right + 10, quitBounds.top, quitBounds.right + 98, quitBounds.bottom);
+      MakeRect(quitBounds.right + 10, quitBounds.top, quitBounds.right + 98, quitBounds.bottom);
   CreateButton(continue_, this, static_cast<UInt32>(kContinue), continueBounds, kContinueTitle,
                "Continue");
 

@@ -35,16 +35,12 @@ constexpr UInt32 kStartInstallCommand = FourCC("inst");
 
 constexpr UInt32 kQuitQuestionFlags = kAlertFlagNote | kAlertFlagTwoButtons;
 
-constexpr Rect Bounds(SInt16 left, SInt16 top, SInt16 right, SInt16 bottom) {
-  return Rect{top, left, bottom, right};
-}
-
 // The designed places of the controls that translated texts can outgrow.
-constexpr Rect kHeadingBounds = Bounds(20, 20, 540, 36);
-constexpr Rect kContinueBounds = Bounds(460, 304, 540, 324);
-constexpr Rect kBackBounds = Bounds(368, 304, 448, 324);
-constexpr Rect kTextViewBounds = Bounds(20, 44, 540, 284);
-constexpr Rect kProgressTextBounds = Bounds(65, 132, 480, 148);
+constexpr Rect kHeadingBounds = MakeRect(20, 20, 540, 36);
+constexpr Rect kContinueBounds = MakeRect(460, 304, 540, 324);
+constexpr Rect kBackBounds = MakeRect(368, 304, 448, 324);
+constexpr Rect kTextViewBounds = MakeRect(20, 44, 540, 284);
+constexpr Rect kProgressTextBounds = MakeRect(65, 132, 480, 148);
 
 void UseBigSystemFont(AppControl& control) {
   ControlFontStyleRec style;
@@ -71,7 +67,7 @@ WizardWindow::~WizardWindow() {
 }
 
 bool WizardWindow::Open() {
-  const Rect bounds = Bounds(0, 0, kWidth, kHeight);
+  const Rect bounds = MakeRect(0, 0, kWidth, kHeight);
   WindowRef window = nullptr;
   if (gui::CreateNewWindow(kDocumentWindowClass, kAttributes, &bounds, &window) != noErr)
     return false;
@@ -90,7 +86,7 @@ bool WizardWindow::Build() {
   heading_.Create(this, kHeadingCode, &r, "");
   r = kProgressTextBounds;
   progressText_.Create(this, kProgressTextCode, &r, "");
-  r = Bounds(64, 155, 484, 174);
+  r = MakeRect(64, 155, 484, 174);
   progressBar_.Create(this, kProgressBarCode, &r, nullptr);
   progressBar_.Hide();
   r = kContinueBounds;
