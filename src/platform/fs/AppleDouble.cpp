@@ -2,34 +2,21 @@
 
 #include <cstring>
 
+#include "platform/fs/BigEndian.h"
 #include "platform/fs/PathConversion.h"
 
 namespace platform::fs {
 namespace {
-
-uint32_t Get32(const uint8_t* p) {
-  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-         (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
-}
-
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-
-void Put32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v >> 24);
-  p[1] = static_cast<uint8_t>(v >> 16);
-  p[2] = static_cast<uint8_t>(v >> 8);
-  p[3] = static_cast<uint8_t>(v);
-}
 
 constexpr char kFiller[] = "Mac OS X        ";
 
 }  // namespace
 
 size_t AppleDoubleTableSize(const uint8_t* head, size_t headSize) {
-  if (headSize < kAppleDoubleHeaderSize || Get32(head) != kAppleDoubleMagic) return 0;
-  uint32_t version = Get32(head + 4);
+  if (headSize < kAppleDoubleHeaderSize || GetBig32(head) != kAppleDoubleMagic) return 0;
+  uint32_t version = GetBig32(head + 4);
   if (version != kAppleDoubleVersion1 && version != kAppleDoubleVersion2) return 0;
-  return kAppleDoubleHeaderSize + kAppleDoubleEntrySize * Get16(head + 24);
+  return kAppleDoubleHeaderSize + kAppleDoubleEntrySize * GetBig16(head + 24);
 }
 
 bool ParseAppleDouble(const uint8_t* table, size_t tableSize, uint64_t fileSize,
@@ -37,13 +24,13 @@ bool ParseAppleDouble(const uint8_t* table, size_t tableSize, uint64_t fileSize,
   *layout = AppleDoubleLayout();
   size_t needed = AppleDoubleTableSize(table, tableSize);
   if (needed == 0 || needed > tableSize || needed > fileSize) return false;
-  uint16_t count = Get16(table + 24);
+  uint16_t count = GetBig16(table + 24);
   AppleDoubleLayout result;
   for (uint16_t i = 0; i < count; ++i) {
     const uint8_t* entry = table + kAppleDoubleHeaderSize + kAppleDoubleEntrySize * i;
-    uint32_t id = Get32(entry);
-    uint64_t offset = Get32(entry + 4);
-    uint64_t length = Get32(entry + 8);
+    uint32_t id = GetBig32(entry);
+    uint64_t offset = GetBig32(entry + 4);
+    uint64_t length = GetBig32(entry + 8);
     if (offset + length > fileSize) return false;
     if (id == kFinderInfoEntry) {
       if (result.hasFinderInfo || length < 32) return false;
@@ -57,10 +44,10 @@ bool ParseAppleDouble(const uint8_t* table, size_t tableSize, uint64_t fileSize,
     }
   }
   // The written layout, entry for entry; only such a file is updated in place.
-  if (count == 2 && Get32(table + 4) == kAppleDoubleVersion2 && result.hasFinderInfo &&
+  if (count == 2 && GetBig32(table + 4) == kAppleDoubleVersion2 && result.hasFinderInfo &&
       result.hasResourceFork && result.finderInfoOffset == kFinderInfoOffset &&
-      Get32(table + kAppleDoubleHeaderSize + 8) == 32 &&
-      Get32(table + kAppleDoubleHeaderSize) == kFinderInfoEntry &&
+      GetBig32(table + kAppleDoubleHeaderSize + 8) == 32 &&
+      GetBig32(table + kAppleDoubleHeaderSize) == kFinderInfoEntry &&
       result.resourceOffset == kResourceForkOffset) {
     result.canonical = true;
   }
@@ -71,18 +58,18 @@ bool ParseAppleDouble(const uint8_t* table, size_t tableSize, uint64_t fileSize,
 void BuildAppleDoubleHead(const FinderInfo& finderInfo, uint32_t resourceLength,
                           uint8_t head[kResourceForkOffset]) {
   std::memset(head, 0, kResourceForkOffset);
-  Put32(head, kAppleDoubleMagic);
-  Put32(head + 4, kAppleDoubleVersion2);
+  PutBig32(head, kAppleDoubleMagic);
+  PutBig32(head + 4, kAppleDoubleVersion2);
   std::memcpy(head + 8, kFiller, 16);
   head[24] = 0;
   head[25] = 2;
   uint8_t* entry = head + kAppleDoubleHeaderSize;
-  Put32(entry, kFinderInfoEntry);
-  Put32(entry + 4, kFinderInfoOffset);
-  Put32(entry + 8, 32);
-  Put32(entry + 12, kResourceForkEntry);
-  Put32(entry + 16, kResourceForkOffset);
-  Put32(entry + 20, resourceLength);
+  PutBig32(entry, kFinderInfoEntry);
+  PutBig32(entry + 4, kFinderInfoOffset);
+  PutBig32(entry + 8, 32);
+  PutBig32(entry + 12, kResourceForkEntry);
+  PutBig32(entry + 16, kResourceForkOffset);
+  PutBig32(entry + 20, resourceLength);
   std::memcpy(head + kFinderInfoOffset, finderInfo.data(), finderInfo.size());
 }
 
