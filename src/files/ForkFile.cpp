@@ -8,6 +8,7 @@
 #include "platform/bundle/MainBundle.h"
 #include "platform/fs/Catalog.h"
 #include "platform/fs/CatalogIterator.h"
+#include "platform/fs/FinderInfo.h"
 #include "platform/fs/Fork.h"
 #include "platform/fs/NewFile.h"
 #include "platform/fs/PathConversion.h"
@@ -16,54 +17,27 @@ namespace fs = platform::fs;
 
 namespace {
 
-// Finder information fields, big-endian at their offsets in the 32 bytes.
-UInt16 Get16(const UInt8* p) { return static_cast<UInt16>((p[0] << 8) | p[1]); }
-UInt32 Get32(const UInt8* p) {
-  return (static_cast<UInt32>(p[0]) << 24) | (static_cast<UInt32>(p[1]) << 16) |
-         (static_cast<UInt32>(p[2]) << 8) | p[3];
-}
-void Put16(UInt8* p, UInt16 v) {
-  p[0] = static_cast<UInt8>(v >> 8);
-  p[1] = static_cast<UInt8>(v);
-}
-void Put32(UInt8* p, UInt32 v) {
-  Put16(p, static_cast<UInt16>(v >> 16));
-  Put16(p + 2, static_cast<UInt16>(v));
-}
-
-constexpr size_t kFinderFlagsOffset = 8;  // in FileInfo and FolderInfo alike
 constexpr size_t kCopyBufferSize = 262144;
 constexpr OSType kBusyFileType = FourCC("bzy ");
 
 void ApplyFileChange(const FileInfoChange& change, UInt8* info) {
-  if (change.mask & 0x01) Put32(info, change.fileType);
-  if (change.mask & 0x02) Put32(info + 4, change.fileCreator);
-  if (change.mask & 0x04) Put16(info + 8, change.finderFlags);
-  if (change.mask & 0x08) {
-    Put16(info + 10, static_cast<UInt16>(change.location.v));
-    Put16(info + 12, static_cast<UInt16>(change.location.h));
-  }
-  if (change.mask & 0x10) Put16(info + 14, change.reservedField);
+  if (change.mask & kFileTypeField) fs::SetFileType(info, change.fileType);
+  if (change.mask & kFileCreatorField) fs::SetFileCreator(info, change.fileCreator);
+  if (change.mask & kFileFlagsField) fs::SetFinderFlags(info, change.finderFlags);
+  if (change.mask & kFileLocationField) fs::SetFinderLocation(info, change.location);
+  if (change.mask & kFileReservedField) fs::SetFileReservedField(info, change.reservedField);
 }
 
 void ApplyFolderChange(const FolderInfoChange& change, UInt8* info) {
-  if (change.mask & 0x01) {
-    Put16(info, static_cast<UInt16>(change.windowBounds.top));
-    Put16(info + 2, static_cast<UInt16>(change.windowBounds.left));
-    Put16(info + 4, static_cast<UInt16>(change.windowBounds.bottom));
-    Put16(info + 6, static_cast<UInt16>(change.windowBounds.right));
-  }
-  if (change.mask & 0x02) Put16(info + 8, change.finderFlags);
-  if (change.mask & 0x04) {
-    Put16(info + 10, static_cast<UInt16>(change.location.v));
-    Put16(info + 12, static_cast<UInt16>(change.location.h));
-  }
+  if (change.mask & kFolderBoundsField) fs::SetFolderWindowBounds(info, change.windowBounds);
+  if (change.mask & kFolderFlagsField) fs::SetFinderFlags(info, change.finderFlags);
+  if (change.mask & kFolderLocationField) fs::SetFinderLocation(info, change.location);
 }
 
 void SetFlag(fs::FinderInfo* info, UInt16 flag, bool on) {
-  UInt16 flags = Get16(info->data() + kFinderFlagsOffset);
+  UInt16 flags = fs::FinderFlags(info->data());
   flags = on ? static_cast<UInt16>(flags | flag) : static_cast<UInt16>(flags & ~flag);
-  Put16(info->data() + kFinderFlagsOffset, flags);
+  fs::SetFinderFlags(info->data(), flags);
 }
 
 // Copying: one buffer for every fork of the whole copy.
@@ -123,7 +97,7 @@ class Copier {
                  const fs::FinderInfo& finder, const std::string& target, bool* created) {
     // Marked busy until its forks are complete.
     fs::FinderInfo busy = finder;
-    Put32(busy.data(), kBusyFileType);
+    fs::SetFileType(busy.data(), kBusyFileType);
     if (OSErr status = fs::CreateFile(target, busy)) return status;
     *created = true;
     if (OSErr status = CopyFork(source, target, fs::Fork::Kind::kData, nullptr)) return status;
@@ -213,8 +187,8 @@ fs::FinderInfo InitialFinderInfo(const NewFileInfo* info) {
   NewFileInfo defaults;
   const NewFileInfo& settings = info != nullptr ? *info : defaults;
   fs::FinderInfo finder{};
-  Put32(finder.data(), settings.type);
-  Put32(finder.data() + 4, settings.creator);
+  fs::SetFileType(finder.data(), settings.type);
+  fs::SetFileCreator(finder.data(), settings.creator);
   // Invisibility is part of the Finder information the file is made with.
   SetFlag(&finder, kIsInvisible, settings.invisible);
   return finder;
@@ -492,27 +466,22 @@ bool ForkFile::SetFolderFinderInfo(const FolderInfoChange& change) {
 bool ForkFile::GetFileFinderInfo(FileInfoChange* info) {
   UInt8 bytes[32];
   if (info == nullptr || !ReadFinderInfo(bytes)) return false;
-  info->mask = 0x1F;
-  info->fileType = Get32(bytes);
-  info->fileCreator = Get32(bytes + 4);
-  info->finderFlags = Get16(bytes + 8);
-  info->location.v = static_cast<SInt16>(Get16(bytes + 10));
-  info->location.h = static_cast<SInt16>(Get16(bytes + 12));
-  info->reservedField = Get16(bytes + 14);
+  info->mask = kAllFileFields;
+  info->fileType = fs::FileType(bytes);
+  info->fileCreator = fs::FileCreator(bytes);
+  info->finderFlags = fs::FinderFlags(bytes);
+  info->location = fs::FinderLocation(bytes);
+  info->reservedField = fs::FileReservedField(bytes);
   return true;
 }
 
 bool ForkFile::GetFolderFinderInfo(FolderInfoChange* info) {
   UInt8 bytes[32];
   if (info == nullptr || !ReadFinderInfo(bytes)) return false;
-  info->mask = 0x07;
-  info->windowBounds.top = static_cast<SInt16>(Get16(bytes));
-  info->windowBounds.left = static_cast<SInt16>(Get16(bytes + 2));
-  info->windowBounds.bottom = static_cast<SInt16>(Get16(bytes + 4));
-  info->windowBounds.right = static_cast<SInt16>(Get16(bytes + 6));
-  info->finderFlags = Get16(bytes + 8);
-  info->location.v = static_cast<SInt16>(Get16(bytes + 10));
-  info->location.h = static_cast<SInt16>(Get16(bytes + 12));
+  info->mask = kAllFolderFields;
+  info->windowBounds = fs::FolderWindowBounds(bytes);
+  info->finderFlags = fs::FinderFlags(bytes);
+  info->location = fs::FinderLocation(bytes);
   return true;
 }
 

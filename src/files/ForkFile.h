@@ -24,20 +24,34 @@ struct NewFileInfo {
 constexpr UInt16 kIsInvisible = 0x4000;
 constexpr UInt16 kHasBeenInited = 0x0100;
 
+// The fields of a FileInfoChange that its mask applies.
+constexpr UInt32 kFileTypeField = 0x01;
+constexpr UInt32 kFileCreatorField = 0x02;
+constexpr UInt32 kFileFlagsField = 0x04;
+constexpr UInt32 kFileLocationField = 0x08;
+constexpr UInt32 kFileReservedField = 0x10;
+constexpr UInt32 kAllFileFields = 0x1F;
+
 struct FileInfoChange {
-  UInt32 mask = 0;           // which fields to apply:
-  OSType fileType = 0;       // 0x01
-  OSType fileCreator = 0;    // 0x02
-  UInt16 finderFlags = 0;    // 0x04
-  Point location;            // 0x08
-  UInt16 reservedField = 0;  // 0x10
+  UInt32 mask = 0;  // which fields to apply
+  OSType fileType = 0;
+  OSType fileCreator = 0;
+  UInt16 finderFlags = 0;
+  Point location;
+  UInt16 reservedField = 0;
 };
 
+// The fields of a FolderInfoChange that its mask applies.
+constexpr UInt32 kFolderBoundsField = 0x01;
+constexpr UInt32 kFolderFlagsField = 0x02;
+constexpr UInt32 kFolderLocationField = 0x04;
+constexpr UInt32 kAllFolderFields = 0x07;
+
 struct FolderInfoChange {
-  UInt32 mask = 0;
-  UInt16 finderFlags = 0;  // 0x02
-  Rect windowBounds;       // 0x01
-  Point location;          // 0x04
+  UInt32 mask = 0;  // which fields to apply
+  UInt16 finderFlags = 0;
+  Rect windowBounds;
+  Point location;
 };
 
 // Access flags of OpenDataFork and OpenResourceFork.

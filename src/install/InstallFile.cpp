@@ -13,7 +13,7 @@
 namespace {
 
 // File type, creator and Finder flags; the icon position stays as it is.
-constexpr UInt32 kFileInfoMask = 0x07;
+constexpr UInt32 kFileInfoMask = kFileTypeField | kFileCreatorField | kFileFlagsField;
 
 constexpr char kMissingPayload[] = "a payload file is missing from the bundle";
 constexpr char kUnwritablePayload[] =

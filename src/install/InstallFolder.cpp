@@ -9,12 +9,6 @@
 #include "xml/XmlNode.h"
 #include "xml/XmlWriter.h"
 
-namespace {
-
-constexpr UInt32 kFolderFlagsMask = 0x02;
-
-}  // namespace
-
 InstallFolder::InstallFolder() { kind = kFolder; }
 
 const PathString& InstallFolder::NodeName() const { return name; }
@@ -67,7 +61,7 @@ bool InstallFolder::Install(const HostPath& destination, int policy) {
   ForkFile flags;
   flags.SetPath(inside);
   FolderInfoChange change;
-  change.mask = kFolderFlagsMask;
+  change.mask = kFolderFlagsField;
   change.finderFlags = fdflags;
   flags.SetFolderFinderInfo(change);
   const long failedBefore = FailedNodesSoFar();
