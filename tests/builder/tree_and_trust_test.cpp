@@ -371,11 +371,13 @@ TEST_F(TreeAndTrust, TheInstallerRefusesWhatDiffersFromTheManifest) {
   std::string aPayload = description.substr(description.find("dname=\"") + 7, 9);
   ASSERT_EQ(aPayload.substr(0, 4), "data");
 
-  // A payload replaced by another valid stream: it decodes, and is refused all the same.
+  // A payload replaced by another valid stream: it decodes, and is refused all the same;
+  // the user's own a.txt stays as it was, the other file installs.
   WriteFile(resources + aPayload, ZlibOf("evil"));
+  WriteFile(Apps("a.txt"), "the user's old a.txt");
   RunResult run = Install(bundle);
-  EXPECT_EQ(run.status == 1 || run.status == 3, true) << run.err;
-  EXPECT_NE(ReadFile(Apps("a.txt")), "evil");
+  EXPECT_EQ(run.status, 3) << "some node failed: " << run.err;
+  EXPECT_EQ(ReadFile(Apps("a.txt")), "the user's old a.txt");
   EXPECT_EQ(ReadFile(Apps("b.txt")), "also good");
   fs::remove_all(env_.home() + "/Applications");
 
