@@ -283,6 +283,10 @@ bool ForkFile::Finish() {
   return lastStatus_ == noErr;
 }
 
+void ForkFile::SetModeAndDate(std::optional<uint32_t> mode, std::optional<int64_t> modified) {
+  if (newFile_) newFile_->SetModeAndDate(mode, modified);
+}
+
 void ForkFile::Abandon() {
   if (!newFile_) return;
   newFile_->Abandon();

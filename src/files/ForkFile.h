@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "files/PathString.h"
 
@@ -103,6 +104,9 @@ class ForkFile {
   // Drops the file CreateNewFile made, whatever was written of it; the place keeps what
   // it held.
   void Abandon();
+  // The permission bits and modification date (seconds) the file CreateNewFile made gets
+  // at Finish, before it takes its place.
+  void SetModeAndDate(std::optional<uint32_t> mode, std::optional<int64_t> modified);
   // Names the bundle resource called name, found as GetBundleResourcePath finds it,
   // and opens its data fork for reading. A resource directly in the resources folder,
   // where payloads are, is opened by its place without a look-up of its own. False

@@ -92,11 +92,11 @@ bool InstallFile::Install(const HostPath& destination, int policy) {
     FinishNode(NodeOutcome::kFailed, name, destination, incomplete);
     return true;
   }
+  file.SetModeAndDate(mode, modified);
   if (!file.Finish()) {
     FinishNode(NodeOutcome::kFailed, name, destination, DescribeFailure(file.LastStatus()));
     return true;
   }
-  ApplyModeAndDate(target, *this);
   // A new file whose payload let it down is still made, its fork empty.
   FinishNode(incomplete != nullptr ? NodeOutcome::kFailed : NodeOutcome::kInstalled, name,
              destination, incomplete, bytes);

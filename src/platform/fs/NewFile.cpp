@@ -157,6 +157,18 @@ OSErr NewFile::Finish() {
   if (finished_) return paramErr;
   finished_ = true;
   OSErr status = WriteSidecar();
+  // The date after the last write, the mode last: the file arrives with both.
+  if (status == noErr && modified_) {
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(*modified_);
+    times[1].tv_nsec = 0;
+    if (futimens(fd_, times) != 0) status = StatusFromErrno(errno);
+  }
+  if (status == noErr && mode_ && fchmod(fd_, static_cast<mode_t>(*mode_ & 07777)) != 0) {
+    status = StatusFromErrno(errno);
+  }
   int closeError = CloseDescriptor(fd_);
   fd_ = -1;
   if (status == noErr) status = StatusFromErrno(closeError);

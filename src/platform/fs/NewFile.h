@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/MacTypes.h"
@@ -48,6 +49,12 @@ class NewFile {
 
   const FinderInfo& GetFinderInfo() const { return finderInfo_; }
   void SetFinderInfo(const FinderInfo& info) { finderInfo_ = info; }
+  // The permission bits (mode & 07777) and modification date (seconds) the file gets
+  // when it is finished, before it takes its place; the access date stays.
+  void SetModeAndDate(std::optional<uint32_t> mode, std::optional<int64_t> modified) {
+    mode_ = mode;
+    modified_ = modified;
+  }
 
   // Closes the data fork and writes the sidecar's head (Finder information and the
   // resource fork's length) in one write, or leaves no sidecar at all when both are
@@ -74,6 +81,8 @@ class NewFile {
   uint64_t dataLength_ = 0;
   uint64_t resourceLength_ = 0;
   bool finished_ = false;
+  std::optional<uint32_t> mode_;
+  std::optional<int64_t> modified_;
 };
 
 }  // namespace platform::fs
