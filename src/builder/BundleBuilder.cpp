@@ -343,6 +343,10 @@ bool BundleBuilder::CheckResources() {
   if (!request_.signingKey.empty() && !IsFile(request_.signingKey)) {
     return Fail("--sign " + Shown(request_.signingKey) + ": no such key file");
   }
+  if (!request_.signingKey.empty() && !IsSigningKey(request_.signingKey)) {
+    return Fail("--sign " + Shown(request_.signingKey) +
+                ": not a secret key made by mkinstaller --new-key");
+  }
   if (!request_.splash.empty() && !StartsWithPngSignature(request_.splash)) {
     return Fail("--splash " + Shown(request_.splash) + ": not a PNG picture");
   }

@@ -117,6 +117,13 @@ bool SealBundle(const HostPath& contentsFolder, const HostPath& keyFile, std::st
   return true;
 }
 
+bool IsSigningKey(const HostPath& keyFile) {
+  std::string secret;
+  bool read = ReadKey(keyFile, kSecretHead, crypto_sign_SECRETKEYBYTES, &secret);
+  sodium_memzero(secret.data(), secret.size());
+  return read;
+}
+
 bool MakeSigningKey(const HostPath& keyFile, std::string* error) {
   if (sodium_init() < 0) {
     *error = "the signing library could not start";

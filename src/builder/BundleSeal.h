@@ -12,6 +12,10 @@
 // not empty, signs it into Manifest.sig. False with a one-line reason in *error.
 bool SealBundle(const HostPath& contentsFolder, const HostPath& keyFile, std::string* error);
 
+// Whether keyFile holds a secret key made by MakeSigningKey, so that a build can be
+// refused before it starts rather than once it is done.
+bool IsSigningKey(const HostPath& keyFile);
+
 // Makes a new key pair: the secret key in keyFile (created new, readable by its owner
 // only) and the public key in keyFile.pub. The secret key is never printed.
 bool MakeSigningKey(const HostPath& keyFile, std::string* error);

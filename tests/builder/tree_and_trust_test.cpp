@@ -329,6 +329,12 @@ TEST_F(TreeAndTrust, ASignedBundleVerifiesWithItsKeyAndNoOther) {
 
   WriteFile(src_ + "/a.txt", "a");
   std::string bundle = work_ + "/S.app";
+  RunResult wrongKey =
+      Make({"-o", bundle, "-q", "--silent", "--sign", key + ".pub", src_ + "/a.txt"});
+  EXPECT_EQ(wrongKey.status, 2);
+  EXPECT_TRUE(Contains(wrongKey.err, "not a secret key made by mkinstaller --new-key"))
+      << wrongKey.err;
+  EXPECT_FALSE(fs::exists(bundle));
   ASSERT_EQ(Make({"-o", bundle, "-q", "--silent", "--sign", key, src_ + "/a.txt"}).status, 0);
   RunResult verified = Make({"--verify", bundle, "--key", key + ".pub"});
   EXPECT_EQ(verified.status, 0) << verified.err;
