@@ -315,6 +315,10 @@ bool BundleBuilder::CheckResources() {
     return Fail(Shown(installer_) + ": no such Installer executable");
   }
   // Without its window module an interactive package could never open a window.
+  if (!INSTALLER_BUILT_WITH_WINDOWS && request_.silent == 0 && request_.installer.empty()) {
+    return Fail(std::string("this mkinstaller was built without the window module (") +
+                kWindowModule + "): it makes silent packages only; give --silent");
+  }
   if (request_.silent == 0 && !IsFile(Join(installer_.Parent(), kWindowModule))) {
     return Fail(std::string("no ") + kWindowModule + " beside " + installer_.Bytes() +
                 ": an interactive package needs the window module (or give --silent)");

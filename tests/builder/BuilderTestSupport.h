@@ -183,6 +183,18 @@ inline std::vector<std::string> Lines(const std::string& text) {
 }
 
 #ifdef MKINSTALLER_PATH
+// Whether this build made the window module (a build with INSTALLER_GUI=OFF does not,
+// and its mkinstaller makes silent packages only).
+inline bool HaveWindowModule() {
+  return fs::exists(fs::path(INSTALLER_PATH).parent_path() / "InstallerUI.so");
+}
+
+// For the tests that build interactive packages.
+#define SKIP_WITHOUT_WINDOW_MODULE()                   \
+  if (!buildertest::HaveWindowModule()) {              \
+    GTEST_SKIP() << "built without the window module"; \
+  }
+
 // A test that runs mkinstaller and the Installers it builds in an isolated home, with
 // work/ (where they run) and src/ (for the trees to pack) made for it.
 class MkinstallerTest : public ::testing::Test {

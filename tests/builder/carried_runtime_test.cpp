@@ -27,6 +27,7 @@ class CarriedRuntime : public ::testing::Test {
   std::string silent_ = work_ + "/S.app";
 
   void SetUp() override {
+    SKIP_WITHOUT_WINDOW_MODULE();
     fs::create_directories(work_);
     WriteFile(work_ + "/hello.txt", "hello\n");
     ASSERT_EQ(Make({"-q", "-o", interactive_, work_ + "/hello.txt"}).status, 0);

@@ -86,7 +86,22 @@ TEST_F(Mkinstaller, TreeComesBackIdenticalThroughASilentInstallation) {
   EXPECT_TRUE(fs::is_empty(env_.tmp())) << "no work folders are left";
 }
 
+// A build without the window layers says why it makes no interactive package, and still
+// makes silent ones.
+TEST_F(Mkinstaller, WithoutTheWindowModuleOnlySilentPackagesAreMade) {
+  if (buildertest::HaveWindowModule()) GTEST_SKIP() << "this build has the window module";
+  WriteFile(src_ + "/a.txt", "a");
+  RunResult refused = Make({"-o", work_ + "/I.app", "-q", src_ + "/a.txt"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_TRUE(Contains(refused.err, "built without the window module")) << refused.err;
+  EXPECT_FALSE(fs::exists(work_ + "/I.app"));
+  RunResult silent = Make({"-o", work_ + "/S.app", "-q", "--silent", src_ + "/a.txt"});
+  ASSERT_EQ(silent.status, 0) << silent.err;
+  EXPECT_EQ(Install(work_ + "/S.app").status, 1);
+}
+
 TEST_F(Mkinstaller, BundleLayoutPlistAndDefaultStrings) {
+  SKIP_WITHOUT_WINDOW_MODULE();
   WriteFile(src_ + "/a.txt", "a");
   WriteFile(src_ + "/ReadMe", "read me");
   WriteFile(src_ + "/LICENSE", "license");
@@ -150,6 +165,7 @@ size_t ShippedKeyCount() {
 // Every bundle carries the shipped translations of the installer's own texts, unless its
 // author picks some, drops them, or gives a table of the same language.
 TEST_F(Mkinstaller, ShippedTranslationsComeWithEveryBundle) {
+  SKIP_WITHOUT_WINDOW_MODULE();
   WriteFile(src_ + "/a.txt", "a");
   WriteFile(src_ + "/Portuguese.lproj/Localizable.strings", "\"2007\" = \"Seguir\";\n");
   WriteFile(src_ + "/ja.lproj/ReadMe.txt", "read me");
@@ -219,6 +235,7 @@ TEST_F(Mkinstaller, ShippedTranslationsComeWithEveryBundle) {
 }
 
 TEST_F(Mkinstaller, BadInputIsRefusedPlainlyAndLeavesNothing) {
+  SKIP_WITHOUT_WINDOW_MODULE();
   WriteFile(src_ + "/a.txt", "a");
   fs::create_directories(src_ + "/Odd");
   WriteFile(src_ + "/Other/x", "x");
@@ -380,6 +397,7 @@ TEST_F(Mkinstaller, StrangersFoldersDecideNothing) {
 }
 
 TEST_F(Mkinstaller, NamesTheFormatCannotCarryAreRefusedNotChanged) {
+  SKIP_WITHOUT_WINDOW_MODULE();
   WriteFile(src_ + "/Both/Caf\xC3\xA9", "composed");
   WriteFile(src_ + "/Both/Cafe\xCC\x81", "decomposed");
   WriteFile(src_ + "/Feed/line\nfeed", "x");
@@ -452,6 +470,7 @@ TEST_F(Mkinstaller, TextsThatCannotBeShownAsWrittenAreWarnedAbout) {
 }
 
 TEST_F(Mkinstaller, ListAndVerify) {
+  SKIP_WITHOUT_WINDOW_MODULE();
   std::string saver = MakeSaver();
   std::string bundle = work_ + "/L.app";
   RunResult made =
@@ -525,6 +544,7 @@ TEST_F(Mkinstaller, VerifyNamesWhyADescriptionDoesNotLoad) {
 }
 
 TEST_F(Mkinstaller, ExampleBuildsAndVerifies) {
+  SKIP_WITHOUT_WINDOW_MODULE();
   std::string example = env_.dir() / "example";
   ASSERT_EQ(buildertest::Run({"python3", MAKE_EXAMPLE_PATH, example}, work_).status, 0);
   std::string bundle = work_ + "/Example Installer.app";

@@ -216,6 +216,7 @@ TEST_F(TreeAndTrust, RefusalsOfTreesThatWouldLoseOrReplaceSomething) {
 }
 
 TEST_F(TreeAndTrust, PackagesThatWouldDoNothingOrShowBlankPagesAreToldOf) {
+  SKIP_WITHOUT_WINDOW_MODULE();
   WriteFile(src_ + "/a.txt", "a");
   WriteFile(src_ + "/ReadMe.txt", "read me");
   struct Case {
@@ -246,6 +247,7 @@ TEST_F(TreeAndTrust, PackagesThatWouldDoNothingOrShowBlankPagesAreToldOf) {
 }
 
 TEST_F(TreeAndTrust, VerifyReportsEachKindOfDamage) {
+  SKIP_WITHOUT_WINDOW_MODULE();
   WriteFile(src_ + "/one.txt", std::string(5000, '1'));
   WriteFile(src_ + "/two.txt", std::string(5000, '2'));
   WriteFile(src_ + "/ReadMe.txt", "read me");

@@ -53,6 +53,7 @@ class WindowModule : public ::testing::Test {
 };
 
 TEST_F(WindowModule, EveryBundleCarriesIt) {
+  SKIP_WITHOUT_WINDOW_MODULE();
   ASSERT_TRUE(fs::exists(module_));
   for (bool silent : {false, true}) {
     std::string bundle = work_ + (silent ? "/Silent.app" : "/Windows.app");
@@ -76,6 +77,7 @@ TEST_F(WindowModule, SilentRunLoadsNoWindowSystem) {
 }
 
 TEST_F(WindowModule, InteractiveRunLoadsItWhole) {
+  SKIP_WITHOUT_WINDOW_MODULE();
   ASSERT_EQ(Make({"-q", "-o", work_ + "/I.app", work_ + "/hello.txt"}).status, 0);
   RunResult run = Install(work_ + "/I.app", true);
   // Every symbol resolved, and its initialisers ran; without a display the wizard then
@@ -86,6 +88,7 @@ TEST_F(WindowModule, InteractiveRunLoadsItWhole) {
 }
 
 TEST_F(WindowModule, WithoutItAnInteractiveRunIsAWizardThatCannotOpen) {
+  SKIP_WITHOUT_WINDOW_MODULE();
   for (bool silent : {false, true}) {
     std::string bundle = work_ + (silent ? "/S.app" : "/I.app");
     std::vector<std::string> args = {"-q", "-o", bundle, work_ + "/hello.txt"};
