@@ -447,7 +447,8 @@ bool BundleBuilder::CheckSource(const HostPath& path, const std::string& shown, 
   if (!IsFolderPath(path)) {
     ForkFile fork;
     fork.SetPath(path);
-    if (!fork.OpenDataFork(kForkRead)) return Fail(shown + ": cannot be read");
+    ClearLastFileError();
+    if (!fork.OpenDataFork(kForkRead)) return Fail(shown + ": cannot be read" + Cause());
     fork.Close();
     return true;
   }
@@ -464,6 +465,9 @@ bool BundleBuilder::CheckSource(const HostPath& path, const std::string& shown, 
     std::vector<std::pair<uint64_t, uint64_t>>& folders;
     ~Leave() { folders.pop_back(); }
   } leave{openFolders_};
+  // Listed as empty, its contents would be left out without a word.
+  ClearLastFileError();
+  if (!CanListFolder(path)) return Fail(shown + ": the folder cannot be read" + Cause());
   std::vector<FolderEntry> entries;
   ListFolder(path, &entries);
   for (const std::string& orphan : OrphanSidecarNames(path)) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/fs/CatalogIterator.h"
 #include "platform/fs/OrphanSidecars.h"
 #include "platform/fs/TreeFiles.h"
 
@@ -22,6 +23,11 @@ bool ListFolder(const HostPath& folder, std::vector<FolderEntry>* entries) {
     return a.name != b.name ? a.name < b.name : a.hostName < b.hostName;
   });
   return named;
+}
+
+bool CanListFolder(const HostPath& folder) {
+  platform::fs::CatalogIterator listing;
+  return folder.IsAbsolute() && listing.Open(folder.Bytes()) == noErr;
 }
 
 std::vector<std::string> OrphanSidecarNames(const HostPath& folder) {

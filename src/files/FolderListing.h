@@ -23,6 +23,10 @@ struct FolderEntry {
 // entries and true.
 bool ListFolder(const HostPath& folder, std::vector<FolderEntry>* entries);
 
+// Whether folder's entries can be read, for code that must not take a folder it may
+// not list for an empty one. When not, LastFileErrorText gives the host's reason.
+bool CanListFolder(const HostPath& folder);
+
 // The sidecar files (._NAME) in folder whose object is not beside them, by their names
 // in the host's bytes: listings leave them out, so what would be lost with them can be
 // told.

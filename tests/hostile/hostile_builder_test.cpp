@@ -150,15 +150,46 @@ TEST_F(HostileBuild, TextsAndPicturesThatAreNotFilesAreRefused) {
   }
 }
 
-TEST_F(HostileBuild, AnUnreadableFileIsRefused) {
-  if (hostile::IsRoot()) {
-    GTEST_SKIP() << "root reads files without read permission; the named pipe, link and "
-                    "device cases stand in for it";
-  }
+TEST_F(HostileBuild, SourcesTheUserMayNotReadAreRefused) {
+  // Root reads everything, so as root the builder runs as another user.
+  const int nobody = 65534;
+  WriteFile(src_ + "/Tree/ok.txt", "fine");
   WriteFile(src_ + "/Tree/secret.txt", "secret");
-  fs::permissions(src_ + "/Tree/secret.txt", fs::perms::none);
-  const std::string output = work_ + "/A.app";
-  ExpectRefused(Make({"-o", output, src_ + "/Tree"}), "secret.txt", output);
+  WriteFile(src_ + "/Tree/Closed/inside.txt", "would be lost");
+  RunOptions options;
+  if (hostile::IsRoot()) {
+    for (fs::path p = top_; p != p.parent_path(); p = p.parent_path()) {
+      if (p == fs::temp_directory_path()) break;
+      fs::permissions(p, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(top_)) {
+      fs::permissions(entry.path(), fs::perms::others_read | fs::perms::others_exec,
+                      fs::perm_options::add);
+    }
+    for (const std::string& p : {work_, tmp_}) ASSERT_EQ(chown(p.c_str(), nobody, nobody), 0);
+    options.uid = nobody;
+  }
+  const fs::perms searchOnly =
+      fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+  struct Case {
+    const char* what;
+    std::string path;
+    fs::perms perms;
+  } cases[] = {
+      {"a file", src_ + "/Tree/secret.txt", fs::perms::none},
+      // Listed as empty, a folder would be packed without what it holds, and no word.
+      {"a folder", src_ + "/Tree/Closed", searchOnly},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::perms before = fs::status(c.path).permissions();
+    fs::permissions(c.path, c.perms);
+    const std::string output = work_ + "/A.app";
+    RunResult result = Make({"-o", output, src_ + "/Tree"}, options);
+    ExpectRefused(result, fs::path(c.path).filename().string() + ": ", output);
+    EXPECT_NE(result.err.find("Permission denied"), std::string::npos) << result.err;
+    fs::permissions(c.path, before);
+  }
 }
 
 TEST_F(HostileBuild, AFileSizeLimitFailsTheBuildCleanly) {
