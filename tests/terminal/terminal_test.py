@@ -606,8 +606,9 @@ def case_options(root):
     run = work.run(["--help"])
     out = run.stdout.decode()
     check(run.returncode == 0 and all(o in out for o in ("--terminal", "--windows",
-                                                         "--unattended", "--accept-license")),
-          "options: --help lists the options", out)
+                                                         "--unattended", "--accept-license",
+                                                         "3 when")),
+          "options: --help lists the options and the exit statuses", out)
     for args in (["--windows"], []):
         run = work.run(args)
         err = own_lines(run.stderr)
