@@ -6,32 +6,19 @@
 
 #include "platform/gui/Window.h"
 #include "platform/gui/WindowSystem.h"
+#include "platform/gui/detail/HandleRegistry.h"
 
 namespace platform::gui {
 
 namespace {
 
-// Every control object ever made (never freed, so handles stay unique) and the live ones.
-std::vector<Control*>& Everything() {
-  static auto* all = new std::vector<Control*>;
-  return *all;
-}
-std::vector<Control*>& LiveControls() {
-  static auto* live = new std::vector<Control*>;
-  return *live;
-}
-
-void Unlist(Control* control) {
-  auto& live = LiveControls();
-  live.erase(std::remove(live.begin(), live.end(), control), live.end());
-}
+using Registry = detail::HandleRegistry<Control>;
 
 }  // namespace
 
 Control* Control::FromHandle(ControlRef handle) {
   if (handle == nullptr) return nullptr;
-  auto& live = LiveControls();
-  if (std::find(live.begin(), live.end(), handle) == live.end()) return nullptr;
+  if (!Registry::Of().IsLive(handle)) return nullptr;
   // A widget deleted behind the layer's back leaves nothing to work on.
   if (!handle->widget_) {
     handle->Dispose();
@@ -47,7 +34,6 @@ Control* Control::Create(Window* window, OSType kind, const Rect& bounds, QWidge
     return nullptr;
   }
   auto* control = new Control;
-  Everything().push_back(control);
   control->kind_ = kind;
   control->owner_ = window;
   control->widget_ = widget;
@@ -55,7 +41,7 @@ Control* Control::Create(Window* window, OSType kind, const Rect& bounds, QWidge
   widget->setGeometry(bounds.left, bounds.top, std::max(0, bounds.right - bounds.left),
                       std::max(0, bounds.bottom - bounds.top));
   widget->show();
-  LiveControls().push_back(control);
+  Registry::Of().Add(control);
   window->AddControl(control);
   return control;
 }
@@ -63,7 +49,7 @@ Control* Control::Create(Window* window, OSType kind, const Rect& bounds, QWidge
 void Control::Dispose() {
   if (!alive_) return;
   alive_ = false;
-  Unlist(this);
+  Registry::Of().Retire(this);
   if (owner_ != nullptr) owner_->RemoveControl(this);
   QWidget* widget = widget_;
   widget_ = nullptr;
@@ -76,7 +62,7 @@ void Control::Dispose() {
 
 void Control::Forget() {
   alive_ = false;
-  Unlist(this);
+  Registry::Of().Retire(this);
   widget_ = nullptr;
 }
 

@@ -13,20 +13,13 @@
 #include "platform/gui/EventHandler.h"
 #include "platform/gui/EventManager.h"
 #include "platform/gui/WindowSystem.h"
+#include "platform/gui/detail/HandleRegistry.h"
 
 namespace platform::gui {
 
 namespace {
 
-// Every window object ever made (never freed, so handles stay unique) and the live ones.
-std::vector<Window*>& Everything() {
-  static auto* all = new std::vector<Window*>;
-  return *all;
-}
-std::vector<Window*>& LiveWindows() {
-  static auto* live = new std::vector<Window*>;
-  return *live;
-}
+using Registry = detail::HandleRegistry<Window>;
 
 unsigned long g_frontCounter = 0;
 
@@ -149,14 +142,13 @@ SInt16 Clamp16(int value) { return static_cast<SInt16>(std::clamp(value, -32768,
 
 Window* Window::FromHandle(WindowRef handle) {
   if (handle == nullptr) return nullptr;
-  auto& live = LiveWindows();
-  return std::find(live.begin(), live.end(), handle) != live.end() ? handle : nullptr;
+  return Registry::Of().IsLive(handle) ? handle : nullptr;
 }
 
 Window* Window::FromWidget(const QWidget* widget) {
   if (widget == nullptr) return nullptr;
   const QWidget* top = widget->window();
-  for (Window* window : LiveWindows()) {
+  for (Window* window : Registry::Of().Live()) {
     if (window->widget_ == top) return window;
   }
   return nullptr;
@@ -164,19 +156,18 @@ Window* Window::FromWidget(const QWidget* widget) {
 
 Window* Window::FromQWindow(const QWindow* qwindow) {
   if (qwindow == nullptr) return nullptr;
-  for (Window* window : LiveWindows()) {
+  for (Window* window : Registry::Of().Live()) {
     if (window->widget_ && window->widget_->windowHandle() == qwindow) return window;
   }
   return nullptr;
 }
 
-std::vector<Window*> Window::All() { return LiveWindows(); }
+std::vector<Window*> Window::All() { return Registry::Of().Live(); }
 
 Window* Window::Create(WindowClass windowClass, WindowAttributes attributes,
                        const Rect& contentBounds) {
   if (!StartWindowSystem()) return nullptr;
   auto* window = new Window;
-  Everything().push_back(window);
   window->class_ = windowClass;
   window->attributes_ = attributes;
   QWidget* widget;
@@ -193,7 +184,7 @@ Window* Window::Create(WindowClass windowClass, WindowAttributes attributes,
   widget->setGeometry(contentBounds.left, contentBounds.top, width, height);
   if (!(attributes & kWindowResizableAttribute)) widget->setFixedSize(width, height);
   window->knownBounds = window->CurrentBounds();
-  LiveWindows().push_back(window);
+  Registry::Of().Add(window);
   return window;
 }
 
@@ -242,13 +233,12 @@ void Window::Dispose() {
   if (!alive_) return;
   // Sheets first: their widgets are children of this window's widget.
   std::vector<Window*> sheets;
-  for (Window* other : LiveWindows()) {
+  for (Window* other : Registry::Of().Live()) {
     if (other->sheetParent == this) sheets.push_back(other);
   }
   for (Window* sheet : sheets) sheet->Dispose();
   alive_ = false;
-  auto& live = LiveWindows();
-  live.erase(std::remove(live.begin(), live.end(), this), live.end());
+  Registry::Of().Retire(this);
   if (modalLoop != nullptr) modalLoop->exit();
   for (ControlRef control : controls_) control->Forget();
   controls_.clear();
@@ -289,7 +279,7 @@ Window* Window::TopSheet() {
   Window* top = this;
   for (bool found = true; found;) {
     found = false;
-    for (Window* other : LiveWindows()) {
+    for (Window* other : Registry::Of().Live()) {
       if (other->sheetParent == top && other->widget_ && other->widget_->isVisible()) {
         top = other;
         found = true;
@@ -325,7 +315,7 @@ void Window::OnGeometryChanged() {
   if (!alive_) return;
   // Open sheets move along with the window they hang from, step by step. Their own
   // handlers hear of the move and may dispose windows meanwhile.
-  std::vector<Window*> windows = LiveWindows();
+  std::vector<Window*> windows = Registry::Of().Live();
   for (Window* sheet : windows) {
     if (!alive_) return;
     if (FromHandle(sheet) == sheet && sheet->sheetParent == this && sheet->widget_ &&
