@@ -10,7 +10,7 @@
 
 #include "FuzzSupport.h"
 #include "platform/fs/AppleDouble.h"
-#include "platform/fs/Sidecar.h"
+#include "platform/fs/detail/Sidecar.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "platform/fs/AppleDouble.h"
 #include "platform/fs/Catalog.h"
 #include "platform/fs/Fork.h"
-#include "platform/fs/Sidecar.h"
+#include "platform/fs/detail/Sidecar.h"
 
 namespace pfs = platform::fs;
 namespace stdfs = std::filesystem;

@@ -12,8 +12,8 @@
 #include "platform/fs/AppleDouble.h"
 #include "platform/fs/Catalog.h"
 #include "platform/fs/Fork.h"
-#include "platform/fs/FreshFolders.h"
 #include "platform/fs/NewFile.h"
+#include "platform/fs/detail/FreshFolders.h"
 
 namespace pfs = platform::fs;
 namespace stdfs = std::filesystem;

@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/bundle/FileBytes.h"
 #include "platform/bundle/MainBundle.h"
 #include "platform/bundle/StringsTable.h"
+#include "platform/bundle/detail/FileBytes.h"
 
 namespace platform::bundle {
 namespace {

@@ -8,10 +8,10 @@
 #include <optional>
 #include <vector>
 
-#include "platform/bundle/FileBytes.h"
 #include "platform/bundle/InfoPlist.h"
 #include "platform/bundle/Languages.h"
 #include "platform/bundle/LocalizedStrings.h"
+#include "platform/bundle/detail/FileBytes.h"
 
 namespace platform::bundle {
 namespace {

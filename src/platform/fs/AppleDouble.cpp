@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "platform/fs/BigEndian.h"
 #include "platform/fs/PathConversion.h"
+#include "platform/fs/detail/BigEndian.h"
 
 namespace platform::fs {
 namespace {

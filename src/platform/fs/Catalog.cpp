@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "platform/fs/AppleDouble.h"
-#include "platform/fs/Descriptor.h"
-#include "platform/fs/FreshFolders.h"
 #include "platform/fs/PathConversion.h"
-#include "platform/fs/Sidecar.h"
 #include "platform/fs/StatusFromErrno.h"
+#include "platform/fs/detail/Descriptor.h"
+#include "platform/fs/detail/FreshFolders.h"
+#include "platform/fs/detail/Sidecar.h"
 
 namespace platform::fs {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "platform/MacTypes.h"
-#include "platform/fs/BigEndian.h"
+#include "platform/fs/detail/BigEndian.h"
 
 namespace platform::fs {
 

@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
-#include "platform/fs/Descriptor.h"
 #include "platform/fs/StatusFromErrno.h"
+#include "platform/fs/detail/Descriptor.h"
 
 namespace platform::fs {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "platform/MacTypes.h"
 #include "platform/fs/FinderInfo.h"
-#include "platform/fs/Sidecar.h"
+#include "platform/fs/detail/Sidecar.h"
 
 namespace platform::fs {
 

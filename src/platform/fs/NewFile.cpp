@@ -8,12 +8,12 @@
 #include <cerrno>
 
 #include "platform/fs/AppleDouble.h"
-#include "platform/fs/Descriptor.h"
-#include "platform/fs/FreshFolders.h"
 #include "platform/fs/NameLimit.h"
 #include "platform/fs/PathConversion.h"
 #include "platform/fs/Replacement.h"
 #include "platform/fs/StatusFromErrno.h"
+#include "platform/fs/detail/Descriptor.h"
+#include "platform/fs/detail/FreshFolders.h"
 
 namespace platform::fs {
 namespace {

@@ -13,9 +13,9 @@
 #include <QScreen>
 #include <QString>
 
-#include "platform/gui/Window.h"
 #include "platform/gui/WindowManager.h"
 #include "platform/gui/WindowSystem.h"
+#include "platform/gui/detail/Window.h"
 
 namespace platform::gui {
 namespace {

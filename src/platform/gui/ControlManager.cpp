@@ -6,9 +6,9 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "platform/gui/Control.h"
-#include "platform/gui/Window.h"
 #include "platform/gui/WindowSystem.h"
+#include "platform/gui/detail/Control.h"
+#include "platform/gui/detail/Window.h"
 
 namespace platform::gui {
 

@@ -8,9 +8,9 @@
 #include <QWindow>
 #include <vector>
 
-#include "platform/gui/EventHandler.h"
-#include "platform/gui/Window.h"
 #include "platform/gui/WindowSystem.h"
+#include "platform/gui/detail/EventHandler.h"
+#include "platform/gui/detail/Window.h"
 
 namespace platform::gui {
 

@@ -4,8 +4,8 @@
 #include <QPainter>
 #include <QWidget>
 
-#include "platform/gui/Control.h"
-#include "platform/gui/Window.h"
+#include "platform/gui/detail/Control.h"
+#include "platform/gui/detail/Window.h"
 
 namespace platform::gui {
 

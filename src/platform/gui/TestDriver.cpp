@@ -9,9 +9,9 @@
 #include <QPixmap>
 #include <QWindow>
 
-#include "platform/gui/Control.h"
-#include "platform/gui/Window.h"
 #include "platform/gui/WindowSystem.h"
+#include "platform/gui/detail/Control.h"
+#include "platform/gui/detail/Window.h"
 
 namespace platform::gui {
 

@@ -8,7 +8,7 @@
 #include <QTextDocument>
 #include <algorithm>
 
-#include "platform/gui/Window.h"
+#include "platform/gui/detail/Window.h"
 
 namespace platform::gui {
 

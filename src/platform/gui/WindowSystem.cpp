@@ -13,9 +13,9 @@
 
 #include "platform/gui/Alert.h"
 #include "platform/gui/EventManager.h"
-#include "platform/gui/QtStartup.h"
-#include "platform/gui/Window.h"
 #include "platform/gui/WindowManager.h"
+#include "platform/gui/detail/QtStartup.h"
+#include "platform/gui/detail/Window.h"
 
 namespace platform::gui {
 

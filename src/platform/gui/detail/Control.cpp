@@ -1,12 +1,12 @@
-#include "platform/gui/Control.h"
+#include "platform/gui/detail/Control.h"
 
 #include <QProgressBar>
 #include <algorithm>
 #include <vector>
 
-#include "platform/gui/Window.h"
 #include "platform/gui/WindowSystem.h"
 #include "platform/gui/detail/HandleRegistry.h"
+#include "platform/gui/detail/Window.h"
 
 namespace platform::gui {
 

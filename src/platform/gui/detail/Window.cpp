@@ -1,4 +1,4 @@
-#include "platform/gui/Window.h"
+#include "platform/gui/detail/Window.h"
 
 #include <QCloseEvent>
 #include <QDialog>
@@ -9,10 +9,10 @@
 #include <QWindow>
 #include <algorithm>
 
-#include "platform/gui/Control.h"
-#include "platform/gui/EventHandler.h"
 #include "platform/gui/EventManager.h"
 #include "platform/gui/WindowSystem.h"
+#include "platform/gui/detail/Control.h"
+#include "platform/gui/detail/EventHandler.h"
 #include "platform/gui/detail/HandleRegistry.h"
 
 namespace platform::gui {

@@ -1,4 +1,4 @@
-#include "platform/gui/EventHandler.h"
+#include "platform/gui/detail/EventHandler.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "platform/fs/Descriptor.h"
+#include "platform/fs/detail/Descriptor.h"
 
 #include <signal.h>
 #include <unistd.h>

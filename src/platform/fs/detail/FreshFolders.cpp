@@ -1,4 +1,4 @@
-#include "platform/fs/FreshFolders.h"
+#include "platform/fs/detail/FreshFolders.h"
 
 #include <mutex>
 #include <unordered_set>

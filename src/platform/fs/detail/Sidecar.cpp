@@ -1,4 +1,4 @@
-#include "platform/fs/Sidecar.h"
+#include "platform/fs/detail/Sidecar.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/fs/AppleDouble.h"
-#include "platform/fs/Descriptor.h"
 #include "platform/fs/StatusFromErrno.h"
+#include "platform/fs/detail/Descriptor.h"
 
 namespace platform::fs {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/gui/QtStartup.h"
+#include "platform/gui/detail/QtStartup.h"
 
 #include <fcntl.h>
 #include <unistd.h>

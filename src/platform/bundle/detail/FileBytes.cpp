@@ -1,4 +1,4 @@
-#include "platform/bundle/FileBytes.h"
+#include "platform/bundle/detail/FileBytes.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
