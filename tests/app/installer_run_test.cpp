@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "../support/TestEnv.h"
-#include "InstallerBundle.h"
 #include "app/ClosingScript.h"
 #include "files/ForkFile.h"
+#include "support/InstallerBundle.h"
+#include "support/TestEnv.h"
 
 namespace fs = std::filesystem;
 using testbundle::Description;

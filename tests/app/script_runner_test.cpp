@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <string>
 
-#include "../support/TestEnv.h"
 #include "app/ClosingScript.h"
 #include "app/ScriptRunner.h"
+#include "support/TestEnv.h"
 
 namespace {
 

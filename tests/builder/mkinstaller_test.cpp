@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "../support/MalformedDescriptions.h"
 #include "BuilderTestSupport.h"
+#include "support/MalformedDescriptions.h"
 
 namespace {
 

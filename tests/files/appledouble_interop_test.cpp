@@ -3,8 +3,8 @@
 
 #include <cstdlib>
 
-#include "../support/TestEnv.h"
 #include "files/ForkFile.h"
+#include "support/TestEnv.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <set>
 
-#include "../support/TestEnv.h"
 #include "files/Folders.h"
 #include "files/ForkFile.h"
 #include "files/PathString.h"
 #include "platform/bundle/MainBundle.h"
+#include "support/TestEnv.h"
 
 namespace stdfs = std::filesystem;
 using testenv::ReadFile;

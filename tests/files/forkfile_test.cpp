@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "../support/TestEnv.h"
 #include "files/PathString.h"
+#include "support/TestEnv.h"
 
 namespace stdfs = std::filesystem;
 using testenv::ReadFile;

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <string>
 
-#include "../support/TestEnv.h"
 #include "files/ForkFile.h"
 #include "files/PathString.h"
 #include "platform/bundle/MainBundle.h"
+#include "support/TestEnv.h"
 
 namespace stdfs = std::filesystem;
 using testenv::ReadFile;

@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "../support/TestEnv.h"
 #include "files/PathString.h"
 #include "platform/bundle/MainBundle.h"
+#include "support/TestEnv.h"
 
 namespace {
 

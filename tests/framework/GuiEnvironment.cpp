@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "../support/TestEnv.h"
+#include "support/TestEnv.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 
-#include "../support/TestEnv.h"
 #include "ProbeWindow.h"
 #include "framework/AppWindow.h"
 #include "framework/ProgressBar.h"
@@ -15,6 +14,7 @@
 #include "platform/gui/ControlManager.h"
 #include "platform/gui/TestDriver.h"
 #include "platform/gui/WindowManager.h"
+#include "support/TestEnv.h"
 
 namespace gui = platform::gui;
 

@@ -2,9 +2,9 @@
 // this platform does not have.
 #include <gtest/gtest.h>
 
-#include "../support/TestEnv.h"
 #include "framework/SystemQueries.h"
 #include "strings/SystemStrings.h"
+#include "support/TestEnv.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-#include "../support/TestEnv.h"
+#include "support/TestEnv.h"
 
 extern char** environ;
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "../support/MalformedDescriptions.h"
 #include "HostileSupport.h"
+#include "support/MalformedDescriptions.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "../support/TestEnv.h"
 #include "files/ForkFile.h"
 #include "install/InstallFile.h"
 #include "install/InstallFolder.h"
 #include "install/InstallItem.h"
 #include "install/InstallProgress.h"
+#include "support/TestEnv.h"
 #include "xml/XmlChildren.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlReader.h"

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "../support/TestEnv.h"
 #include "files/ForkFile.h"
 #include "install/Payload.h"
 #include "install/PayloadDecoder.h"
 #include "platform/bundle/MainBundle.h"
+#include "support/TestEnv.h"
 
 namespace {
 

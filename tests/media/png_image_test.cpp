@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "PngWriter.h"
 #include "media/PngImage.h"
+#include "support/PngWriter.h"
 #include "support/TestEnv.h"
 
 namespace {

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "../support/TestEnv.h"
 #include "install/InstallProgress.h"
 #include "install/PayloadPrefetch.h"
 #include "package/InstallerPackage.h"
 #include "platform/bundle/MainBundle.h"
+#include "support/TestEnv.h"
 
 namespace fs = std::filesystem;
 

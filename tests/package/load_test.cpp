@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "../support/TestEnv.h"
 #include "install/InstallProgress.h"
 #include "install/Payload.h"
 #include "package/InstallerPackage.h"
 #include "platform/bundle/MainBundle.h"
+#include "support/TestEnv.h"
 
 namespace fs = std::filesystem;
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "../support/TestEnv.h"
 #include "install/InstallFile.h"
 #include "install/InstallFolder.h"
 #include "install/Payload.h"
 #include "package/InstallerPackage.h"
+#include "support/TestEnv.h"
 #include "xml/XmlChildren.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlReader.h"

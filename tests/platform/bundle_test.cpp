@@ -2,12 +2,12 @@
 
 #include <filesystem>
 
-#include "../support/TestEnv.h"
 #include "platform/bundle/InfoPlist.h"
 #include "platform/bundle/Languages.h"
 #include "platform/bundle/LocalizedStrings.h"
 #include "platform/bundle/MainBundle.h"
 #include "platform/bundle/StringsTable.h"
+#include "support/TestEnv.h"
 
 namespace pb = platform::bundle;
 using testenv::ScopedEnv;
@@ -72,8 +72,8 @@ TEST(Languages, FolderNamesOfALocale) {
       {"ja_JP.UTF-8", {"ja_JP", "ja-JP", "ja", "Japanese"}},
       {"zh_CN.UTF-8",
        {"zh_Hans_CN", "zh-Hans-CN", "zh_Hans", "zh-Hans", "zh_CN", "zh-CN", "zh", "Chinese"}},
-      {"zh_TW", {"zh_Hant_TW", "zh-Hant-TW", "zh_Hant", "zh-Hant", "zh_TW", "zh-TW", "zh",
-                 "Chinese"}},
+      {"zh_TW",
+       {"zh_Hant_TW", "zh-Hant-TW", "zh_Hant", "zh-Hant", "zh_TW", "zh-TW", "zh", "Chinese"}},
       {"zh-Hant", {"zh-Hant", "zh_Hant", "zh", "Chinese"}},
       {"zh", {"zh_Hans", "zh-Hans", "zh", "Chinese"}},
       {"sr_RS@latin", {"sr_Latn_RS", "sr-Latn-RS", "sr_Latn", "sr-Latn", "sr_RS", "sr-RS", "sr"}},
@@ -104,8 +104,11 @@ TEST_F(Bundle, PreferredLanguagesComeFromTheEnvironment) {
       {"C", {}, "de_DE.UTF-8", "fr", {}},
       {"POSIX", {}, {}, "fr", {}},
       {{}, {}, "C.UTF-8", "fr", {}},
-      {{}, {}, "fr_FR.UTF-8", "pt_BR:en", {"pt_BR", "pt-BR", "pt", "Portuguese", "en", "English",
-                                          "fr_FR", "fr-FR", "fr", "French"}},
+      {{},
+       {},
+       "fr_FR.UTF-8",
+       "pt_BR:en",
+       {"pt_BR", "pt-BR", "pt", "Portuguese", "en", "English", "fr_FR", "fr-FR", "fr", "French"}},
       {{}, {}, "de_DE.UTF-8", "::de", {"de", "German", "de_DE", "de-DE"}},
   };
   for (const auto& c : cases) {
@@ -146,8 +149,8 @@ TEST_F(Bundle, ResourcesAreFoundInOrder) {
   // Folders named as desktops name languages today.
   WriteFile(Resource("zh-Hans.lproj/a.txt"), "zh");
   WriteFile(Resource("pt-BR.lproj/a.txt"), "pt");
-  for (const auto& [locale, folder] : {std::pair{"zh_CN.UTF-8", "zh-Hans"},
-                                       std::pair{"pt_BR.UTF-8", "pt-BR"}}) {
+  for (const auto& [locale, folder] :
+       {std::pair{"zh_CN.UTF-8", "zh-Hans"}, std::pair{"pt_BR.UTF-8", "pt-BR"}}) {
     ScopedEnv lang("LANG", locale);
     ASSERT_TRUE(pb::FindResource("a.txt", &path, &isFolder));
     EXPECT_EQ(path, Resource(std::string(folder) + ".lproj/a.txt"));

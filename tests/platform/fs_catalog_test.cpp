@@ -5,10 +5,10 @@
 #include <cstring>
 #include <filesystem>
 
-#include "../support/TestEnv.h"
 #include "platform/fs/Catalog.h"
 #include "platform/fs/CatalogIterator.h"
 #include "platform/fs/Fork.h"
+#include "support/TestEnv.h"
 
 namespace pfs = platform::fs;
 namespace stdfs = std::filesystem;

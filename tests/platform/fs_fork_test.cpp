@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <vector>
 
-#include "../support/TestEnv.h"
 #include "platform/fs/AppleDouble.h"
 #include "platform/fs/Catalog.h"
 #include "platform/fs/Fork.h"
 #include "platform/fs/detail/Sidecar.h"
+#include "support/TestEnv.h"
 
 namespace pfs = platform::fs;
 namespace stdfs = std::filesystem;

@@ -8,12 +8,12 @@
 #include <filesystem>
 #include <string>
 
-#include "../support/TestEnv.h"
 #include "platform/fs/AppleDouble.h"
 #include "platform/fs/Catalog.h"
 #include "platform/fs/Fork.h"
 #include "platform/fs/NewFile.h"
 #include "platform/fs/detail/FreshFolders.h"
+#include "support/TestEnv.h"
 
 namespace pfs = platform::fs;
 namespace stdfs = std::filesystem;

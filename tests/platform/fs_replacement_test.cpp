@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "../support/TestEnv.h"
 #include "platform/fs/Replacement.h"
+#include "support/TestEnv.h"
 
 namespace pfs = platform::fs;
 namespace stdfs = std::filesystem;

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "../support/TestEnv.h"
 #include "platform/fs/SpecialFolders.h"
+#include "support/TestEnv.h"
 
 namespace pfs = platform::fs;
 namespace stdfs = std::filesystem;

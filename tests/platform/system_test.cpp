@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "../support/TestEnv.h"
 #include "platform/system/EntryPoints.h"
 #include "platform/system/SystemVersion.h"
+#include "support/TestEnv.h"
 
 namespace ps = platform::system;
 

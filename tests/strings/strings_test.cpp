@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "../support/TestEnv.h"
 #include "platform/bundle/MainBundle.h"
 #include "strings/CFStringHolder.h"
 #include "strings/CStringBuffer.h"
 #include "strings/Localized.h"
 #include "strings/SystemStrings.h"
+#include "support/TestEnv.h"
 
 using testenv::ScopedEnv;
 
@@ -212,9 +212,9 @@ TEST_F(Localised, EachKeyFallsBackOnItsOwn) {
   };
   ScopedEnv lang("LANG", "fr_FR.UTF-8");
   ScopedEnv language("LANGUAGE", "de_CH:fr");
-  for (const Case& c : {Case{2007, u"Weiter"}, Case{1000, u"Fran\u00e7ais 1000"},
-                        Case{1001, u"English 1001"}, Case{1003, u"Disagree"},
-                        Case{4242, u"4242"}}) {
+  for (const Case& c :
+       {Case{2007, u"Weiter"}, Case{1000, u"Fran\u00e7ais 1000"}, Case{1001, u"English 1001"},
+        Case{1003, u"Disagree"}, Case{4242, u"4242"}}) {
     EXPECT_EQ(Units(CopyStringNumberText(c.number)), c.text) << c.number;
   }
   CFStringHolder holder;

@@ -3,13 +3,13 @@
 // INSTALLER_ROOT at temporary folders so that nothing outside them is touched.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
-
-#include <unistd.h>
 
 namespace testenv {
 

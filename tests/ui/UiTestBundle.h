@@ -7,13 +7,12 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
 
-#include "../support/TestEnv.h"
 #include "platform/bundle/MainBundle.h"
 #include "platform/bundle/StringsTable.h"
 #include "platform/gui/Alert.h"
@@ -21,6 +20,7 @@
 #include "platform/gui/TestDriver.h"
 #include "platform/gui/WindowManager.h"
 #include "platform/text/TextEncoding.h"
+#include "support/TestEnv.h"
 
 namespace uitest {
 
@@ -170,8 +170,8 @@ inline std::string ShippedText(const std::string& language, int number) {
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   platform::bundle::StringsTable table;
   std::u16string text;
-  if (!table.Parse(bytes) || !table.Lookup(platform::text::DecodeMacRoman(std::to_string(number)),
-                                           &text)) {
+  if (!table.Parse(bytes) ||
+      !table.Lookup(platform::text::DecodeMacRoman(std::to_string(number)), &text)) {
     return "<missing>";
   }
   return platform::text::EncodeUtf8(text);

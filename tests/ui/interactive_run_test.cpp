@@ -4,13 +4,13 @@
 
 #include <optional>
 
-#include "../app/InstallerBundle.h"
 #include "WizardFixture.h"
 #include "app/Interactive.h"
 #include "media/TextView.h"
 #include "platform/bundle/MainBundle.h"
 #include "platform/gui/ControlManager.h"
 #include "platform/gui/TestDriver.h"
+#include "support/InstallerBundle.h"
 
 namespace {
 

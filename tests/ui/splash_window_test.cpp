@@ -10,9 +10,9 @@
 #include <functional>
 #include <string>
 
-#include "../media/PngWriter.h"
 #include "UiTestBundle.h"
 #include "platform/gui/ImageWellPane.h"
+#include "support/PngWriter.h"
 #include "ui/SplashWindow.h"
 
 namespace gui = platform::gui;

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "../support/MalformedDescriptions.h"
-#include "../support/TestEnv.h"
+#include "support/MalformedDescriptions.h"
+#include "support/TestEnv.h"
 #include "xml/XmlAttributes.h"
 #include "xml/XmlChildren.h"
 #include "xml/XmlNode.h"

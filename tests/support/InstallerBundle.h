@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 
-#include "../support/TestEnv.h"
+#include "support/TestEnv.h"
 
 extern char** environ;
 
