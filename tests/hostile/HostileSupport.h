@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/PackageText.h"
 #include "support/TestEnv.h"
 
 extern char** environ;
@@ -33,21 +34,8 @@ namespace hostile {
 
 namespace fs = std::filesystem;
 
-// The zlib stream of bytes, as the builder writes a payload.
-inline std::string Deflate(const std::string& bytes) {
-  uLongf size = compressBound(bytes.size());
-  std::string out(size, '\0');
-  compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-            reinterpret_cast<const Bytef*>(bytes.data()), bytes.size(), Z_DEFAULT_COMPRESSION);
-  out.resize(size);
-  return out;
-}
-
-// A description with the given installer attributes and body, in the writer's shape.
-inline std::string Description(const std::string& installerAttributes, const std::string& body) {
-  return "<xml version=\"1.0\">\n<installer " + installerAttributes + " >\n" + body +
-         "</installer>\n\n</xml>\n";
-}
+using testsupport::Deflate;
+using testsupport::Description;
 
 // Every object below root, by its path relative to root, with what it is: a file's
 // size, contents and permission bits, a folder's permission bits, a link's target.

@@ -17,20 +17,14 @@
 #include "install/PayloadPrefetch.h"
 #include "package/InstallerPackage.h"
 #include "platform/bundle/MainBundle.h"
+#include "support/PackageText.h"
 #include "support/TestEnv.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string Deflate(const std::string& bytes) {
-  uLongf size = compressBound(bytes.size());
-  std::string out(size, '\0');
-  compress(reinterpret_cast<Bytef*>(out.data()), &size,
-           reinterpret_cast<const Bytef*>(bytes.data()), bytes.size());
-  out.resize(size);
-  return out;
-}
+using testsupport::Deflate;
 
 std::string Text(size_t size, unsigned seed) {
   std::mt19937 random(seed);

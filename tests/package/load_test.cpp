@@ -10,20 +10,14 @@
 #include "install/Payload.h"
 #include "package/InstallerPackage.h"
 #include "platform/bundle/MainBundle.h"
+#include "support/PackageText.h"
 #include "support/TestEnv.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string Deflate(const std::string& bytes) {
-  uLongf size = compressBound(bytes.size());
-  std::string out(size, '\0');
-  compress(reinterpret_cast<Bytef*>(out.data()), &size,
-           reinterpret_cast<const Bytef*>(bytes.data()), bytes.size());
-  out.resize(size);
-  return out;
-}
+using testsupport::Deflate;
 
 class LoadTest : public ::testing::Test {
  protected:

@@ -11,21 +11,15 @@
 #include <set>
 #include <string>
 
+#include "support/PackageText.h"
 #include "support/TestEnv.h"
 
 extern char** environ;
 
 namespace testbundle {
 
-// The zlib stream of bytes, as the package builder writes a payload.
-inline std::string Deflate(const std::string& bytes) {
-  uLongf size = compressBound(bytes.size());
-  std::string out(size, '\0');
-  compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-            reinterpret_cast<const Bytef*>(bytes.data()), bytes.size(), Z_DEFAULT_COMPRESSION);
-  out.resize(size);
-  return out;
-}
+using testsupport::Deflate;
+using testsupport::Description;
 
 class Bundle {
  public:
@@ -69,12 +63,6 @@ class Bundle {
  private:
   std::string app_;
 };
-
-// A description with the given installer attributes and body, in the writer's shape.
-inline std::string Description(const std::string& installerAttributes, const std::string& body) {
-  return "<xml version=\"1.0\">\n<installer " + installerAttributes + " >\n" + body +
-         "</installer>\n\n</xml>\n";
-}
 
 // Every path below root with its size (folders as "/"), for "nothing changed" checks.
 inline std::string Snapshot(const std::string& root) {

@@ -13,15 +13,12 @@
 #include "package/InstallerPackage.h"
 #include "platform/gui/ControlManager.h"
 #include "platform/gui/WindowManager.h"
+#include "support/PackageText.h"
 #include "ui/InstallerWindow.h"
 
 namespace uitest {
 
-// An installer element around body.
-inline std::string Description(const std::string& installerAttributes, const std::string& body) {
-  return "<xml version=\"1.0\">\n<installer " + installerAttributes + " >\n" + body +
-         "</installer>\n</xml>\n";
-}
+using testsupport::Description;
 
 // One screen saver of a folder with two files: three nodes below one item.
 inline std::string SaverItem() {
