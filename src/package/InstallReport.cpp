@@ -53,8 +53,15 @@ void InstallReport::OnNode(void* context, const NodeReport& report) {
   const HostPath destination = ShownPath(*report.destination);
   const char* reason = report.reason != nullptr ? report.reason : "";
   if (failed && self->failures_ != nullptr) {
-    fprintf(self->failures_, "Installer: could not install \"%s\" in \"%s\": %s\n",
-            OneLine(DisplayText(*report.name)).c_str(), OneLine(destination.Bytes()).c_str(),
+    // A node whose folder was never found has no place to name, and a top-level item
+    // has no name of its own.
+    std::string what = report.name->empty() ? std::string(destination.empty() ? "an item" : "into")
+                                            : "\"" + OneLine(DisplayText(*report.name)) + "\"";
+    std::string where;
+    if (!destination.empty()) {
+      where = (report.name->empty() ? " \"" : " in \"") + OneLine(destination.Bytes()) + "\"";
+    }
+    fprintf(self->failures_, "Installer: could not install %s%s: %s\n", what.c_str(), where.c_str(),
             reason);
   }
   if (self->log_ != nullptr) {

@@ -3,7 +3,9 @@
 // line per failed node on a failure stream (a silent run's standard error), and one
 // line per node on a log stream (INSTALLER_LOG). Not copyable.
 //
-// Failure line: `Installer: could not install "NAME" in "DESTINATION": REASON`.
+// Failure line: `Installer: could not install "NAME" in "DESTINATION": REASON`; without
+// its `in "DESTINATION"` when the destination was never found, and for a top-level item
+// (which has no name) `could not install into "DESTINATION"` or `... an item`.
 // Log line, tab-separated: `OUTCOME BYTES PATH [REASON]`, OUTCOME one of installed,
 // kept, failed; PATH the node's place (for a top-level item, its destination folder).
 // Texts are UTF-8; control characters in them are written as \xNN.

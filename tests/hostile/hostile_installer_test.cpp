@@ -872,4 +872,20 @@ TEST_F(HostileInstall, FailuresAreToldOnStandardErrorAndInTheLog) {
                 apps_ + "\n");
 }
 
+TEST_F(HostileInstall, FailuresWithoutAPlaceOrANameSayWhatThereIs) {
+  // No Applications folder for all users, and a custom path whose folder is missing.
+  fs::remove_all(root_ + "/Applications");
+  Payload("data1.dat", "installed");
+  Package(Description(
+      kSilent, Item("application", "all_users", "always", File("a.txt", "data1.dat")) +
+                   Item("custom", "current_user", "always", File("/No/Such/b.txt", "data1.dat"))));
+  RunResult result = Install();
+  EXPECT_RAN(result, 3);
+  EXPECT_EQ(result.err,
+            "Installer: could not install \"a.txt\": its Applications folder was not found\n"
+            "Installer: could not install an item: its Applications folder was not found\n"
+            "Installer: could not install \"/No/Such/b.txt\": the folder it goes into is "
+            "missing\n");
+}
+
 }  // namespace
