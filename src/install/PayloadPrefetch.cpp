@@ -13,8 +13,11 @@ namespace {
 // Enough helpers to keep the writer fed: inflating is several times faster than
 // making and writing files, so more would only wait.
 constexpr int kMostHelpers = 3;
-// Payloads started ahead of the writer, at most, whatever their size.
+// Payloads started ahead of the writer, at most, whatever their size; the helpers
+// sleep when that many wait and are woken when a good number of them has been taken,
+// not for each one.
 constexpr size_t kMostAhead = 256;
+constexpr size_t kRefillAt = kMostAhead - 64;
 // How far ahead a payload that is asked for is looked for; beyond, it is read where
 // it is written.
 constexpr size_t kSearch = 4096;
@@ -163,17 +166,20 @@ std::shared_ptr<PrefetchJob> PayloadPrefetch::Claim(const std::string& name, boo
   size_t found = start;
   while (found < end && *names_[found] != name) ++found;
   if (found == end) return nullptr;
+  const size_t before = ahead_.size();
   while (!ahead_.empty() && ahead_.front()->index < found) {
     DropLocked(*ahead_.front());
     ahead_.pop_front();
   }
-  if (ahead_.empty() && nextToStart_ < found) nextToStart_ = found;
-  work_.notify_all();
-  produced_.wait(hold, [&] { return stop_ || !ahead_.empty(); });
-  if (stop_) return nullptr;
+  if (ahead_.empty()) {
+    if (nextToStart_ < found) nextToStart_ = found;
+    work_.notify_all();
+    produced_.wait(hold, [&] { return stop_ || !ahead_.empty(); });
+    if (stop_) return nullptr;
+  }
   std::shared_ptr<PrefetchJob> job = ahead_.front();
   ahead_.pop_front();
-  work_.notify_all();
+  if (before > kRefillAt && ahead_.size() <= kRefillAt) work_.notify_all();
   current_ = job.get();
   room_.notify_all();
   produced_.wait(hold, [&] { return job->opening != PrefetchJob::Opening::kUnknown; });
