@@ -37,7 +37,8 @@ int InstallerMain(std::span<const char* const> args) {
   int status = 1;
   if (package.settings.silent != 0) {
     package.SetFailureStream(stderr);
-    installSucceeded = package.InstallAll();
+    // Nothing happens between the loading and the installation: one reading is enough.
+    installSucceeded = package.InstallAll(/*readAgain=*/false);
   } else {
     status = RunInteractiveWay(package, options, installSucceeded);
   }

@@ -104,9 +104,9 @@ void InstallerPackage::ParseInstaller(XmlNode& installer) {
   }
 }
 
-bool InstallerPackage::InstallAll() {
+bool InstallerPackage::InstallAll(bool readAgain) {
   Report(kProgressStart);
-  Load();
+  if (readAgain) Load();
   {
     // Going out of scope, the guard ends the process when a signal asked for it, after
     // the report has been written out.

@@ -47,7 +47,10 @@ class InstallerPackage {
   // reports end. True: the installation ran; FailedNodes() then tells how many of its
   // nodes could not be installed. SIGTERM, SIGINT and SIGHUP meanwhile end the walk
   // after the object being written and then the process, as the signal would.
-  bool InstallAll();
+  // readAgain false installs what Load read, for a caller that loaded the package
+  // just before and showed nothing in between (a silent run): the outcome is the same,
+  // without a second reading of a description that may be large.
+  bool InstallAll(bool readAgain = true);
   // The nodes (files, folders and top-level items) of the last InstallAll that could
   // not be installed, or not completely; 0 before any.
   int FailedNodes() const { return failedNodes_; }

@@ -181,4 +181,21 @@ TEST_F(LoadTest, InstallAllReadsTheDescriptionAgainAndReportsStartAndEnd) {
   EXPECT_TRUE(report.codes.size() == 2u);
 }
 
+TEST_F(LoadTest, InstallAllWithoutReadingAgainInstallsWhatWasLoaded) {
+  testenv::WriteFile(resources_ + "/data1.dat", Deflate("payload"));
+  WriteDescription("silent=\"1\"", CustomFile("loaded", "dname=\"data1.dat\""));
+  InstallerPackage package;
+  ASSERT_TRUE(package.Load());
+  Report report;
+  report.path = resources_ + "/installer.dat";
+  report.rewriteWith = "<xml><installer>" + CustomFile("later") + "</installer></xml>";
+  package.SetProgressCallback(RecordReport, &report);
+  SetInstallProgressCallback(CountNode, &report);
+  EXPECT_TRUE(package.InstallAll(/*readAgain=*/false));
+  EXPECT_EQ(report.codes, (std::vector<int>{1, 3}));
+  EXPECT_EQ(report.nodeCalls, 2);
+  EXPECT_EQ(testenv::ReadFile(installed_ + "/loaded"), "payload");
+  EXPECT_FALSE(fs::exists(installed_ + "/later"));
+}
+
 }  // namespace
