@@ -6,7 +6,13 @@ Finder information and resource forks), packed as a .tar.gz at the same zlib lev
 that extracting it is the same work as installing the bundle.
 
 Usage: make_package.py OUT INSTALLER [--files N] [--megabytes M] [--big-fork-gb G]
+                       [--small LO-HI] [--zeros] [--compressed] [--compressed-files]
                        [--no-archive]
+
+--small LO-HI makes every file a text of LO to HI bytes (no resource forks, no Finder
+information), the shape of a source tree; --compressed-files makes every file random
+bytes, as already-compressed files are; --big-fork-gb G adds one fork of G GiB, of
+text and noise, of zero bytes with --zeros, or of random bytes with --compressed.
 
 The window module (InstallerUI.so) beside INSTALLER, when there is one, goes into the
 bundle with it.
@@ -119,6 +125,10 @@ def main():
     parser.add_argument("--files", type=int, default=2000)
     parser.add_argument("--megabytes", type=int, default=200)
     parser.add_argument("--big-fork-gb", type=float, default=0)
+    parser.add_argument("--small", default="")
+    parser.add_argument("--zeros", action="store_true")
+    parser.add_argument("--compressed", action="store_true")
+    parser.add_argument("--compressed-files", action="store_true")
     parser.add_argument("--no-archive", action="store_true")
     args = parser.parse_args()
 
@@ -137,11 +147,19 @@ def main():
     rng = random.Random(11)
     package = Package(resources, tree)
     # Sizes roughly log-normal, scaled so that they add up to the target.
-    weights = [rng.lognormvariate(0, 1.2) for _ in range(args.files)]
-    total = args.megabytes << 20
-    sizes = [max(1, int(total * w / sum(weights))) for w in weights]
-    kinds = rng.choices(["text", "binary", "compressed"], weights=[55, 25, 20], k=args.files)
-    with_resource = set(rng.sample(range(args.files), k=max(1, args.files // 100)))
+    if args.small:
+        low, high = (int(v) for v in args.small.split("-"))
+        sizes = [rng.randint(low, high) for _ in range(args.files)]
+        kinds = ["text"] * args.files
+        with_resource = set()
+    else:
+        weights = [rng.lognormvariate(0, 1.2) for _ in range(args.files)]
+        total = args.megabytes << 20
+        sizes = [max(1, int(total * w / sum(weights))) for w in weights]
+        kinds = rng.choices(["text", "binary", "compressed"], weights=[55, 25, 20], k=args.files)
+        if args.compressed_files:
+            kinds = ["compressed"] * args.files
+        with_resource = set(rng.sample(range(args.files), k=max(1, args.files // 100)))
 
     package.lines.append('<install_folder name="Bench" fdflags="0" >')
     per_folder = 50
@@ -155,7 +173,7 @@ def main():
         name = "file%04d.%s" % (index, {"text": "txt", "binary": "bin", "compressed": "gz"}[kinds[index]])
         data = content.of_kind(kinds[index], sizes[index])
         resource = content.binary(rng.randint(1 << 10, 256 << 10)) if index in with_resource else b""
-        codes = (0x54455854, 0x74747874, 0) if index % 10 == 0 else (0, 0, 0)
+        codes = (0x54455854, 0x74747874, 0) if index % 10 == 0 and not args.small else (0, 0, 0)
         package.add_file(os.path.join("Bench", folder), name, [data], resource, codes)
     package.lines.append("</install_folder>")
 
@@ -166,7 +184,12 @@ def main():
             i = 0
             while left > 0:
                 n = min(CHUNK, left)
-                yield content.text(n) if i % 3 else content.compressed(n)
+                if args.zeros:
+                    yield bytes(n)
+                elif args.compressed:
+                    yield content.compressed(n)
+                else:
+                    yield content.text(n) if i % 3 else content.compressed(n)
                 left -= n
                 i += 1
         package.add_file("Bench", "big.bin", big)
