@@ -34,6 +34,10 @@ PackBuffers& Buffers() {
   return buffers;
 }
 
+struct FileCloser {
+  void operator()(FILE* file) const { fclose(file); }
+};
+
 // A zlib deflate state that is always ended.
 class Deflater {
  public:
@@ -66,16 +70,19 @@ bool WriteForkPayload(ForkFile& fork, const HostPath& path) {
   Bytef* output = buffers.output.get();
   Deflater deflater;
   if (!input || !output || !deflater.ok()) return false;
-  // A payload file carries no Finder information: no sidecar is made for it.
-  NewFileInfo plain;
-  plain.type = 0;
-  plain.creator = 0;
-  ForkFile payload;
-  bool created = payload.CreateNewFile(path, &plain);
-  if (!created && payload.LastStatus() == dupFNErr && DeleteFile(path, false)) {
-    created = payload.CreateNewFile(path, &plain);
-  }
-  if (!created || !payload.OpenDataFork(kForkWrite)) return false;
+  // A payload file carries no Finder information and gets no sidecar. It is made in
+  // place ("x": only where nothing has the name, never through a link): the bundle is
+  // built in a folder of its own and moved into place whole, so a temporary name and
+  // a rename for each payload would only make every packing thread wait on the lock of
+  // the one resources folder.
+  FILE* file = OpenStdFile(path, "wbx");
+  if (file == nullptr && DeleteFile(path, false)) file = OpenStdFile(path, "wbx");
+  if (file == nullptr) return false;
+  std::unique_ptr<FILE, FileCloser> payload(file);
+  auto write = [&payload](const void* data, size_t size) {
+    return fwrite(data, 1, size, payload.get()) == size;
+  };
+  auto close = [&payload]() { return fclose(payload.release()) == 0; };
 
   if (fork.GetForkSize() > kBlockDeflateThreshold) {
     BlockSource source = [&fork](uint8_t* data, long room) -> long {
@@ -84,12 +91,7 @@ bool WriteForkPayload(ForkFile& fork, const HostPath& path) {
       if (got > 0 && !ReportPackedChunk(got)) return -1;
       return got;
     };
-    BlockSink sink = [&payload](const uint8_t* data, size_t size) {
-      long count = static_cast<long>(size);
-      return payload.Write(data, count) == count;
-    };
-    return DeflateInBlocks(source, sink, BlockDeflateThreads()) && payload.Close() &&
-           payload.Finish();
+    return DeflateInBlocks(source, write, BlockDeflateThreads()) && close();
   }
 
   z_stream& stream = deflater.stream();
@@ -108,10 +110,10 @@ bool WriteForkPayload(ForkFile& fork, const HostPath& path) {
     stream.avail_out = static_cast<uInt>(kWriteChunk);
     status = deflate(&stream, flush);
     if (status == Z_STREAM_ERROR) return false;
-    long produced = static_cast<long>(kWriteChunk - stream.avail_out);
-    if (produced > 0 && payload.Write(output, produced) != produced) return false;
+    size_t produced = kWriteChunk - stream.avail_out;
+    if (produced > 0 && !write(output, produced)) return false;
   }
-  return payload.Close() && payload.Finish();
+  return close();
 }
 
 // Writes the payload of one fork of source into resourcesFolder. A fork without a
