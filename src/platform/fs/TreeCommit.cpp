@@ -50,6 +50,19 @@ int SyncOpen(int fd) {
 OSErr SyncTree(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return StatusFromErrno(errno);
+  // One flush of the volume that holds the tree commits the journal once; an fsync
+  // per file commits it once per file, which made a build of 20 000 small files wait
+  // ten times longer on the disk than it worked. A write error of the volume shows
+  // here too. Where the volume cannot be flushed as a whole, each object is.
+  if (syncfs(fd) == 0) {
+    close(fd);
+    return noErr;
+  }
+  if (errno != ENOSYS && errno != EINVAL) {
+    int error = errno;
+    close(fd);
+    return StatusFromErrno(error);
+  }
   return StatusFromErrno(SyncOpen(fd));
 }
 

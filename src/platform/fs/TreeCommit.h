@@ -9,9 +9,10 @@
 namespace platform::fs {
 
 // Flushes every file and folder of the tree at path (the root included) to the disk,
-// without following links. The first failure's status is returned, after the rest of
-// the tree was tried; a write error the file system only reports now (a full disk
-// behind delayed allocation, a network volume) shows here.
+// without following links: the volume that holds it is flushed whole, or, where that
+// cannot be done, each object in turn (the first failure's status is returned then,
+// after the rest of the tree was tried). A write error the file system only reports
+// now (a full disk behind delayed allocation, a network volume) shows here.
 OSErr SyncTree(const std::string& path);
 
 // Swaps the names of two objects of one volume in a single step: each path then leads
