@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/RunProgram.h"
 #include "support/TestEnv.h"
 
 namespace buildertest {
@@ -140,29 +141,19 @@ inline std::string Quote(const std::string& text) {
   return quoted + "'";
 }
 
-struct RunResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using RunResult = testsupport::RunResult;
 
-// Runs argv with the given environment settings, in folder scratch (which collects
-// the output).
+// Runs argv (argv[0] a path, or a name found in PATH) in folder scratch, with the given
+// environment settings on top of the test's own. The status is -1 when it did not exit.
 inline RunResult Run(const std::vector<std::string>& argv, const std::string& scratch,
                      const std::vector<std::pair<std::string, std::string>>& env = {}) {
-  std::string command;
-  for (const auto& [name, value] : env) command += name + "=" + Quote(value) + " ";
-  for (const std::string& arg : argv) command += Quote(arg) + " ";
-  std::string out = scratch + "/run.out";
-  std::string err = scratch + "/run.err";
-  command += "</dev/null >" + Quote(out) + " 2>" + Quote(err);
-  int raw = std::system(command.c_str());
-  RunResult result;
-  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  result.out = testenv::ReadFile(out);
-  result.err = testenv::ReadFile(err);
-  fs::remove(out);
-  fs::remove(err);
+  testsupport::RunOptions options;
+  options.args.assign(argv.begin() + 1, argv.end());
+  for (const auto& [name, value] : env) options.env.emplace_back(name, value);
+  options.workingFolder = scratch;
+  options.timeoutSeconds = 600;
+  RunResult result = testsupport::Run(argv[0], options);
+  if (!result.exited) result.status = -1;
   return result;
 }
 

@@ -15,6 +15,7 @@
 #include "install/Payload.h"
 #include "package/BuildSettings.h"
 #include "package/InstallerPackage.h"
+#include "support/RunProgram.h"
 
 namespace {
 
@@ -91,11 +92,13 @@ TEST(PayloadBytes, ForksAboveTheThresholdPackToTheSameBlocksOnAnyNumberOfThreads
   }
   std::string written = env.dir() / "out1/data1.dat";
   std::string restored = env.dir() / "restored";
-  std::string command =
-      "python3 -c 'import sys, zlib; open(sys.argv[2], \"wb\").write("
-      "zlib.decompress(open(sys.argv[1], \"rb\").read()))' " +
-      written + " " + restored;
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  testsupport::RunOptions options;
+  options.args = {"-c",
+                  "import sys, zlib; open(sys.argv[2], 'wb').write("
+                  "zlib.decompress(open(sys.argv[1], 'rb').read()))",
+                  written, restored};
+  testsupport::RunResult result = testsupport::Run("python3", options);
+  ASSERT_EQ(result.status, 0) << result.Describe();
   EXPECT_TRUE(ReadFile(restored) == data);
 }
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 
 #include "files/ForkFile.h"
+#include "support/RunProgram.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -38,11 +38,16 @@ int RunChecker(const std::string& reader) {
   std::string file = dir / "Sample.rsrcfile";
   MakeFile(file, rsrc);
   testenv::WriteFile(dir / "expected.bin", rsrc);
-  std::string command = "python3 '" TEST_SOURCE_DIR "/tests/files/check_appledouble.py' " + reader +
-                        " '" + file + "' rsrc RSED " + std::to_string(kIsInvisible | 0x0400) +
-                        " '" + (dir / "expected.bin") + "'";
-  int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  testsupport::RunOptions options;
+  options.args = {TEST_SOURCE_DIR "/tests/files/check_appledouble.py",
+                  reader,
+                  file,
+                  "rsrc",
+                  "RSED",
+                  std::to_string(kIsInvisible | 0x0400),
+                  dir / "expected.bin"};
+  testsupport::RunResult result = testsupport::Run("python3", options);
+  return result.exited ? result.status : -1;
 }
 
 }  // namespace

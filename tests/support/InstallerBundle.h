@@ -3,18 +3,13 @@
 // it and look at what it wrote.
 #pragma once
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <zlib.h>
-
 #include <filesystem>
 #include <set>
 #include <string>
 
 #include "support/PackageText.h"
+#include "support/RunProgram.h"
 #include "support/TestEnv.h"
-
-extern char** environ;
 
 namespace testbundle {
 
@@ -51,13 +46,8 @@ class Bundle {
 
   // Runs the executable with the test's environment; its exit status, or -1.
   int Run() const {
-    std::string path = executable();
-    char* argv[] = {path.data(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    testsupport::RunResult result = testsupport::Run(executable(), testsupport::RunOptions());
+    return result.exited ? result.status : -1;
   }
 
  private:
