@@ -198,8 +198,6 @@ bool AppWindow::Dispose() {
   if (eventHandler_ != nullptr) gui::RemoveEventHandler(eventHandler_);
   eventHandler_ = nullptr;
   handlerProc_ = nullptr;
-  dragTrackingHandler_ = nullptr;
-  dragReceiveHandler_ = nullptr;
   // Every control of the window goes with it: its object learns so first, through the
   // control's reference, and never disposes it again.
   for (ControlRef control : gui::GetWindowControls(window_)) {

@@ -97,7 +97,6 @@ class AppWindow {
   bool InModalLoop() const { return inModalLoop_; }
   WindowRef ParentWindow() const { return parent_; }
   SInt32 ModalResult() const { return modalResult_; }
-  ControlRef HostControl() const { return hostControl_; }
   SInt32 ControlIDNumber() const { return controlIDNumber_; }
   ControlRef LastHitControl() const { return lastHitControl_; }
 
@@ -120,9 +119,6 @@ class AppWindow {
   EventHandlerRef eventHandler_ = nullptr;
   EventHandlerUPP handlerProc_ = nullptr;
   SInt32 modalResult_ = 0;
-  ControlRef hostControl_ = nullptr;
-  void* dragTrackingHandler_ = nullptr;
-  void* dragReceiveHandler_ = nullptr;
   SInt32 controlIDNumber_ = 0;
   ControlRef lastHitControl_ = nullptr;
 };
