@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QString>
 
+#include "platform/gui/TestDriver.h"
 #include "platform/gui/WindowManager.h"
 #include "platform/gui/WindowSystem.h"
 #include "platform/gui/detail/Window.h"

@@ -65,12 +65,4 @@ struct OpenAlertInfo {
 // False when no alert is open.
 bool GetOpenAlert(OpenAlertInfo* info);
 
-// Presses a button of the topmost open alert, as a click would. False when no alert is
-// open or it has no such button.
-bool PressOpenAlertButton(AlertButton button);
-
-// Renders the topmost open alert as it appears into a PNG file; false when no alert is
-// open or the file cannot be written.
-bool RenderOpenAlertToPng(const std::string& path);
-
 }  // namespace platform::gui

@@ -38,7 +38,6 @@ OSStatus CreateUserPaneControl(WindowRef window, const Rect* bounds, UInt32 feat
 OSStatus DisposeControl(ControlRef control);
 bool IsValidControlHandle(ControlRef control);
 
-OSType GetControlKind(ControlRef control);  // kControlKind...; 0 for an invalid control
 WindowRef GetControlOwner(ControlRef control);
 // Every live control of the window, in order of creation; empty for an invalid window.
 std::vector<ControlRef> GetWindowControls(WindowRef window);
@@ -47,7 +46,6 @@ std::vector<ControlRef> GetWindowControls(WindowRef window);
 OSStatus SetControlReference(ControlRef control, void* reference);
 void* GetControlReference(ControlRef control);
 OSStatus SetControlCommandID(ControlRef control, UInt32 commandID);
-OSStatus GetControlCommandID(ControlRef control, UInt32* outCommandID);
 OSStatus SetControlID(ControlRef control, const ControlID* id);
 OSStatus GetControlID(ControlRef control, ControlID* outID);
 // The first control of the window (in order of creation) whose ControlID has both the
@@ -74,12 +72,6 @@ bool IsControlVisible(ControlRef control);
 // text in text views; kControlFontBigSystemFont is a size above it (13 to 12),
 // kControlFontSmallSystemFont a size below (11 to 12).
 OSStatus SetControlFontStyle(ControlRef control, const ControlFontStyleRec* style);
-OSStatus GetControlFontStyle(ControlRef control, ControlFontStyleRec* outStyle);
-// The point size the control's text is drawn in; 0 for an invalid control.
-double GetControlFontPointSize(ControlRef control);
-// The pixel size of that font as the window system resolves it on the screen; 0 for an
-// invalid control.
-int GetControlFontPixelSize(ControlRef control);
 
 // The rectangle (at the control's own top-left corner) a control needs to show all of
 // its content in its current font: a push button's title on one line with the style's
@@ -90,8 +82,6 @@ OSStatus GetBestControlRect(ControlRef control, Rect* outRect);
 // Content. The title of a push button; the text of a static text (SetControlTitle on a
 // static text sets its text). paramErr for a null title or a control without text.
 OSStatus SetControlTitleWithCFString(ControlRef control, const text::StringRef& title);
-// Null for a control without a title or text.
-text::StringRef CopyControlTitleAsCFString(ControlRef control);
 // The text of a static text; paramErr for other kinds or a null text.
 OSStatus SetStaticTextText(ControlRef control, const text::StringRef& text);
 
@@ -100,14 +90,9 @@ OSStatus SetStaticTextText(ControlRef control, const text::StringRef& text);
 // set the same limits. A progress bar shows the value; other kinds only keep it.
 OSStatus SetControl32BitValue(ControlRef control, SInt32 value);
 SInt32 GetControl32BitValue(ControlRef control);
-OSStatus SetControl32BitMinimum(ControlRef control, SInt32 minimum);
 SInt32 GetControl32BitMinimum(ControlRef control);
-OSStatus SetControl32BitMaximum(ControlRef control, SInt32 maximum);
 SInt32 GetControl32BitMaximum(ControlRef control);
 OSStatus SetControlMinimum(ControlRef control, SInt16 minimum);
 OSStatus SetControlMaximum(ControlRef control, SInt16 maximum);
-
-// The features a user pane was created with; 0 for other kinds.
-UInt32 GetUserPaneFeatures(ControlRef control);
 
 }  // namespace platform::gui

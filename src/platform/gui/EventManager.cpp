@@ -8,6 +8,7 @@
 #include <QWindow>
 #include <vector>
 
+#include "platform/gui/TestDriver.h"
 #include "platform/gui/WindowSystem.h"
 #include "platform/gui/detail/EventHandler.h"
 #include "platform/gui/detail/Window.h"

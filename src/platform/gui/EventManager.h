@@ -40,11 +40,6 @@ OSStatus InstallWindowEventHandler(WindowRef window, EventHandlerUPP handler, UI
 // of its window).
 OSStatus RemoveEventHandler(EventHandlerRef handler);
 
-// Delivers event to the window's handlers and then to the standard handling, exactly
-// as an event from the window system. noErr when a handler or the standard handling
-// handled it, eventNotHandledErr otherwise; errInvalidWindowRef for an invalid window.
-OSStatus SendEventToWindow(WindowRef window, platform::gui::Event* event);
-
 // Runs the application event loop until QuitApplicationEventLoop. A loop already
 // running, or no window system started, returns at once.
 void RunApplicationEventLoop();
@@ -52,7 +47,6 @@ void RunApplicationEventLoop();
 // loop, so modal loops running inside it go on until they end themselves. Does
 // nothing when the loop is not running.
 void QuitApplicationEventLoop();
-bool IsApplicationEventLoopRunning();
 
 // Runs a modal loop for the window, which is made application-modal for the time of
 // the loop (a sheet stays window-modal on its parent), until QuitAppModalLoopForWindow
@@ -61,7 +55,6 @@ bool IsApplicationEventLoopRunning();
 OSStatus RunAppModalLoopForWindow(WindowRef window);
 // errWindowNotInModalLoop when no loop is running for the window.
 OSStatus QuitAppModalLoopForWindow(WindowRef window);
-bool IsWindowInModalLoop(WindowRef window);
 
 // Handles the events that are pending now, without waiting for more: what a long
 // operation on the main thread calls so that its windows stay drawn and answer.

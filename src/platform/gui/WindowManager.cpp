@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "platform/gui/TestDriver.h"
 #include "platform/gui/WindowSystem.h"
 #include "platform/gui/detail/Control.h"
 #include "platform/gui/detail/Window.h"

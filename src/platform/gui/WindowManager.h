@@ -36,12 +36,8 @@ OSStatus CreateNewWindow(WindowClass windowClass, WindowAttributes attributes,
 // has been handled.
 OSStatus DisposeWindow(WindowRef window);
 
-// True while the window exists (created and not yet disposed).
-bool IsValidWindowRef(WindowRef window);
-
 WindowClass GetWindowClass(WindowRef window);  // 0 for an invalid window
 OSStatus GetWindowClass(WindowRef window, WindowClass* outClass);
-WindowAttributes GetWindowAttributes(WindowRef window);  // 0 for an invalid window
 
 // Show, hide and raise. A sheet is shown with ShowSheetWindow, not ShowWindow. A window
 // (or sheet) that is shown has the keyboard focus on its default button when that
@@ -49,7 +45,6 @@ WindowAttributes GetWindowAttributes(WindowRef window);  // 0 for an invalid win
 OSStatus ShowWindow(WindowRef window);
 OSStatus HideWindow(WindowRef window);
 bool IsWindowVisible(WindowRef window);
-OSStatus SelectWindow(WindowRef window);
 OSStatus BringToFront(WindowRef window);
 
 // Attaches the sheet to its parent, window-modal on it, and shows it: the top edge of the
@@ -58,51 +53,28 @@ OSStatus BringToFront(WindowRef window);
 // either window is invalid, paramErr when sheet is not of kSheetWindowClass.
 OSStatus ShowSheetWindow(WindowRef sheet, WindowRef parent);
 OSStatus HideSheetWindow(WindowRef sheet);
-// The parent the sheet was last shown on; null when none.
-WindowRef GetSheetWindowParent(WindowRef sheet);
 
-// Content bounds in global coordinates.
-OSStatus GetWindowBounds(WindowRef window, Rect* outBounds);
-// Moves and resizes the content. The window's handlers receive the bounds-changing and
-// bounds-changed events at once, as for a change made by the user.
-OSStatus SetWindowBounds(WindowRef window, const Rect* bounds);
-OSStatus MoveWindow(WindowRef window, SInt16 left, SInt16 top);
 OSStatus SizeWindow(WindowRef window, SInt16 width, SInt16 height);
 // kWindowCenterOnMainScreen: centres the window on the primary screen (parent unused).
 OSStatus RepositionWindow(WindowRef window, WindowRef parent, WindowPositionMethod method);
-// The part of the primary screen windows may cover, in global coordinates. paramErr for
-// a null outBounds; errWindowSystemUnavailable before the window system has started or
-// without a screen.
-OSStatus GetAvailableWindowPositioningBounds(Rect* outBounds);
-
-OSStatus SetWindowTitleWithCFString(WindowRef window, const text::StringRef& title);
-// Null for an invalid window; the empty string when no title was set.
-text::StringRef CopyWindowTitleAsCFString(WindowRef window);
 
 // The theme background the content is painted with: the brushes of GuiTypes.h.
 // paramErr for another brush. The redraw flag repaints the window at once.
 OSStatus SetThemeWindowBackground(WindowRef window, ThemeBrush brush, bool redraw);
-// The brush last set; 0 when none was set or the window is invalid.
-ThemeBrush GetThemeWindowBackground(WindowRef window);
 
 // The push button that the Return and Enter keys press; null removes it. The button
 // is drawn as the default button. errInvalidControlRef when button is not a push
 // button of this window.
 OSStatus SetWindowDefaultButton(WindowRef window, ControlRef button);
-ControlRef GetWindowDefaultButton(WindowRef window);
 // The push button that the Escape key presses; null removes it. Without one, Escape does
 // nothing (a sheet is never dismissed by it). errInvalidControlRef as above.
 OSStatus SetWindowCancelButton(WindowRef window, ControlRef button);
-ControlRef GetWindowCancelButton(WindowRef window);
 
 // The control of the window that takes the keys: Space presses a focused push button, Tab
 // and Shift+Tab move on through the visible, active controls that take the focus. Null
 // takes the focus from every control. errInvalidControlRef when control is not of this
 // window, or is hidden or inactive and so cannot take the focus.
 OSStatus SetKeyboardFocus(WindowRef window, ControlRef control);
-// The control that has the focus in the window; null when none has (or the focus is in
-// something of the window that is not a control, such as a text frame).
-ControlRef GetKeyboardFocus(WindowRef window);
 
 // The window that has the keyboard focus, else the front-most visible window; null
 // when no window is visible.
