@@ -8,6 +8,7 @@
 
 #include "builder/HostText.h"
 #include "builder/Keywords.h"
+#include "files/TargetChecks.h"
 #include "install/InstallItem.h"
 #include "strings/ShippedStrings.h"
 
@@ -186,6 +187,32 @@ bool ParseVersion(const std::string& text, SInt32* version) {
 }
 
 bool IsCustomLike(int location) { return location != 1 && location != 3; }
+
+// Why an installation would refuse a node named name on every machine, or null: the
+// installer's own rules for names, and for the path of a custom-like item a part "."
+// or ".." or an empty last part, which name no object of their own.
+const char* InstallNameRefusal(const PathString& name, bool isPath) {
+  if (isPath) {
+    std::string_view rest(name);
+    rest.remove_prefix(1);
+    for (;;) {
+      size_t slash = rest.find('/');
+      std::string_view part = rest.substr(0, slash);
+      if (part == "." || part == ".." || (part.empty() && slash == std::string_view::npos)) {
+        return "the path must end in a name and hold no '.' or '..'";
+      }
+      if (slash == std::string_view::npos) break;
+      rest.remove_prefix(slash + 1);
+    }
+  }
+  std::string_view last(name);
+  if (isPath) last.remove_prefix(last.rfind('/') + 1);
+  if (last.size() > 2 && last.substr(0, 2) == "._") {
+    return "names beginning with \"._\" belong to sidecars, and are never installed";
+  }
+  if (IsTemporaryName(last)) return "the name is reserved for the installer's temporary objects";
+  return nullptr;
+}
 
 constexpr const char kOneLanguageChoice[] =
     "give --languages or --no-default-languages, and only once";
@@ -465,6 +492,10 @@ class Parser {
     } else if (source.installName.find('/') != PathString::npos || source.installName == "." ||
                source.installName == "..") {
       return Fail("--as " + name + ": give a plain name, without '/'");
+    }
+    if (!source.installName.empty()) {
+      const char* refusal = InstallNameRefusal(source.installName, IsCustomLike(item.location));
+      if (refusal != nullptr) return Fail("--as " + name + ": " + refusal);
     }
     item.sources.push_back(source);
     return true;
