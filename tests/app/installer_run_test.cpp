@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ClosingScript.h"
+#include "app/main/ClosingScript.h"
 #include "files/ForkFile.h"
 #include "support/InstallerBundle.h"
 #include "support/TestEnv.h"

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/ClosingScript.h"
-#include "app/ScriptRunner.h"
+#include "app/main/ClosingScript.h"
+#include "app/main/ScriptRunner.h"
 #include "support/TestEnv.h"
 
 namespace {

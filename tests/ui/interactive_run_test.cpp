@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "WizardFixture.h"
-#include "app/Interactive.h"
+#include "app/windows/Interactive.h"
 #include "media/TextView.h"
 #include "platform/bundle/MainBundle.h"
 #include "platform/gui/ControlManager.h"

@@ -1,4 +1,4 @@
-#include "app/RunOptions.h"
+#include "app/main/RunOptions.h"
 
 #include <string_view>
 

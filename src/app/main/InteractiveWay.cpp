@@ -1,8 +1,8 @@
-#include "app/InteractiveWay.h"
+#include "app/main/InteractiveWay.h"
 
 #include <string>
 
-#include "app/InteractiveModule.h"
+#include "app/main/InteractiveModule.h"
 #include "platform/term/StandardStreams.h"
 #include "platform/term/Terminal.h"
 #include "ui/TerminalWizard.h"

@@ -3,7 +3,7 @@
 // the terminal takes over when they cannot open and the run has a terminal to use.
 #pragma once
 
-#include "app/RunOptions.h"
+#include "app/main/RunOptions.h"
 
 class InstallerPackage;
 

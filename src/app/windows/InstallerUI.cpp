@@ -2,8 +2,8 @@
 
 #include <type_traits>
 
-#include "app/Interactive.h"
-#include "app/InteractiveModule.h"
+#include "app/main/InteractiveModule.h"
+#include "app/windows/Interactive.h"
 
 extern "C" __attribute__((visibility("default"))) int InstallerRunInteractive(
     InstallerPackage* package, bool* installSucceeded, std::string* unavailable) {

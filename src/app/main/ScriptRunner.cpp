@@ -1,4 +1,4 @@
-#include "app/ScriptRunner.h"
+#include "app/main/ScriptRunner.h"
 
 #include <cstring>
 

@@ -1,12 +1,12 @@
-#include "app/InstallerMain.h"
+#include "app/main/InstallerMain.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "app/ClosingScript.h"
-#include "app/InteractiveWay.h"
-#include "app/RunOptions.h"
+#include "app/main/ClosingScript.h"
+#include "app/main/InteractiveWay.h"
+#include "app/main/RunOptions.h"
 #include "package/InstallerPackage.h"
 #include "platform/term/StandardStreams.h"
 

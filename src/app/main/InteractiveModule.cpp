@@ -1,6 +1,6 @@
-#include "app/InteractiveModule.h"
+#include "app/main/InteractiveModule.h"
 
-#include "app/Interactive.h"
+#include "app/windows/Interactive.h"
 #include "platform/module/LoadableModule.h"
 
 InteractiveOutcome RunInteractiveModule(InstallerPackage& package) {

@@ -1,4 +1,4 @@
-#include "app/Interactive.h"
+#include "app/windows/Interactive.h"
 
 #include "platform/gui/EventManager.h"
 #include "platform/gui/TextEngine.h"

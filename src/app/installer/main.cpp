@@ -1,6 +1,6 @@
 #include <span>
 
-#include "app/InstallerMain.h"
+#include "app/main/InstallerMain.h"
 
 // The bundle decides what is installed; the options only how an interactive package
 // meets its user.

@@ -1,6 +1,6 @@
-#include "app/ClosingScript.h"
+#include "app/main/ClosingScript.h"
 
-#include "app/ScriptRunner.h"
+#include "app/main/ScriptRunner.h"
 
 const char kClosingScript[] =
     "tell application \"System Preferences\"\n"
