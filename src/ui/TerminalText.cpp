@@ -99,17 +99,13 @@ std::vector<std::u16string> SplitLines(std::u16string_view text) {
   std::vector<std::u16string> lines;
   size_t start = 0;
   while (start <= text.size()) {
-    size_t end = text.find(u'\n', start);
+    size_t end = text.find_first_of(u"\r\n", start);
     if (end == std::u16string_view::npos) end = text.size();
-    std::u16string_view line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
-    lines.emplace_back(line);
+    lines.emplace_back(text.substr(start, end - start));
     if (end == text.size()) break;
-    start = end + 1;
-  }
-  // A final line feed ends the last line; it does not start another.
-  if (lines.size() > 1 && lines.back().empty() && !text.empty() && text.back() == u'\n') {
-    lines.pop_back();
+    // A carriage return and a line feed together end one line.
+    start = end + (text.compare(end, 2, u"\r\n") == 0 ? 2 : 1);
+    if (start == text.size()) break;
   }
   return lines;
 }

@@ -15,7 +15,8 @@ int DisplayWidth(std::u16string_view text);
 // paragraph whole. Tabs become spaces to the next multiple of eight.
 std::vector<std::u16string> WrapParagraph(std::u16string_view paragraph, int columns);
 
-// The text's lines (split at line feeds, a carriage return before one dropped).
+// The text's lines, each ended by a line feed, a carriage return (as classic Mac texts
+// end them, and as the windows take them) or both; the end of the last one is optional.
 std::vector<std::u16string> SplitLines(std::u16string_view text);
 
 // The text cut to at most columns (whole characters only).

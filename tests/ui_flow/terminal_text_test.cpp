@@ -50,10 +50,14 @@ TEST_F(TerminalText, ParagraphsBreakAtSpaces) {
   }
 }
 
-TEST_F(TerminalText, LinesSplitAtLineFeeds) {
+TEST_F(TerminalText, LinesSplitAtLineFeedsAndCarriageReturns) {
   EXPECT_EQ(SplitLines(u"a\r\nb\n"), (std::vector<std::u16string>{u"a", u"b"}));
   EXPECT_EQ(SplitLines(u"a\n\nb"), (std::vector<std::u16string>{u"a", u"", u"b"}));
   EXPECT_EQ(SplitLines(u""), (std::vector<std::u16string>{u""}));
+  // A classic Mac text ends its lines with carriage returns alone.
+  EXPECT_EQ(SplitLines(u"a\rb\r\rc\r"), (std::vector<std::u16string>{u"a", u"b", u"", u"c"}));
+  EXPECT_EQ(SplitLines(u"a\r\n\r\nb"), (std::vector<std::u16string>{u"a", u"", u"b"}));
+  EXPECT_EQ(SplitLines(u"a\n\r"), (std::vector<std::u16string>{u"a", u""}));
 }
 
 TEST_F(TerminalText, ControlCharactersNeverReachTheTerminal) {
