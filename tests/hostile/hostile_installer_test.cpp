@@ -818,7 +818,7 @@ TEST_F(HostileInstall, NamesThatCannotBeInstalledAsAskedAreRefused) {
   EXPECT_EQ(lines, 7u) << result.err;
 }
 
-TEST_F(HostileInstall, AnHfsFormFolderAndARelativeRootInstallWhereTheySay) {
+TEST_F(HostileInstall, AnHfsFormFolderAndARelativeRootAndHomeInstallWhereTheySay) {
   fs::create_directories(outside_ + "/Target");
   Payload("data1.dat", "installed");
   std::string hfs = "Macintosh HD" + outside_;
@@ -826,15 +826,18 @@ TEST_F(HostileInstall, AnHfsFormFolderAndARelativeRootInstallWhereTheySay) {
   Package(Description(
       kSilent, Item("custom", "current_user", "never",
                     Folder(hfs + ":Target", File("child.txt", "data1.dat"))) +
-                   Item("application", "all_users", "always", File("staged.txt", "data1.dat"))));
+                   Item("application", "all_users", "always", File("staged.txt", "data1.dat")) +
+                   Item("application", "current_user", "always",
+                        Folder("Mine", File("mine.txt", "data1.dat")))));
   RunOptions options;
-  options.env = {{"INSTALLER_ROOT", "staged"}};
+  options.env = {{"INSTALLER_ROOT", "staged"}, {"HOME", "home"}};
   options.workingFolder = top_;
   fs::create_directories(top_ + "/staged/Applications");
   RunResult result = Install(options);
   EXPECT_RAN(result, 1);
   EXPECT_EQ(ReadFile(outside_ + "/Target/child.txt"), "installed");
   EXPECT_EQ(ReadFile(top_ + "/staged/Applications/staged.txt"), "installed");
+  EXPECT_EQ(ReadFile(apps_ + "/Mine/mine.txt"), "installed");
 }
 
 TEST_F(HostileInstall, FailuresAreToldOnStandardErrorAndInTheLog) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <utility>
 
 #include "platform/fs/Catalog.h"
 #include "platform/fs/PathConversion.h"
@@ -17,29 +18,32 @@ std::string Environment(const char* name) {
   return value == nullptr ? std::string() : std::string(value);
 }
 
-// INSTALLER_ROOT as an absolute path. A relative one is taken from the working folder
-// the first time it is seen, so that a later change of working folder moves nothing.
-std::string StagingRoot() {
+// The path an environment variable names (INSTALLER_ROOT, HOME, TMPDIR), absolute. A
+// relative one is taken from the working folder the first time it is seen, so that a
+// later change of working folder moves nothing; empty when unset, or when relative and
+// the working folder is gone.
+std::string AbsoluteVariable(const char* name) {
   static auto* lock = new std::mutex;
-  static auto* seen = new std::map<std::string, std::string>;
-  std::string staged = Environment("INSTALLER_ROOT");
-  while (staged.size() > 1 && staged.back() == '/') staged.pop_back();
-  if (staged.empty() || staged[0] == '/') return staged;
+  static auto* seen = new std::map<std::pair<std::string, std::string>, std::string>;
+  std::string value = Environment(name);
+  while (value.size() > 1 && value.back() == '/') value.pop_back();
+  if (value.empty() || value[0] == '/') return value;
   std::lock_guard<std::mutex> hold(*lock);
-  auto it = seen->find(staged);
+  auto key = std::make_pair(std::string(name), value);
+  auto it = seen->find(key);
   if (it != seen->end()) return it->second;
   std::string absolute;
   char* here = getcwd(nullptr, 0);
   if (here != nullptr) {
-    absolute = HostJoin(here, staged);
+    absolute = HostJoin(here, value);
     free(here);
   }
-  return seen->emplace(staged, absolute).first->second;
+  return seen->emplace(key, absolute).first->second;
 }
 
 // The root a domain's folders hang from; false when the domain has none.
 bool DomainRoot(Domain domain, std::string* root) {
-  std::string staged = StagingRoot();
+  std::string staged = AbsoluteVariable("INSTALLER_ROOT");
   // A relative root whose working folder is gone roots nothing.
   if (staged.empty() && !Environment("INSTALLER_ROOT").empty()) return false;
   std::string base = staged.empty() ? "/" : staged;
@@ -54,8 +58,7 @@ bool DomainRoot(Domain domain, std::string* root) {
       *root = HostJoin(base, "Network");
       return true;
     case Domain::kUser:
-      *root = Environment("HOME");
-      while (root->size() > 1 && root->back() == '/') root->pop_back();
+      *root = AbsoluteVariable("HOME");
       return !root->empty();
     case Domain::kClassic:
       return false;
@@ -94,8 +97,7 @@ OSErr FindSpecialFolder(Domain domain, OSType type, bool create, std::string* pa
     folder = HostJoin(root, "Library");
     alwaysThere = true;
   } else if (type == FourCC("temp")) {
-    folder = Environment("TMPDIR");
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    folder = AbsoluteVariable("TMPDIR");
     if (folder.empty()) folder = "/tmp";
   } else {
     return fnfErr;
