@@ -234,6 +234,10 @@ class Parser {
           inlineValue = arg.substr(equals + 1);
           arg.resize(equals);
         }
+      } else if (arg.size() > 2 && (arg.compare(0, 2, "-j") == 0 || arg.compare(0, 2, "-o") == 0)) {
+        // The short options with a value take it attached too, as in -j4.
+        inlineValue = arg.substr(2);
+        arg.resize(2);
       }
       inlineValue_ = inlineValue;
       bool ok = true;

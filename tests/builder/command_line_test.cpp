@@ -136,6 +136,13 @@ TEST(CommandLine, SettingsAndResources) {
   EXPECT_TRUE(build.quiet);
 }
 
+TEST(CommandLine, ShortOptionsTakeTheirValueAttached) {
+  CommandLine command = Parse({"-j4", "-oO.app", "x"});
+  EXPECT_EQ(command.build.jobs, 4);
+  EXPECT_EQ(command.build.output.Bytes(), "/work/here/O.app");
+  EXPECT_NE(Refusal({"-j0", "-o", "O.app", "x"}).find("-j needs a number"), std::string::npos);
+}
+
 TEST(CommandLine, MinimumSystemVersionForms) {
   struct Case {
     const char* text;
