@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "BuilderTestSupport.h"
 #include "install/BlockDeflate.h"
@@ -43,6 +44,20 @@ std::string OneShot(const std::string& bytes) {
   return stream ? std::string(stream.get(), static_cast<size_t>(length)) : "<failed>";
 }
 
+// Writes the package of the files at paths (in that order) into out with jobs threads.
+bool PackWithJobs(const std::vector<std::string>& paths, const std::string& out, int jobs) {
+  std::filesystem::create_directories(out);
+  BuildSettings settings;
+  settings.jobs = jobs;
+  InstallerPackage package;
+  InstallItem* item = package.AddItem(InstallItem::kApplication, InstallItem::kCurrentUser);
+  for (const std::string& path : paths) {
+    if (package.AddFile(HostPath(path), item) == nullptr) return false;
+  }
+  package.Build(HostPath(out + "/unused.app"), &settings, -1);  // hands the settings over only
+  return package.WritePackage(HostPath(out));
+}
+
 TEST(PayloadBytes, LargeForksPackToCompressOutputOnAnyNumberOfThreads) {
   testenv::IsolatedEnv env;
   std::string src = env.dir() / "src";
@@ -54,15 +69,7 @@ TEST(PayloadBytes, LargeForksPackToCompressOutputOnAnyNumberOfThreads) {
   for (int jobs : {1, 4}) {
     SCOPED_TRACE(jobs);
     std::string out = env.dir() / ("out" + std::to_string(jobs));
-    std::filesystem::create_directories(out);
-    BuildSettings settings;
-    settings.jobs = jobs;
-    InstallerPackage package;
-    InstallItem* item = package.AddItem(InstallItem::kApplication, InstallItem::kCurrentUser);
-    ASSERT_NE(package.AddFile(HostPath(src + "/large"), item), nullptr);
-    ASSERT_NE(package.AddFile(HostPath(src + "/small"), item), nullptr);
-    package.Build(HostPath(out + "/unused.app"), &settings, -1);  // hands the settings over only
-    ASSERT_TRUE(package.WritePackage(HostPath(out)));
+    ASSERT_TRUE(PackWithJobs({src + "/large", src + "/small"}, out, jobs));
     EXPECT_TRUE(ReadFile(out + "/data1.dat") == OneShot(data));
     EXPECT_TRUE(ReadFile(out + "/data2.dat") == OneShot(resource));
     EXPECT_EQ(ReadFile(out + "/data3.dat"), OneShot("small"));
@@ -78,14 +85,7 @@ TEST(PayloadBytes, ForksAboveTheThresholdPackToTheSameBlocksOnAnyNumberOfThreads
   for (int jobs : {1, 2, 5}) {
     SCOPED_TRACE(jobs);
     std::string out = env.dir() / ("out" + std::to_string(jobs));
-    std::filesystem::create_directories(out);
-    BuildSettings settings;
-    settings.jobs = jobs;
-    InstallerPackage package;
-    InstallItem* item = package.AddItem(InstallItem::kApplication, InstallItem::kCurrentUser);
-    ASSERT_NE(package.AddFile(HostPath(src + "/huge"), item), nullptr);
-    package.Build(HostPath(out + "/unused.app"), &settings, -1);
-    ASSERT_TRUE(package.WritePackage(HostPath(out)));
+    ASSERT_TRUE(PackWithJobs({src + "/huge"}, out, jobs));
     std::string payload = ReadFile(out + "/data1.dat");
     if (first.empty()) first = payload;
     EXPECT_TRUE(payload == first);
