@@ -402,6 +402,16 @@ def case_end_of_input(root):
           "eof: the question, then its default", run.stdout.decode(errors="replace"))
     piped.check_nothing_installed("eof: closed pipe")
 
+    # Standard input closed altogether: the first pipe the installer opens would take
+    # its number, and the keys would be read from there.
+    closed = Work(root, "eof-closed")
+    run = subprocess.run([closed.installer, "--terminal"], stdin=None, capture_output=True,
+                         env=closed.env(), timeout=WAIT, preexec_fn=lambda: os.close(0))
+    check(run.returncode == 0 and b"Quit [q]" in run.stdout,
+          f"eof: standard input closed quits on the splash ({run.returncode})",
+          run.stdout.decode(errors="replace"))
+    closed.check_nothing_installed("eof: standard input closed")
+
 
 def long_readme(root):
     path = os.path.join(root, "Long.txt")

@@ -1,5 +1,6 @@
 #include "platform/term/StandardStreams.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,6 +36,14 @@ bool WriteBytes(Stream stream, std::string_view bytes) {
     bytes.remove_prefix(static_cast<size_t>(written));
   }
   return true;
+}
+
+void OpenClosedStandardStreams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is fd itself, the ones below it being open by now.
+    open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+  }
 }
 
 }  // namespace platform::term

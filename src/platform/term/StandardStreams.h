@@ -16,4 +16,10 @@ bool IsTerminal(Stream stream);
 // not end the process while a terminal session holds it, see Terminal.h).
 bool WriteBytes(Stream stream, std::string_view bytes);
 
+// Opens /dev/null in place of each of standard input, output and error that is closed,
+// before the program opens anything: a stream closed at the start would otherwise be
+// the next file or pipe opened, and what is read or written there would go to that (the
+// terminal way would read its keys from its own signal pipe, and wait for ever).
+void OpenClosedStandardStreams();
+
 }  // namespace platform::term
