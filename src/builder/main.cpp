@@ -14,6 +14,7 @@
 #include "builder/CommandLine.h"
 #include "builder/HostText.h"
 #include "platform/system/Interrupts.h"
+#include "platform/term/StandardStreams.h"
 
 namespace {
 
@@ -88,6 +89,7 @@ int NewKey(const CommandLine& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::term::OpenClosedStandardStreams();
   std::vector<std::string> args(argv + 1, argv + argc);
   std::error_code failure;
   std::string current = std::filesystem::current_path(failure).string();

@@ -192,6 +192,20 @@ TEST_F(HostileBuild, SourcesTheUserMayNotReadAreRefused) {
   }
 }
 
+TEST_F(HostileBuild, ClosedStandardStreamsLeaveTheBundleWhole) {
+  // The progress lines would otherwise go into the first payload opened in their place.
+  for (int i = 0; i < 8; ++i) WriteFile(src_ + "/Tree/" + std::to_string(i) + ".txt", "file");
+  const std::string output = work_ + "/A.app";
+  RunOptions closed;
+  closed.closedOutput = true;
+  RunResult built = Make({"-o", output, src_ + "/Tree"}, closed);
+  EXPECT_TRUE(built.exited && built.status == 0) << built.Describe();
+  RunOptions verify;
+  verify.args = {"--verify", output};
+  RunResult verified = hostile::Run(MKINSTALLER_PATH, verify);
+  EXPECT_EQ(verified.status, 0) << verified.Describe();
+}
+
 TEST_F(HostileBuild, AFileSizeLimitFailsTheBuildCleanly) {
   // Room for the Installer executable, not for a payload larger than the limit.
   const rlim_t limit = fs::file_size(INSTALLER_PATH) + (1 << 20);

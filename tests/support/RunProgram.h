@@ -39,6 +39,8 @@ struct RunOptions {
   long signalAfterMicros = 0;
   // The child runs as this user, and the group of the same number; as the test when -1.
   int uid = -1;
+  // The child starts with standard output and error closed (out and err stay empty).
+  bool closedOutput = false;
 };
 
 struct RunResult {
@@ -96,6 +98,10 @@ inline RunResult Run(const std::string& program, const RunOptions& options) {
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    if (options.closedOutput) {
+      close(1);
+      close(2);
+    }
     signal(SIGXFSZ, SIG_DFL);
     if (options.fileSizeLimit != 0) {
       struct rlimit limit = {options.fileSizeLimit, options.fileSizeLimit};
