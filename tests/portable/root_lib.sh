@@ -38,12 +38,21 @@ portable_make_root() {
   rm -f "$tar" "$tar.packages" "$tar.part"
   local include=()
   [ -n "$packages" ] && include=(--include="$packages")
-  if ! mmdebstrap --variant=minbase --quiet "${include[@]}" bookworm "$tar.part.tar" \
-    "$PORTABLE_MIRROR"; then
+  # A download from the mirror fails now and then (a reset connection, a file being
+  # replaced on the mirror): try again before calling it a failure.
+  local attempt
+  for attempt in 1 2 3; do
+    mmdebstrap --variant=minbase --quiet "${include[@]}" bookworm "$tar.part.tar" \
+      "$PORTABLE_MIRROR" && break
     rm -f "$tar.part.tar"
-    echo "FAIL: mmdebstrap could not make $tar" >&2
-    return 1
-  fi
+    if [ "$attempt" -eq 3 ]; then
+      portable_require_mirror
+      echo "FAIL: mmdebstrap could not make $tar (3 attempts)" >&2
+      return 1
+    fi
+    echo "mmdebstrap failed (attempt $attempt of 3); trying again in $((attempt * 15)) s"
+    sleep $((attempt * 15))
+  done
   mv "$tar.part.tar" "$tar"
   printf '%s' "$packages" >"$tar.packages"
 }
