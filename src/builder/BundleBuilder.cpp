@@ -440,11 +440,14 @@ bool BundleBuilder::CheckLink(const HostPath& path, const std::string& shown,
 }
 
 bool BundleBuilder::CheckSource(const HostPath& path, const std::string& shown, int depth,
-                                const std::string& relative, bool keepLinks) {
+                                const std::string& relative, bool keepLinks, bool listedFile) {
   if (Interrupted()) return false;
-  if (keepLinks && !relative.empty() && IsAliasPath(path)) return CheckLink(path, shown, relative);
-  if (!PathExists(path)) return Fail(shown + ": no such file or folder");
-  if (!IsFolderPath(path)) {
+  bool isLink = false;
+  bool isFolder = false;
+  bool exists = listedFile || DescribePath(path, &isLink, &isFolder);
+  if (keepLinks && !relative.empty() && isLink) return CheckLink(path, shown, relative);
+  if (!exists) return Fail(shown + ": no such file or folder");
+  if (!isFolder) {
     ForkFile fork;
     fork.SetPath(path);
     ClearLastFileError();
@@ -489,8 +492,10 @@ bool BundleBuilder::CheckSource(const HostPath& path, const std::string& shown, 
   for (const FolderEntry& entry : entries) {
     std::string inside = relative + entry.hostName + (entry.isFolder ? "/" : "");
     if (Excluded(inside)) continue;
-    int levels = IsAliasPath(entry.path) ? kLinkDepth : 1;
-    if (!CheckSource(entry.path, shown + "/" + entry.hostName, depth + levels, inside, keepLinks)) {
+    int levels = entry.isLink ? kLinkDepth : 1;
+    bool listedFile = !entry.isLink && !entry.isFolder;
+    if (!CheckSource(entry.path, shown + "/" + entry.hostName, depth + levels, inside, keepLinks,
+                     listedFile)) {
       return false;
     }
   }

@@ -50,9 +50,11 @@ class BundleBuilder : public InstallerPackage {
   void RemoveLeftovers(const HostPath& parent);
   bool CheckResources();
   // Checks what is at path (relative: its path inside the source in the host's
-  // bytes, empty for the source itself) and everything below it.
+  // bytes, empty for the source itself) and everything below it. listedFile: the
+  // folder's listing already says that path is a file (neither a link nor a folder),
+  // so it is not looked up again.
   bool CheckSource(const HostPath& path, const std::string& shown, int depth,
-                   const std::string& relative, bool keepLinks);
+                   const std::string& relative, bool keepLinks, bool listedFile = false);
   bool CheckLink(const HostPath& path, const std::string& shown, const std::string& relative);
   bool Excluded(const std::string& relative) const;
   std::string Destination(const ItemRequest& request, const PathString& name) const;

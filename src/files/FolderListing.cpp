@@ -9,14 +9,15 @@
 bool ListFolder(const HostPath& folder, std::vector<FolderEntry>* entries) {
   HostPath entry;
   bool isFolder = false;
+  bool isLink = false;
   bool named = true;
-  if (BeginFolderScan(folder, entry, &isFolder)) {
+  if (BeginFolderScan(folder, entry, &isFolder, &isLink)) {
     do {
-      FolderEntry listed{entry, std::string(entry.Name()), GetLastComponent(entry, false),
-                         isFolder};
+      FolderEntry listed{entry, std::string(entry.Name()), GetLastComponent(entry, false), isFolder,
+                         isLink};
       if (listed.name.empty()) named = false;
       entries->push_back(std::move(listed));
-    } while (NextFolderEntry(entry, &isFolder));
+    } while (NextFolderEntry(entry, &isFolder, &isLink));
     EndFolderScan();
   }
   std::sort(entries->begin(), entries->end(), [](const FolderEntry& a, const FolderEntry& b) {

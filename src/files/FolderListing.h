@@ -13,6 +13,7 @@ struct FolderEntry {
   std::string hostName;  // that name, in the host's bytes
   PathString name;       // its Mac OS Roman form (composed); empty when it has none
   bool isFolder = false;
+  bool isLink = false;  // a symbolic link (isFolder is then false)
 };
 
 // The entries of folder in ascending order of name (Mac OS Roman form, then host

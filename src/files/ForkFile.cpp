@@ -391,6 +391,13 @@ long ForkFile::Read(void* data, long count) {
   return static_cast<long>(fork_->Read(data, count, &lastStatus_));
 }
 
+bool ForkFile::GetOpenedAttributes(uint32_t* mode, int64_t* modified) const {
+  if (newForkOpen_ || !fork_ || fork_->KnowsFinderInfo() || fork_->Mode() == 0) return false;
+  *mode = fork_->Mode();
+  *modified = fork_->Modified();
+  return true;
+}
+
 long ForkFile::GetForkSize() {
   if (newForkOpen_) return static_cast<long>(newFile_->Size(KindOf(newForkIsResource_)));
   return fork_ ? static_cast<long>(fork_->Size()) : -1;

@@ -126,6 +126,10 @@ class ForkFile {
   long Read(void* data, long count);
   // The open fork's length in bytes, or -1.
   long GetForkSize();
+  // For a data fork opened for reading: the file's permission bits and modification
+  // date (seconds) as the opening found them, so that packing a file need not look its
+  // path up again. False for any other fork.
+  bool GetOpenedAttributes(uint32_t* mode, int64_t* modified) const;
   // Cuts the open fork (opened for writing) to size bytes and puts the position there;
   // how an installation empties a fork whose payload turned out damaged.
   bool SetForkSize(long size);

@@ -262,6 +262,21 @@ bool IsAliasPath(const HostPath& p) {
          info.kind == fs::ObjectKind::kLink;
 }
 
+bool DescribePath(const HostPath& p, bool* isLink, bool* isFolder) {
+  fs::CatalogInfo info;
+  *isLink = false;
+  *isFolder = false;
+  if (!p.IsAbsolute() || fs::GetCatalogInfo(p.Bytes(), &info) != noErr) return false;
+  *isLink = info.kind == fs::ObjectKind::kLink;
+  *isFolder = info.kind == fs::ObjectKind::kFolder;
+  if (*isLink) {
+    fs::CatalogInfo target;
+    *isFolder =
+        fs::GetTargetInfo(p.Bytes(), &target) == noErr && target.kind == fs::ObjectKind::kFolder;
+  }
+  return true;
+}
+
 bool PathToFSRef(const PathString& p, FSRef* ref) {
   HostPath host;
   return PathToHostPath(p, &host) && PathToFSRef(host, ref);
@@ -374,20 +389,20 @@ bool GetBundleResourcePath(HostPath& out, const char* name) {
   return true;
 }
 
-bool BeginFolderScan(const HostPath& folder, HostPath& entry, bool* isFolder) {
+bool BeginFolderScan(const HostPath& folder, HostPath& entry, bool* isFolder, bool* isLink) {
   EndFolderScan();
   FolderScan& scan = Scan();
   if (!folder.IsAbsolute() || scan.entries.Open(folder.Bytes()) != noErr) return false;
   scan.folder = folder;
   scan.open = true;
-  if (!NextFolderEntry(entry, isFolder)) {
+  if (!NextFolderEntry(entry, isFolder, isLink)) {
     EndFolderScan();
     return false;
   }
   return true;
 }
 
-bool NextFolderEntry(HostPath& entry, bool* isFolder) {
+bool NextFolderEntry(HostPath& entry, bool* isFolder, bool* isLink) {
   FolderScan& scan = Scan();
   if (!scan.open) return false;
   std::string name;
@@ -398,6 +413,7 @@ bool NextFolderEntry(HostPath& entry, bool* isFolder) {
   } while (fs::IsTemporaryName(name));
   entry = scan.folder.JoinHost(name);
   if (isFolder != nullptr) *isFolder = kind == fs::ObjectKind::kFolder;
+  if (isLink != nullptr) *isLink = kind == fs::ObjectKind::kLink;
   return true;
 }
 

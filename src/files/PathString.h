@@ -83,6 +83,10 @@ bool IsFolderPath(const HostPath& p);
 // Whether the object at p is itself a symbolic link (an alias file), wherever it leads.
 bool IsAliasPath(const PathString& p);
 bool IsAliasPath(const HostPath& p);
+// PathExists, IsAliasPath and IsFolderPath at once: false when nothing is at p; the
+// path is looked up once, and a second time only for a link (whose target tells
+// whether it leads to a folder).
+bool DescribePath(const HostPath& p, bool* isLink, bool* isFolder);
 bool PathToFSRef(const PathString& p, FSRef* ref);
 bool PathToFSRef(const HostPath& p, FSRef* ref);
 bool GetParentFSRef(const PathString& p, FSRef* ref);
@@ -103,6 +107,8 @@ bool GetBundleResourcePath(HostPath& out, const char* name);
 
 // Folder scan: one at a time, process-wide. Entries are the folder's host path joined
 // with each name as the listing gives it.
-bool BeginFolderScan(const HostPath& folder, HostPath& entry, bool* isFolder);
-bool NextFolderEntry(HostPath& entry, bool* isFolder);
+// *isLink (where given) tells a symbolic link, from the listing itself.
+bool BeginFolderScan(const HostPath& folder, HostPath& entry, bool* isFolder,
+                     bool* isLink = nullptr);
+bool NextFolderEntry(HostPath& entry, bool* isFolder, bool* isLink = nullptr);
 bool EndFolderScan();

@@ -138,12 +138,15 @@ bool PackFork(const HostPath& source, bool resource, bool named, const PathStrin
 // The permission bits a package keeps are the read, write and execute bits: set-user,
 // set-group and sticky bits from an author's tree are not handed on to every user who
 // installs it.
+void KeepModeAndDate(uint32_t bits, int64_t date, InstallItem* node) {
+  node->mode = bits & 0777;
+  node->modified = date;
+}
+
 void ReadModeAndDateFromDisk(const HostPath& path, InstallItem* node) {
   uint32_t bits = 0;
   int64_t date = 0;
-  if (!ReadHostAttributes(path, true, &bits, &date)) return;
-  node->mode = bits & 0777;
-  node->modified = date;
+  if (ReadHostAttributes(path, true, &bits, &date)) KeepModeAndDate(bits, date, node);
 }
 
 }  // namespace
@@ -170,6 +173,9 @@ bool InstallFile::ReadFromDisk(const HostPath& path) {
   file.SetPath(path);
   if (!file.OpenDataFork(kForkRead)) return false;
   long dataLength = file.GetForkSize();
+  uint32_t bits = 0;
+  int64_t date = 0;
+  bool attributesKnown = file.GetOpenedAttributes(&bits, &date);
   file.Close();
   if (dataLength < 0) return false;
   long resourceLength = 0;
@@ -197,7 +203,11 @@ bool InstallFile::ReadFromDisk(const HostPath& path) {
   // payload carries its type, creator and flags over.
   if (!hasData && !hasResource) hasData = true;
   packingSize = dataLength + resourceLength;
-  ReadModeAndDateFromDisk(path, this);
+  if (attributesKnown) {
+    KeepModeAndDate(bits, date, this);
+  } else {
+    ReadModeAndDateFromDisk(path, this);
+  }
   dname.clear();
   rname.clear();
   if (hasData) dname = NextPayloadName();

@@ -91,7 +91,7 @@ std::unique_ptr<InstallItem> InstallerPackage::AddFolderTree(const HostPath& pat
     std::string inside = relative + entry.hostName + (entry.isFolder ? "/" : "");
     if (excludeEntry && excludeEntry(inside)) continue;
     InstallItem* added = nullptr;
-    if (keepLinks && IsAliasPath(entry.path)) {
+    if (keepLinks && entry.isLink) {
       auto link = std::make_unique<InstallLink>();
       if (link->ReadFromDisk(entry.path)) added = folder->AddChild(std::move(link));
     } else if (entry.isFolder) {

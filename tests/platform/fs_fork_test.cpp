@@ -109,6 +109,23 @@ TEST_F(Forks, OpeningForWritingKeepsWhatIsBeyondTheWrite) {
   }
 }
 
+// Packing a file takes its length, permissions and date from the opening of its data
+// fork; through a link they are the target's.
+TEST_F(Forks, ADataForkOpenedForReadingKnowsItsFilesAttributes) {
+  WriteFile(file_, "12345");
+  ASSERT_EQ(pfs::SetPermissions(file_, 0640), noErr);
+  ASSERT_EQ(pfs::SetTimes(file_, {1000000000, 5}, {1000000000, 5}), noErr);
+  stdfs::create_symlink(file_, At("link"));
+  for (const std::string& path : {file_, At("link")}) {
+    std::unique_ptr<pfs::Fork> fork;
+    ASSERT_EQ(pfs::Fork::Open(path, Kind::kData, Access::kRead, &fork), noErr) << path;
+    EXPECT_EQ(fork->Size(), 5) << path;
+    EXPECT_EQ(fork->Mode(), 0640u) << path;
+    EXPECT_EQ(fork->Modified(), 1000000000) << path;
+    fork->Close();
+  }
+}
+
 TEST_F(Forks, AccessIsEnforced) {
   std::unique_ptr<pfs::Fork> fork;
   OSErr status;

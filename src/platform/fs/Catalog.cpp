@@ -349,17 +349,21 @@ FILE* OpenStream(const std::string& path, const char* mode, OSErr* status) {
     *status = LastStatus();
     return nullptr;
   }
-  struct stat st;
+  // A file this open made (O_EXCL, never through a link) is a new, empty regular file
+  // on which O_NONBLOCK changes nothing: none of the checks can fail for it.
   OSErr problem = noErr;
-  if (fstat(fd, &st) != 0) {
-    problem = LastStatus();
-  } else if (!S_ISREG(st.st_mode)) {
-    problem = paramErr;
-  } else if (m.writes && !created && IsLockedMode(st.st_mode)) {
-    problem = fLckdErr;
-  } else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
-             (m.truncate && ftruncate(fd, 0) != 0)) {
-    problem = LastStatus();
+  if (!created) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+      problem = LastStatus();
+    } else if (!S_ISREG(st.st_mode)) {
+      problem = paramErr;
+    } else if (m.writes && IsLockedMode(st.st_mode)) {
+      problem = fLckdErr;
+    } else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+               (m.truncate && ftruncate(fd, 0) != 0)) {
+      problem = LastStatus();
+    }
   }
   if (problem != noErr) {
     CloseDescriptor(fd);

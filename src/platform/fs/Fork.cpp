@@ -16,7 +16,7 @@ bool Writes(Fork::Access access) { return access != Fork::Access::kRead; }
 
 // Opens a data fork. O_NONBLOCK keeps a named pipe from hanging the open; only regular
 // files pass, on which the flag changes nothing, so it stays set.
-OSErr OpenData(const std::string& path, Fork::Access access, int* fd) {
+OSErr OpenData(const std::string& path, Fork::Access access, int* fd, struct stat* found) {
   int flags = O_CLOEXEC | O_NONBLOCK;
   switch (access) {
     case Fork::Access::kRead:
@@ -35,7 +35,7 @@ OSErr OpenData(const std::string& path, Fork::Access access, int* fd) {
     if (errno == EISDIR) return paramErr;
     return StatusFromErrno(errno);
   }
-  struct stat st;
+  struct stat& st = *found;
   OSErr status = noErr;
   if (fstat(*fd, &st) != 0) {
     status = StatusFromErrno(errno);
@@ -57,7 +57,15 @@ OSErr Fork::Open(const std::string& path, Kind kind, Access access, std::unique_
   fork->reset();
   std::unique_ptr<Fork> result(new Fork(kind, access));
   if (kind == Kind::kData) {
-    if (OSErr status = OpenData(path, access, &result->fd_)) return status;
+    struct stat st;
+    if (OSErr status = OpenData(path, access, &result->fd_, &st)) return status;
+    // Nothing but this fork changes a fork opened for reading that the caller relies on,
+    // so its length, permissions and date are those of the opening.
+    if (!Writes(access)) {
+      result->size_ = static_cast<int64_t>(st.st_size);
+      result->mode_ = static_cast<uint32_t>(st.st_mode & 07777);
+      result->modified_ = static_cast<int64_t>(st.st_mtim.tv_sec);
+    }
   } else {
     struct stat st;
     if (lstat(path.c_str(), &st) != 0) return StatusFromErrno(errno);
@@ -120,6 +128,7 @@ int64_t Fork::Write(const void* data, int64_t count, OSErr* status) {
 int64_t Fork::Size() const {
   if (!open_) return -1;
   if (kind_ == Kind::kResource) return static_cast<int64_t>(sidecar_.ResourceLength());
+  if (!Writes(access_)) return size_;
   struct stat st;
   if (fstat(fd_, &st) != 0) return -1;
   return static_cast<int64_t>(st.st_size);

@@ -36,8 +36,13 @@ class Fork {
   int64_t Read(void* data, int64_t count, OSErr* status);
   int64_t Write(const void* data, int64_t count, OSErr* status);
 
-  // The fork's length in bytes; -1 when it cannot be had.
+  // The fork's length in bytes (a data fork opened for reading only: its length when it
+  // was opened); -1 when it cannot be had.
   int64_t Size() const;
+  // For a data fork: the permission bits and the modification date (seconds) of the
+  // file when it was opened, as the opening found them.
+  uint32_t Mode() const { return mode_; }
+  int64_t Modified() const { return modified_; }
   // For writing: cuts the fork to size bytes (or extends it with zeros) and moves the
   // position there.
   OSErr SetSize(int64_t size);
@@ -65,6 +70,9 @@ class Fork {
   int fd_ = -1;      // data fork
   Sidecar sidecar_;  // resource fork
   uint64_t position_ = 0;
+  int64_t size_ = -1;  // data fork, from its opening
+  uint32_t mode_ = 0;
+  int64_t modified_ = 0;
 };
 
 }  // namespace platform::fs
