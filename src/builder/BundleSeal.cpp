@@ -147,7 +147,9 @@ bool MakeSigningKey(const HostPath& keyFile, std::string* error) {
   sodium_memzero(secretText.data(), secretText.size());
   if (!made) {
     DeleteFile(keyFile, false);
-    *error = keyFile.Bytes() + ": could not be written" + Cause();
+    // A missing folder is the one cause the file layer does not record.
+    std::string cause = PathExists(keyFile.Parent()) ? Cause() : ": its folder does not exist";
+    *error = keyFile.Bytes() + ": could not be written" + cause;
     return false;
   }
   if (!WriteText(publicFile, kPublicHead + Hex(publicKey, sizeof publicKey) + "\n", "wx")) {

@@ -327,6 +327,9 @@ TEST_F(TreeAndTrust, ASignedBundleVerifiesWithItsKeyAndNoOther) {
   std::string hex = secret.substr(secret.find(' ') + 1, 128);
   EXPECT_FALSE(Contains(made.out + made.err, hex)) << "the secret key is never printed";
   EXPECT_EQ(Make({"--new-key", key}).status, 2) << "a key is never written over";
+  RunResult nowhere = Make({"--new-key", std::string(env_.dir() / "missing") + "/k.key"});
+  EXPECT_EQ(nowhere.status, 2);
+  EXPECT_TRUE(Contains(nowhere.err, "its folder does not exist")) << nowhere.err;
   ASSERT_EQ(Make({"--new-key", key + "-other"}).status, 0);
 
   WriteFile(src_ + "/a.txt", "a");
