@@ -127,23 +127,6 @@ bool StartsWithPngSignature(const HostPath& path) {
   return file && fread(head, 1, 8, file.get()) == 8 && std::memcmp(head, kSignature, 8) == 0;
 }
 
-// Names may hold control characters; a message about them stays one line.
-std::string OneLine(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c >= 0x20 && c != 0x7F) {
-      out += static_cast<char>(c);
-    } else if (c == '\n') {
-      out += "\\n";
-    } else {
-      char escaped[8];
-      snprintf(escaped, sizeof escaped, "\\x%02x", c);
-      out += escaped;
-    }
-  }
-  return out;
-}
-
 // A name from a listing as the user knows it, marked when it is spelled with combining
 // accents: on screen the two spellings of one name look alike.
 std::string Spelled(const FolderEntry& entry) {

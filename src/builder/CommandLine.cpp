@@ -527,6 +527,11 @@ class Parser {
     }
     // The name goes into Info.plist, which is UTF-8 text.
     if (!IsUtf8(name)) return Fail(build.outputShown + ": the bundle's name is not UTF-8 text");
+    // A line feed or tab would end up inside CFBundleName and in the window titles.
+    if (std::any_of(name.begin(), name.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
+      return Fail(OneLine(build.outputShown) + ": the bundle's name holds a control character");
+    }
     if (build.items.empty()) return Fail("nothing to install: give the files and folders as PATH");
     for (const ItemRequest& item : build.items) {
       if (item.sources.empty()) {

@@ -403,10 +403,12 @@ TEST_F(Mkinstaller, NamesTheFormatCannotCarryAreRefusedNotChanged) {
   WriteFile(src_ + "/Feed/line\nfeed", "x");
   WriteFile(src_ + "/Tab/a\tb", "x");
   WriteFile(src_ + "/top\nname", "x");
+  WriteFile(src_ + "/Good/ok.txt", "x");
   struct Case {
     const char* what;
     std::vector<std::string> args;
     std::vector<std::string> reasons;
+    std::string output = "A.app";
   } cases[] = {
       {"both spellings in one folder",
        {src_ + "/Both"},
@@ -415,10 +417,14 @@ TEST_F(Mkinstaller, NamesTheFormatCannotCarryAreRefusedNotChanged) {
       {"a tab inside", {src_ + "/Tab"}, {"Tab/a\\x09b", "control character"}},
       {"a line feed in a name given", {src_ + "/top\nname"}, {"top\\nname", "control character"}},
       {"a line feed in --as", {"--as", "a\nb", src_ + "/Tab"}, {"--as", "control character"}},
+      {"a line feed in the bundle's name",
+       {src_ + "/Good"},
+       {"the bundle's name holds a control character"},
+       "A\nB.app"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<std::string> args = {"-o", work_ + "/A.app"};
+    std::vector<std::string> args = {"-o", work_ + "/" + c.output};
     args.insert(args.end(), c.args.begin(), c.args.end());
     RunResult result = Make(args);
     EXPECT_EQ(result.status, 2);
@@ -426,7 +432,7 @@ TEST_F(Mkinstaller, NamesTheFormatCannotCarryAreRefusedNotChanged) {
     for (const std::string& reason : c.reasons) {
       EXPECT_TRUE(Contains(result.err, reason)) << result.err;
     }
-    EXPECT_FALSE(fs::exists(work_ + "/A.app"));
+    EXPECT_FALSE(fs::exists(work_ + "/" + c.output));
   }
 }
 
