@@ -38,21 +38,31 @@ portable_make_root() {
   rm -f "$tar" "$tar.packages" "$tar.part"
   local include=()
   [ -n "$packages" ] && include=(--include="$packages")
-  # A download from the mirror fails now and then (a reset connection, a file being
-  # replaced on the mirror): try again before calling it a failure.
-  local attempt
-  for attempt in 1 2 3; do
-    mmdebstrap --variant=minbase --quiet "${include[@]}" bookworm "$tar.part.tar" \
-      "$PORTABLE_MIRROR" && break
+  # A download from the mirror fails now and then (a reset connection, a mirror in the
+  # middle of its update): try again, waiting longer each time. When every try fails on
+  # downloads alone, the servers cannot be used now and the test skips; any other
+  # failure of mmdebstrap is a failure.
+  local attempt log="$tar.log"
+  for attempt in 1 2 3 4 5; do
+    if mmdebstrap --variant=minbase --quiet "${include[@]}" bookworm "$tar.part.tar" \
+      "$PORTABLE_MIRROR" >"$log" 2>&1; then
+      break
+    fi
     rm -f "$tar.part.tar"
-    if [ "$attempt" -eq 3 ]; then
-      portable_require_mirror
-      echo "FAIL: mmdebstrap could not make $tar (3 attempts)" >&2
+    cat "$log" >&2
+    rm -f "$log"
+    if ! grep -Eq 'apt download failed|Failed to fetch|Hash Sum mismatch|Could not (resolve|connect)|Temporary failure|Connection (failed|timed out|reset)|apt-get update failed' "$log"; then
+      echo "FAIL: mmdebstrap could not make $tar" >&2
       return 1
     fi
-    echo "mmdebstrap failed (attempt $attempt of 3); trying again in $((attempt * 15)) s"
+    if [ "$attempt" -eq 5 ]; then
+      echo "SKIP: Debian's package servers ($PORTABLE_MIRROR) fail every download of the root just now"
+      exit 77
+    fi
+    echo "mmdebstrap could not download (attempt $attempt of 5); trying again in $((attempt * 15)) s"
     sleep $((attempt * 15))
   done
+  rm -f "$log"
   mv "$tar.part.tar" "$tar"
   printf '%s' "$packages" >"$tar.packages"
 }
