@@ -50,8 +50,11 @@ portable_make_root() {
     fi
     rm -f "$tar.part.tar"
     cat "$log" >&2
+    local downloads=0
+    grep -Eq 'apt download failed|Failed to fetch|Hash Sum mismatch|Could not (resolve|connect)|Temporary failure|Connection (failed|timed out|reset)|apt-get update failed' "$log" &&
+      downloads=1
     rm -f "$log"
-    if ! grep -Eq 'apt download failed|Failed to fetch|Hash Sum mismatch|Could not (resolve|connect)|Temporary failure|Connection (failed|timed out|reset)|apt-get update failed' "$log"; then
+    if [ "$downloads" -eq 0 ]; then
       echo "FAIL: mmdebstrap could not make $tar" >&2
       return 1
     fi
