@@ -44,7 +44,7 @@ portable_make_root() {
   # failure of mmdebstrap is a failure.
   local attempt log="$tar.log"
   for attempt in 1 2 3 4 5; do
-    if mmdebstrap --variant=minbase --quiet "${include[@]}" bookworm "$tar.part.tar" \
+    if mmdebstrap --variant=minbase "${include[@]}" bookworm "$tar.part.tar" \
       "$PORTABLE_MIRROR" >"$log" 2>&1; then
       break
     fi
