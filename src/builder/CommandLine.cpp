@@ -383,8 +383,9 @@ class Parser {
   }
 
  private:
+  // A refusal is one line, also when it quotes a name that holds control characters.
   bool Fail(const std::string& message) {
-    *error_ = message;
+    *error_ = OneLine(message);
     return false;
   }
   bool Check(bool condition, const std::string& message) { return condition || Fail(message); }
@@ -530,7 +531,7 @@ class Parser {
     // A line feed or tab would end up inside CFBundleName and in the window titles.
     if (std::any_of(name.begin(), name.end(),
                     [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
-      return Fail(OneLine(build.outputShown) + ": the bundle's name holds a control character");
+      return Fail(build.outputShown + ": the bundle's name holds a control character");
     }
     if (build.items.empty()) return Fail("nothing to install: give the files and folders as PATH");
     for (const ItemRequest& item : build.items) {
