@@ -2,7 +2,9 @@
 // verifies bundles already built. Exit status: 0 done, 1 a verified bundle has
 // problems, 2 bad input or a failed build.
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -86,6 +88,16 @@ int NewKey(const CommandLine& command) {
   return kDone;
 }
 
+// The help, a listing or a report is the job itself: when it cannot reach the standard
+// output (a full disk, a closed pipe), the job failed.
+int FlushOutput(int status) {
+  if (fflush(stdout) == 0 && !ferror(stdout)) return status;
+  int error = errno;
+  fprintf(stderr, "mkinstaller: cannot write the standard output: %s\n",
+          error != 0 ? strerror(error) : "write error");
+  return kBadInput;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -104,14 +116,14 @@ int main(int argc, char** argv) {
   switch (command.mode) {
     case CommandLine::Mode::kHelp:
       fputs(UsageText(), stdout);
-      return kDone;
+      return FlushOutput(kDone);
     case CommandLine::Mode::kVersion:
       puts("mkinstaller 1.0");
-      return kDone;
+      return FlushOutput(kDone);
     case CommandLine::Mode::kList:
-      return List(command);
+      return FlushOutput(List(command));
     case CommandLine::Mode::kVerify:
-      return Verify(command);
+      return FlushOutput(Verify(command));
     case CommandLine::Mode::kNewKey:
       return NewKey(command);
     case CommandLine::Mode::kBuild:

@@ -575,6 +575,15 @@ TEST_F(Mkinstaller, HelpAndUnknownOptions) {
   RunResult unknown = Make({"--bogus"});
   EXPECT_EQ(unknown.status, 2);
   EXPECT_TRUE(Contains(unknown.err, "unknown option --bogus"));
+  // Output that cannot be written is a failure, told on the error stream.
+  for (const char* mode : {"--help", "--version"}) {
+    RunResult full = buildertest::Run({"sh", "-c", "exec \"$0\" \"$1\" >/dev/full",
+                                       MKINSTALLER_PATH, mode},
+                                      work_);
+    EXPECT_EQ(full.status, 2) << mode;
+    EXPECT_TRUE(Contains(full.err, "mkinstaller: cannot write the standard output: No space left"))
+        << full.err;
+  }
 }
 
 }  // namespace
