@@ -122,7 +122,8 @@ class ForkFile {
   bool OpenResourceFork(int access);
   // Writes count bytes at the fork's current position; returns how many were written.
   long Write(const void* data, long count);
-  // Reads up to count bytes from the current position; returns how many were read.
+  // Reads up to count bytes from the current position; returns how many were read,
+  // fewer than count only where the fork ends (or on an error).
   long Read(void* data, long count);
   // The open fork's length in bytes, or -1.
   long GetForkSize();

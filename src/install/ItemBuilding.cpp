@@ -79,6 +79,9 @@ bool WriteForkPayload(ForkFile& fork, const HostPath& path) {
   if (file == nullptr && DeleteFile(path, false)) file = OpenStdFile(path, "wbx");
   if (file == nullptr) return false;
   std::unique_ptr<FILE, FileCloser> payload(file);
+  // Every write is a whole block of the compressor's output: a buffer of the stream's
+  // own would only copy it, after an fstat to size itself.
+  setvbuf(file, nullptr, _IONBF, 0);
   auto write = [&payload](const void* data, size_t size) {
     return fwrite(data, 1, size, payload.get()) == size;
   };
@@ -97,21 +100,28 @@ bool WriteForkPayload(ForkFile& fork, const HostPath& path) {
   z_stream& stream = deflater.stream();
   int flush = Z_NO_FLUSH;
   int status = Z_OK;
+  stream.next_out = output;
+  stream.avail_out = static_cast<uInt>(kWriteChunk);
   while (status != Z_STREAM_END) {
     if (stream.avail_in == 0 && flush == Z_NO_FLUSH) {
       long got = fork.Read(input, kReadChunk);
       if (got < 0 || fork.LastStatus() != noErr) return false;
       if (got > 0 && !ReportPackedChunk(got)) return false;
-      if (got == 0) flush = Z_FINISH;
+      // Read fills the block unless the fork ends: a short block is the last, and a
+      // small fork is read with one call.
+      if (got < kReadChunk) flush = Z_FINISH;
       stream.next_in = input;
       stream.avail_in = static_cast<uInt>(got);
     }
-    stream.next_out = output;
-    stream.avail_out = static_cast<uInt>(kWriteChunk);
     status = deflate(&stream, flush);
     if (status == Z_STREAM_ERROR) return false;
-    size_t produced = kWriteChunk - stream.avail_out;
-    if (produced > 0 && !write(output, produced)) return false;
+    // The output goes out in whole blocks, a small payload in one write.
+    if (stream.avail_out == 0 || status == Z_STREAM_END) {
+      size_t produced = kWriteChunk - stream.avail_out;
+      if (produced > 0 && !write(output, produced)) return false;
+      stream.next_out = output;
+      stream.avail_out = static_cast<uInt>(kWriteChunk);
+    }
   }
   return close();
 }

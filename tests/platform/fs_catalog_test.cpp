@@ -85,6 +85,19 @@ TEST_F(Catalog, OrphanedSidecarsPassToNobody) {
     EXPECT_TRUE(pfs::IsZero(info)) << name;
   }
 
+  // In a folder made here, a sidecar-named file made through this layer is seen: the
+  // stream that later takes its object's name still starts without it.
+  std::string fresh = At("fresh");
+  ASSERT_EQ(pfs::CreateFolder(fresh), noErr);
+  FILE* side = pfs::OpenStream(fresh + "/._later", "wb", nullptr);
+  ASSERT_NE(side, nullptr);
+  fclose(side);
+  stdfs::copy_file(At("._template"), fresh + "/._later", stdfs::copy_options::overwrite_existing);
+  f = pfs::OpenStream(fresh + "/later", "wbx", nullptr);
+  ASSERT_NE(f, nullptr);
+  fclose(f);
+  EXPECT_FALSE(stdfs::exists(fresh + "/._later"));
+
   // A folder holding only orphaned sidecars counts as empty; one with an object not.
   std::string holder = At("holder");
   ASSERT_EQ(pfs::CreateFolder(holder), noErr);

@@ -372,7 +372,10 @@ FILE* OpenStream(const std::string& path, const char* mode, OSErr* status) {
   }
   if (created) {
     NoteMade(path);
-    RemoveSidecar(path);
+    // A folder this process made and nothing has changed in since holds no one else's
+    // sidecar: a builder making thousands of payload files in one spares a look-up
+    // under that folder's lock for each.
+    if (!IsFreshFolder(HostDirName(path))) RemoveSidecar(path);
   }
   FILE* stream = fdopen(fd, m.fdopenMode.c_str());
   if (stream == nullptr) {
