@@ -223,7 +223,11 @@ bool BundleBuilder::Run() {
         fileCount_, totalBytes_);
   }
   SetPackChunkCallback(&BundleBuilder::OnChunk, this);
+  writtenHashes_.clear();
+  SetPackedFileCallback(&BundleBuilder::OnPackedFile, this);
   bool built = Build(request_.output, &settings, kBuildBundle);
+  SetPackedFileCallback(nullptr, nullptr);
+  writtenHashes_.clear();
   SetPackChunkCallback(nullptr, nullptr);
   if (progress_) progress_->Finish();
   progress_.reset();
@@ -668,7 +672,7 @@ bool BundleBuilder::MakeBundleFolders(const HostPath& contentsFolder, int buildK
   }
   std::string error;
   ClearLastFileError();
-  if (!SealBundle(contentsFolder, request_.signingKey, &error)) {
+  if (!SealBundle(contentsFolder, request_.signingKey, &error, &writtenHashes_)) {
     return Fail(request_.outputShown + ": " + error);
   }
   return true;
@@ -740,6 +744,12 @@ bool BundleBuilder::CopyResources(const HostPath& resourcesFolder, int buildKind
     }
   }
   return true;
+}
+
+void BundleBuilder::OnPackedFile(const HostPath& path, const std::string& hash, void* context) {
+  auto* self = static_cast<BundleBuilder*>(context);
+  std::lock_guard<std::mutex> lock(self->writtenLock_);
+  self->writtenHashes_[path.Bytes()] = hash;
 }
 
 void BundleBuilder::OnPacked(const InstallFile& file, bool packed, void* context) {

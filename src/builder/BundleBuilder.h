@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -73,6 +75,7 @@ class BundleBuilder : public InstallerPackage {
   bool Interrupted();
   static void OnPacked(const InstallFile& file, bool packed, void* context);
   static bool OnChunk(long bytes, void* context);
+  static void OnPackedFile(const HostPath& path, const std::string& hash, void* context);
 
   const BuildRequest& request_;
   FILE* progressOut_;
@@ -86,6 +89,9 @@ class BundleBuilder : public InstallerPackage {
   int payloadCount_ = 0;
   std::string packError_;
   bool interrupted_ = false;
+  // The hashes of the payloads as the packing threads wrote them, by host path.
+  std::mutex writtenLock_;
+  std::unordered_map<std::string, std::string> writtenHashes_;
   // The folders CheckSource is inside, by volume and node.
   std::vector<std::pair<uint64_t, uint64_t>> openFolders_;
 };

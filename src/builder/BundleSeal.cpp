@@ -74,7 +74,8 @@ std::string Cause() {
 
 }  // namespace
 
-bool SealBundle(const HostPath& contentsFolder, const HostPath& keyFile, std::string* error) {
+bool SealBundle(const HostPath& contentsFolder, const HostPath& keyFile, std::string* error,
+                const std::unordered_map<std::string, std::string>* written) {
   std::vector<std::string> files;
   if (!ListTreeFiles(contentsFolder, &files)) {
     *error = "could not list the bundle's files for its manifest" + Cause();
@@ -83,8 +84,16 @@ bool SealBundle(const HostPath& contentsFolder, const HostPath& keyFile, std::st
   std::map<std::string, std::string> hashes;
   for (const std::string& relative : files) {
     if (IsManifestFile(relative)) continue;
+    HostPath path = Join(contentsFolder, relative);
+    if (written != nullptr) {
+      auto known = written->find(path.Bytes());
+      if (known != written->end()) {
+        hashes[relative] = known->second;
+        continue;
+      }
+    }
     std::string hash;
-    if (!HashFile(Join(contentsFolder, relative), &hash)) {
+    if (!HashFile(path, &hash)) {
       *error = "could not read Contents/" + relative + " for the manifest" + Cause();
       return false;
     }

@@ -4,13 +4,17 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "files/PathString.h"
 
 // Hashes every file below contentsFolder into its Manifest.sha256 and, when keyFile is
-// not empty, signs it into Manifest.sig. False with a one-line reason in *error.
-bool SealBundle(const HostPath& contentsFolder, const HostPath& keyFile, std::string* error);
+// not empty, signs it into Manifest.sig. False with a one-line reason in *error. A file
+// whose host path is in written (by the one who wrote it, from the bytes it wrote) is
+// not read again: its hash is taken from there.
+bool SealBundle(const HostPath& contentsFolder, const HostPath& keyFile, std::string* error,
+                const std::unordered_map<std::string, std::string>* written = nullptr);
 
 // Whether keyFile holds a secret key made by MakeSigningKey, so that a build can be
 // refused before it starts rather than once it is done.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <vector>
 
 namespace {
@@ -75,10 +76,13 @@ bool HashFile(const HostPath& path, std::string* hex) {
   std::unique_ptr<FILE, FileCloser> file(OpenStdFile(path, "rb"));
   if (!file) return false;
   Sha256 hash;
-  std::vector<char> buffer(256 * 1024);
+  // Not cleared first: a bundle's files are mostly small, and clearing the block would
+  // cost more than reading one of them.
+  constexpr size_t kBlock = 256 * 1024;
+  std::unique_ptr<char[]> buffer(new (std::nothrow) char[kBlock]);
+  if (!buffer) return false;
   size_t got;
-  while ((got = fread(buffer.data(), 1, buffer.size(), file.get())) > 0)
-    hash.Update(buffer.data(), got);
+  while ((got = fread(buffer.get(), 1, kBlock, file.get())) > 0) hash.Update(buffer.get(), got);
   if (ferror(file.get()) != 0) return false;
   *hex = hash.FinishHex();
   return true;

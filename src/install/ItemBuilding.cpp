@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "files/ForkFile.h"
 #include "files/HostAttributes.h"
 #include "install/BlockDeflate.h"
+#include "install/BundleManifest.h"
 #include "install/InstallFile.h"
 #include "install/InstallFolder.h"
 #include "install/InstallItem.h"
@@ -82,10 +84,18 @@ bool WriteForkPayload(ForkFile& fork, const HostPath& path) {
   // Every write is a whole block of the compressor's output: a buffer of the stream's
   // own would only copy it, after an fstat to size itself.
   setvbuf(file, nullptr, _IONBF, 0);
-  auto write = [&payload](const void* data, size_t size) {
+  // The manifest takes each payload's hash from its bytes as they are written.
+  std::optional<Sha256> hash;
+  if (PackedFilesWatched()) hash.emplace();
+  auto write = [&payload, &hash](const void* data, size_t size) {
+    if (hash) hash->Update(data, size);
     return fwrite(data, 1, size, payload.get()) == size;
   };
-  auto close = [&payload]() { return fclose(payload.release()) == 0; };
+  auto close = [&payload, &hash, &path]() {
+    if (fclose(payload.release()) != 0) return false;
+    if (hash) ReportPackedFile(path, hash->FinishHex());
+    return true;
+  };
 
   if (fork.GetForkSize() > kBlockDeflateThreshold) {
     BlockSource source = [&fork](uint8_t* data, long room) -> long {

@@ -6,6 +6,8 @@ namespace {
 
 std::atomic<PackChunkFunction> chunkFunction{nullptr};
 std::atomic<void*> chunkContext{nullptr};
+std::atomic<PackedFileFunction> fileFunction{nullptr};
+std::atomic<void*> fileContext{nullptr};
 
 }  // namespace
 
@@ -18,4 +20,17 @@ void SetPackChunkCallback(PackChunkFunction function, void* context) {
 bool ReportPackedChunk(long bytes) {
   PackChunkFunction function = chunkFunction;
   return function == nullptr || function(bytes, chunkContext);
+}
+
+void SetPackedFileCallback(PackedFileFunction function, void* context) {
+  fileFunction = nullptr;
+  fileContext = context;
+  fileFunction = function;
+}
+
+bool PackedFilesWatched() { return fileFunction.load() != nullptr; }
+
+void ReportPackedFile(const HostPath& path, const std::string& hash) {
+  PackedFileFunction function = fileFunction;
+  if (function != nullptr) function(path, hash, fileContext);
 }

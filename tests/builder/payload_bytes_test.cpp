@@ -6,13 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "BuilderTestSupport.h"
 #include "install/BlockDeflate.h"
+#include "install/BundleManifest.h"
+#include "install/PackMonitor.h"
 #include "install/Payload.h"
 #include "package/BuildSettings.h"
 #include "package/InstallerPackage.h"
@@ -44,7 +49,8 @@ std::string OneShot(const std::string& bytes) {
   return stream ? std::string(stream.get(), static_cast<size_t>(length)) : "<failed>";
 }
 
-// Writes the package of the files at paths (in that order) into out with jobs threads.
+// Writes the package of the files at paths (in that order) into out with jobs threads;
+// the hash each payload was reported with as it was written must be that of its file.
 bool PackWithJobs(const std::vector<std::string>& paths, const std::string& out, int jobs) {
   std::filesystem::create_directories(out);
   BuildSettings settings;
@@ -55,7 +61,31 @@ bool PackWithJobs(const std::vector<std::string>& paths, const std::string& out,
     if (package.AddFile(HostPath(path), item) == nullptr) return false;
   }
   package.Build(HostPath(out + "/unused.app"), &settings, -1);  // hands the settings over only
-  return package.WritePackage(HostPath(out));
+  std::mutex lock;
+  std::map<std::string, std::string> reported;
+  struct Record {
+    std::mutex& lock;
+    std::map<std::string, std::string>& hashes;
+  } record{lock, reported};
+  SetPackedFileCallback(
+      [](const HostPath& path, const std::string& hash, void* context) {
+        auto* record = static_cast<Record*>(context);
+        std::lock_guard<std::mutex> guard(record->lock);
+        EXPECT_TRUE(record->hashes.emplace(path.Bytes(), hash).second) << path.Bytes();
+      },
+      &record);
+  bool written = package.WritePackage(HostPath(out));
+  SetPackedFileCallback(nullptr, nullptr);
+  size_t payloads = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(out)) {
+    if (entry.path().filename().string().rfind("data", 0) != 0) continue;
+    ++payloads;
+    std::string hash;
+    EXPECT_TRUE(HashFile(HostPath(entry.path().string()), &hash));
+    EXPECT_EQ(reported[entry.path().string()], hash) << entry.path();
+  }
+  EXPECT_EQ(reported.size(), payloads);
+  return written;
 }
 
 TEST(PayloadBytes, LargeForksPackToCompressOutputOnAnyNumberOfThreads) {
