@@ -24,6 +24,7 @@
 #include "files/WholeFile.h"
 #include "install/InstallFile.h"
 #include "install/InstallFolder.h"
+#include "install/InstallLink.h"
 #include "install/PackMonitor.h"
 #include "package/PageSteps.h"
 #include "platform/system/Interrupts.h"
@@ -350,7 +351,9 @@ bool BundleBuilder::CheckResources() {
     if (!names.insert(folder.Name()).second) {
       return Fail("--lproj " + Shown(folder) + ": a language folder of that name is given twice");
     }
-    if (!CheckSource(folder, "--lproj " + Shown(folder), 0, PathString(), false)) return false;
+    if (!CheckSource(folder, "--lproj " + Shown(folder), 0, PathString(), false, nullptr)) {
+      return false;
+    }
   }
   return true;
 }
@@ -427,19 +430,39 @@ bool BundleBuilder::CheckLink(const HostPath& path, const std::string& shown,
 }
 
 bool BundleBuilder::CheckSource(const HostPath& path, const std::string& shown, int depth,
-                                const std::string& relative, bool keepLinks, bool listedFile) {
+                                const std::string& relative, bool keepLinks,
+                                std::unique_ptr<InstallItem>* node, bool listedFile) {
   if (Interrupted()) return false;
   bool isLink = false;
   bool isFolder = false;
   bool exists = listedFile || DescribePath(path, &isLink, &isFolder);
-  if (keepLinks && !relative.empty() && isLink) return CheckLink(path, shown, relative);
+  if (keepLinks && !relative.empty() && isLink) {
+    if (!CheckLink(path, shown, relative)) return false;
+    if (node == nullptr) return true;
+    auto link = std::make_unique<InstallLink>();
+    if (!link->ReadFromDisk(path)) return Fail(shown + ": cannot be read");
+    *node = std::move(link);
+    return true;
+  }
   if (!exists) return Fail(shown + ": no such file or folder");
-  if (!isFolder) {
+  // A source whose own name a package cannot hold is refused for its name once it has
+  // been checked (unless it is given another); it is read into no node.
+  bool nameless = relative.empty() && GetLastComponent(path, false).empty();
+  if (!isFolder && (node == nullptr || nameless)) {
     ForkFile fork;
     fork.SetPath(path);
     ClearLastFileError();
     if (!fork.OpenDataFork(kForkRead)) return Fail(shown + ": cannot be read" + Cause());
     fork.Close();
+    return true;
+  }
+  if (!isFolder) {
+    // Reading the file into its node opens its data fork, which is the check that it
+    // can be read; its payload names follow the order of the walk.
+    auto file = std::make_unique<InstallFile>();
+    ClearLastFileError();
+    if (!file->ReadFromDisk(path)) return Fail(shown + ": cannot be read" + Cause());
+    *node = std::move(file);
     return true;
   }
   if (depth > kMaxDepth) return Fail(shown + ": folders nested too deep (a loop of links?)");
@@ -460,6 +483,8 @@ bool BundleBuilder::CheckSource(const HostPath& path, const std::string& shown, 
   if (!CanListFolder(path)) return Fail(shown + ": the folder cannot be read" + Cause());
   std::vector<FolderEntry> entries;
   ListFolder(path, &entries);
+  std::unique_ptr<InstallFolder> folder;
+  if (node != nullptr) folder = std::make_unique<InstallFolder>();
   for (const std::string& orphan : OrphanSidecarNames(path)) {
     if (Excluded(relative + orphan)) continue;
     return Fail(shown + "/" + orphan + ": a file named like the sidecar of " + orphan.substr(2) +
@@ -481,11 +506,17 @@ bool BundleBuilder::CheckSource(const HostPath& path, const std::string& shown, 
     if (Excluded(inside)) continue;
     int levels = entry.isLink ? kLinkDepth : 1;
     bool listedFile = !entry.isLink && !entry.isFolder;
+    std::unique_ptr<InstallItem> child;
     if (!CheckSource(entry.path, shown + "/" + entry.hostName, depth + levels, inside, keepLinks,
-                     listedFile)) {
+                     folder ? &child : nullptr, listedFile)) {
       return false;
     }
+    if (folder) folder->AddChild(std::move(child));
   }
+  if (!folder || nameless) return true;
+  ClearLastFileError();
+  if (!folder->ReadFromDisk(path)) return Fail(shown + ": cannot be read" + Cause());
+  *node = std::move(folder);
   return true;
 }
 
@@ -516,31 +547,35 @@ std::string BundleBuilder::Destination(const ItemRequest& request, const PathStr
 }
 
 bool BundleBuilder::Gather() {
+  // Every source is checked and read before any is placed, so that a fault inside a
+  // source is told before a clash between two of them, whichever comes first.
+  std::vector<std::unique_ptr<InstallItem>> read;
   for (const ItemRequest& request : request_.items) {
     for (const SourceRequest& source : request.sources) {
       if (IsSameOrInside(request_.output, source.path)) {
         return Fail(request_.outputShown + ": the output is inside the source " + source.shown +
                     ", which would pack it into the next build");
       }
-      if (!CheckSource(source.path, source.shown, 0, std::string(), !request_.followLinks)) {
+      std::unique_ptr<InstallItem> node;
+      if (!CheckSource(source.path, source.shown, 0, std::string(), !request_.followLinks, &node)) {
         return false;
       }
       if (source.installName.empty() &&
           !CheckName(GetLastComponent(source.path, false), source.shown)) {
         return false;
       }
+      read.push_back(std::move(node));
     }
   }
-  keepLinks = !request_.followLinks;
-  excludeEntry = [this](const std::string& relative) { return Excluded(relative); };
   std::map<std::string, std::string> destinations;
+  auto nextRead = read.begin();
   for (const ItemRequest& request : request_.items) {
     InstallItem* item = AddItem(request.location, request.domain);
     item->replace = request.replace;
     std::set<PathString> names;
     for (const SourceRequest& source : request.sources) {
-      InstallItem* node = AddPath(source.path, item);
-      if (node == nullptr) return Fail(source.shown + ": cannot be read");
+      if (!*nextRead) return Fail(source.shown + ": cannot be read");
+      InstallItem* node = item->AddChild(std::move(*nextRead++));
       if (!source.installName.empty()) SetNodeName(node, source.installName);
       if (!names.insert(NodeName(*node)).second) {
         return Fail(source.shown + ": another PATH of the same item is also named " +
@@ -554,7 +589,6 @@ bool BundleBuilder::Gather() {
       }
     }
   }
-  excludeEntry = nullptr;
   fileCount_ = 0;
   payloadCount_ = 0;
   totalBytes_ = 0;

@@ -52,11 +52,14 @@ class BundleBuilder : public InstallerPackage {
   void RemoveLeftovers(const HostPath& parent);
   bool CheckResources();
   // Checks what is at path (relative: its path inside the source in the host's
-  // bytes, empty for the source itself) and everything below it. listedFile: the
-  // folder's listing already says that path is a file (neither a link nor a folder),
-  // so it is not looked up again.
+  // bytes, empty for the source itself) and everything below it, and reads it into
+  // *node as it goes: one walk over the tree both checks it and makes its item tree, so
+  // that each file is opened once. With a null node it only checks (and the files get
+  // no payload names). listedFile: the folder's listing already says that
+  // path is a file (neither a link nor a folder), so it is not looked up again.
   bool CheckSource(const HostPath& path, const std::string& shown, int depth,
-                   const std::string& relative, bool keepLinks, bool listedFile = false);
+                   const std::string& relative, bool keepLinks, std::unique_ptr<InstallItem>* node,
+                   bool listedFile = false);
   bool CheckLink(const HostPath& path, const std::string& shown, const std::string& relative);
   bool Excluded(const std::string& relative) const;
   std::string Destination(const ItemRequest& request, const PathString& name) const;

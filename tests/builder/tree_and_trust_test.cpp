@@ -128,10 +128,14 @@ TEST_F(TreeAndTrust, ModesDatesAndLinksComeBackAsTheyWere) {
 
 TEST_F(TreeAndTrust, LinksThatLeaveTheTreeAreRefusedUnlessAllowedOrFollowed) {
   WriteFile(src_ + "/outside.txt", "outside");
+  WriteFile(src_ + "/Outside/inner.txt", "outside");
   struct Case {
     const char* what;
     std::string text;
-  } cases[] = {{"absolute", src_ + "/outside.txt"}, {"leaving the tree", "../../../outside.txt"}};
+    std::string below = "";  // the file under the link when it leads to a folder
+  } cases[] = {{"absolute", src_ + "/outside.txt"},
+               {"leaving the tree", "../../../outside.txt"},
+               {"to a folder", "../../../Outside", "/inner.txt"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string tree = src_ + "/" + c.what + "/T";
@@ -154,7 +158,7 @@ TEST_F(TreeAndTrust, LinksThatLeaveTheTreeAreRefusedUnlessAllowedOrFollowed) {
     ASSERT_EQ(Make({"-o", bundle, "-q", "--silent", "--force", "--follow-links", tree}).status, 0);
     ASSERT_EQ(Install(bundle).status, 1);
     EXPECT_FALSE(fs::is_symlink(Apps("T/sub/link")));
-    EXPECT_EQ(ReadFile(Apps("T/sub/link")), "outside");
+    EXPECT_EQ(ReadFile(Apps("T/sub/link" + c.below)), "outside");
     fs::remove_all(Apps("T"));
     fs::remove_all(bundle);
   }
