@@ -103,7 +103,7 @@ bool InstallFile::Install(const HostPath& destination, int policy) {
   return true;
 }
 
-void InstallFile::Parse(XmlNode& node) {
+void InstallFile::ReadAttributes(const XmlNode& node) {
   ReadTextAttribute(node, "name", name);
   long value = 0;
   // Four-char codes from 0x80000000 up are written unsigned; keeping the low 32 bits
@@ -116,7 +116,6 @@ void InstallFile::Parse(XmlNode& node) {
   if (ReadTextAttribute(node, "dname", dname)) hasData = true;
   if (ReadTextAttribute(node, "rname", rname)) hasResource = true;
   ReadModeAndDate(node, *this);
-  ParseChildren(node);
 }
 
 void InstallFile::WriteXml(XmlWriter& writer) {

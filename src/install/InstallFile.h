@@ -13,7 +13,7 @@ class InstallFile : public InstallItem {
   const PathString& NodeName() const override;
   bool PackPayload(const HostPath& resourcesFolder) override;
   bool PackArchive(void* archive) override;
-  void Parse(XmlNode& node) override;
+  void ReadAttributes(const XmlNode& node) override;
   void WriteXml(XmlWriter& writer) override;
 
   // Package building: source path, name, Finder information and the sizes of both

@@ -90,12 +90,11 @@ bool InstallFolder::Install(const HostPath& destination, int policy) {
   return true;
 }
 
-void InstallFolder::Parse(XmlNode& node) {
+void InstallFolder::ReadAttributes(const XmlNode& node) {
   ReadTextAttribute(node, "name", name);
   long value = 0;
   if (ReadNumberAttribute(node, "fdflags", value)) fdflags = static_cast<UInt16>(value);
   ReadModeAndDate(node, *this);
-  ParseChildren(node);
 }
 
 void InstallFolder::WriteXml(XmlWriter& writer) {

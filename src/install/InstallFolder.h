@@ -11,7 +11,7 @@ class InstallFolder : public InstallItem {
 
   bool Install(const HostPath& destination, int policy) override;
   const PathString& NodeName() const override;
-  void Parse(XmlNode& node) override;
+  void ReadAttributes(const XmlNode& node) override;
   void WriteXml(XmlWriter& writer) override;
 
   // Package building: takes name and Finder flags from the folder at path. Listing

@@ -28,8 +28,6 @@ const char* WordOf(std::span<const Keyword> table, int value) {
   return word ? word : "";
 }
 
-// Levels of folders below a top-level item that are read from a description.
-constexpr int kMaxTreeDepth = 2048;
 int parseDepth = 0;
 
 SInt16 DomainConstant(int domain) {
@@ -92,10 +90,14 @@ bool InstallItem::Install(const HostPath& destination, int /*policy*/) {
 }
 
 void InstallItem::Parse(XmlNode& node) {
+  ReadAttributes(node);
+  ParseChildren(node);
+}
+
+void InstallItem::ReadAttributes(const XmlNode& node) {
   ReadKeyword(node, "location", LocationKeywords(), location);
   ReadKeyword(node, "domain", DomainKeywords(), domain);
   ReadKeyword(node, "replace", ReplaceKeywords(), replace);
-  ParseChildren(node);
 }
 
 void InstallItem::WriteXml(XmlWriter& writer) {
@@ -186,9 +188,14 @@ HostPath InstallItem::TargetPath(const PathString& name, const HostPath& destina
   return target;
 }
 
+std::unique_ptr<InstallItem> InstallItem::MakeChild(const char* elementName) {
+  if (std::strcmp(elementName, "install_file") == 0) return std::make_unique<InstallFile>();
+  if (std::strcmp(elementName, "install_folder") == 0) return std::make_unique<InstallFolder>();
+  if (std::strcmp(elementName, "install_link") == 0) return std::make_unique<InstallLink>();
+  return nullptr;
+}
+
 void InstallItem::ParseChildren(XmlNode& node) {
-  // Deeper trees could never be installed (no path is that long), and reading them
-  // would only use up the stack.
   if (parseDepth >= kMaxTreeDepth) return;
   struct DepthGuard {
     DepthGuard() { ++parseDepth; }
@@ -202,16 +209,8 @@ void InstallItem::ParseChildren(XmlNode& node) {
     if (!list.GetChild(i, child) || !child.IsElement()) continue;
     CStringBuffer name;
     if (!child.GetName(name) || name.Text() == nullptr) continue;
-    std::unique_ptr<InstallItem> item;
-    if (std::strcmp(name.Text(), "install_file") == 0) {
-      item = std::make_unique<InstallFile>();
-    } else if (std::strcmp(name.Text(), "install_folder") == 0) {
-      item = std::make_unique<InstallFolder>();
-    } else if (std::strcmp(name.Text(), "install_link") == 0) {
-      item = std::make_unique<InstallLink>();
-    } else {
-      continue;
-    }
+    std::unique_ptr<InstallItem> item = MakeChild(name.Text());
+    if (!item) continue;
     item->Parse(child);
     AddChild(std::move(item));
   }

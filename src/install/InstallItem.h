@@ -61,12 +61,22 @@ class InstallItem {
   virtual bool PackArchive(void* archive);
 
   // Reads the node's attributes and children from the package description.
-  virtual void Parse(XmlNode& node);
+  void Parse(XmlNode& node);
+  // Reads the node's attributes alone (an item's location, domain and replace policy).
+  virtual void ReadAttributes(const XmlNode& node);
   // Writes the node (and, for items and folders, its children) as XML.
   virtual void WriteXml(XmlWriter& writer);
 
-  // Reads the install_folder and install_file children of node into children.
+  // Reads the install_folder, install_file and install_link children of node into
+  // children, as far down as kMaxTreeDepth levels below the top-level item.
   void ParseChildren(XmlNode& node);
+  // Levels of nodes below a top-level item that are read from a description: the
+  // children of a node this deep are left out. Deeper trees could never be installed
+  // (no path is that long), and reading them would only use up the stack.
+  static constexpr int kMaxTreeDepth = 2048;
+  // A new, empty node for a child element called elementName (install_file,
+  // install_folder or install_link); null for any other name.
+  static std::unique_ptr<InstallItem> MakeChild(const char* elementName);
   // Installs each child in order; stops at the first that reports false.
   bool InstallChildren(const HostPath& destination, int policy);
   // Every folder and file below the node, each counted once.

@@ -42,11 +42,10 @@ bool InstallLink::Install(const HostPath& destination, int policy) {
 
 const PathString& InstallLink::NodeName() const { return name; }
 
-void InstallLink::Parse(XmlNode& node) {
+void InstallLink::ReadAttributes(const XmlNode& node) {
   ReadTextAttribute(node, "name", name);
   ReadTextAttribute(node, "target", target);
   ReadModeAndDate(node, *this);
-  ParseChildren(node);
 }
 
 void InstallLink::WriteXml(XmlWriter& writer) {

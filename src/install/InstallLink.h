@@ -11,7 +11,7 @@ class InstallLink : public InstallItem {
 
   bool Install(const HostPath& destination, int policy) override;
   const PathString& NodeName() const override;
-  void Parse(XmlNode& node) override;
+  void ReadAttributes(const XmlNode& node) override;
   void WriteXml(XmlWriter& writer) override;
 
   // Package building: name, link text and date of the link at path. False when path

@@ -16,6 +16,7 @@
 #include "xml/XmlChildren.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlReader.h"
+#include "xml/XmlStream.h"
 #include "xml/XmlWriter.h"
 
 namespace {
@@ -28,11 +29,69 @@ void ReadSetting(const XmlNode& installer, const char* name, SInt32& field) {
   field = static_cast<SInt32>(std::clamp<long>(value, INT32_MIN, INT32_MAX));
 }
 
+void ReadSettings(const XmlNode& installer, PackageSettings& settings) {
+  ReadSetting(installer, "steps", settings.steps);
+  ReadSetting(installer, "min_os_version", settings.min_os_version);
+  ReadSetting(installer, "silent", settings.silent);
+  ReadSetting(installer, "run_end_script", settings.run_end_script);
+}
+
 bool IsElementNamed(const XmlNode& node, const char* name) {
   if (!node.IsElement()) return false;
   CStringBuffer text;
   return node.GetName(text) && text.Text() != nullptr && std::strcmp(text.Text(), name) == 0;
 }
+
+// Builds the package from the elements of a description as they are read, with the
+// same outcome as reading its tree: the settings and the install_item children of the
+// first installer element inside the root, each node made as InstallItem::Parse makes
+// it, so that the description's tree is never held whole beside the item tree.
+class StreamedDescription : public XmlStream::Handler {
+ public:
+  bool foundInstaller = false;
+  PackageSettings settings;
+  std::vector<std::unique_ptr<InstallItem>> items;
+
+  void StartElement(const XmlNode& element) override {
+    Open open;
+    if (open_.size() == 1) {
+      if (!foundInstaller && IsElementNamed(element, "installer")) {
+        foundInstaller = true;
+        ReadSettings(element, settings);
+        open.installer = true;
+      }
+    } else if (!open_.empty() && open_.back().installer) {
+      if (IsElementNamed(element, "install_item")) {
+        items.push_back(std::make_unique<InstallItem>());
+        open.node = items.back().get();
+        open.node->ReadAttributes(element);
+      }
+    } else if (!open_.empty() && open_.back().node != nullptr &&
+               open_.back().level < InstallItem::kMaxTreeDepth) {
+      CStringBuffer name;
+      std::unique_ptr<InstallItem> child;
+      if (element.GetName(name) && name.Text() != nullptr)
+        child = InstallItem::MakeChild(name.Text());
+      if (child) {
+        child->ReadAttributes(element);
+        open.node = open_.back().node->AddChild(std::move(child));
+        open.level = open_.back().level + 1;
+      }
+    }
+    open_.push_back(open);
+  }
+
+  void EndElement() override { open_.pop_back(); }
+
+ private:
+  // One per element started and not yet ended.
+  struct Open {
+    bool installer = false;
+    InstallItem* node = nullptr;  // null: nothing inside the element is read
+    int level = 0;                // of node, below its top-level item
+  };
+  std::vector<Open> open_;
+};
 
 // A bundle with a manifest must hold the description it lists; one without is taken
 // as it is.
@@ -69,6 +128,17 @@ bool InstallerPackage::Load() {
             "damaged, and nothing is installed\n");
     return false;
   }
+  {
+    // The plain form a builder writes is read element by element; anything else (and
+    // any fault, which is then reported as ever) is left to the tree of XmlReader.
+    StreamedDescription streamed;
+    if (XmlStream::Read(path, streamed)) {
+      if (!streamed.foundInstaller) return false;
+      settings = streamed.settings;
+      items_ = std::move(streamed.items);
+      return true;
+    }
+  }
   XmlReader reader;
   if (!reader.Open(path)) return false;
   XmlNode root;
@@ -87,10 +157,7 @@ bool InstallerPackage::Load() {
 }
 
 void InstallerPackage::ParseInstaller(XmlNode& installer) {
-  ReadSetting(installer, "steps", settings.steps);
-  ReadSetting(installer, "min_os_version", settings.min_os_version);
-  ReadSetting(installer, "silent", settings.silent);
-  ReadSetting(installer, "run_end_script", settings.run_end_script);
+  ReadSettings(installer, settings);
 
   XmlChildren children;
   installer.GetChildren(children);

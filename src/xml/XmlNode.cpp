@@ -6,6 +6,7 @@
 
 #include "xml/XmlAttributes.h"
 #include "xml/XmlChildren.h"
+#include "xml/XmlTag.h"
 
 namespace {
 
@@ -115,16 +116,29 @@ const char* NodeString(pugi::xml_node node) {
 
 }  // namespace
 
+XmlNode XmlNode::WrittenValue(const char* written) {
+  XmlNode value;
+  value.written_ = written;
+  return value;
+}
+
 bool XmlNode::GetName(CStringBuffer& out) const {
+  if (tag_ != nullptr) return *tag_->name != '\0' && AssignUtf8(out, tag_->name);
   if (!node_) return false;
   const char* string = NodeString(node_);
   if (string == nullptr || *string == '\0') return false;
   return AssignUtf8(out, string);
 }
 
-bool XmlNode::IsElement() const { return node_ && node_.type() == pugi::node_element; }
+bool XmlNode::IsElement() const {
+  return tag_ != nullptr || (node_ && node_.type() == pugi::node_element);
+}
 
 bool XmlNode::GetAttributes(XmlAttributes& out) const {
+  if (tag_ != nullptr) {
+    out = XmlAttributes(tag_);
+    return true;
+  }
   if (!IsElement()) return false;
   out = XmlAttributes(node_);
   return true;
@@ -136,6 +150,7 @@ bool XmlNode::GetChildren(XmlChildren& out) const {
 }
 
 bool XmlNode::GetText(CStringBuffer& out, const char* fallback) const {
+  if (tag_ != nullptr) return false;
   if (node_) {
     pugi::xml_node child = node_.first_child();
     const char* string = child ? NodeString(child) : nullptr;
@@ -145,9 +160,9 @@ bool XmlNode::GetText(CStringBuffer& out, const char* fallback) const {
     out.Assign(Decode(converted.Text() ? converted.Text() : "").c_str());
     return true;
   }
-  if (value_) {
+  if (value_ || written_ != nullptr) {
     CStringBuffer converted;
-    AssignUtf8(converted, value_.value());
+    AssignUtf8(converted, value_ ? value_.value() : written_);
     std::string text = Decode(converted.Text() ? converted.Text() : "");
     std::erase(text, '\n');
     out.Assign(text.c_str());

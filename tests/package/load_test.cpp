@@ -12,6 +12,7 @@
 #include "platform/bundle/MainBundle.h"
 #include "support/PackageText.h"
 #include "support/TestEnv.h"
+#include "xml/XmlStream.h"
 
 namespace fs = std::filesystem;
 
@@ -128,6 +129,67 @@ TEST_F(LoadTest, WrittenDescriptionLoadsAsTheSamePackage) {
   ASSERT_TRUE(package.Load());
   ASSERT_TRUE(package.WriteDescription(HostPath(resources_ + "/installer.dat")));
   EXPECT_EQ(testenv::ReadFile(resources_ + "/installer.dat"), first);
+}
+
+TEST_F(LoadTest, ThePlainFormAndAnyOtherFormLoadAsTheSamePackage) {
+  // Folders nested deeper than a description is read.
+  std::string deep;
+  for (int i = 0; i < InstallItem::kMaxTreeDepth + 5; ++i) deep += "<install_folder name=\"d\">";
+  deep += "<install_file name=\"bottom\"/>";
+  for (int i = 0; i < InstallItem::kMaxTreeDepth + 5; ++i) deep += "</install_folder>";
+  const std::string text =
+      "<xml version=\"1.0\">\n<other><installer silent=\"9\"/></other>\n"
+      "<installer steps=\"3\" silent=\"1\" >\n"
+      "<install_item location=\"custom\" domain=\"system\" replace=\"if_newer\">\n"
+      "<install_folder name=\"F&amp;&#x8e;\" fdflags=\"7\" mode=\"493\" mtime=\"-5\">"
+      "<install_file name='x' file_type=\"2147483648\" creator_type=\"1\" fdflags=\"2\" "
+      "dname=\"data1.dat\" rname=\"data2.dat\" mode=\"420\" mtime=\"1700000000\">"
+      "<install_file name=\"inside a file\"/></install_file>\r\n"
+      "\t<install_link name=\"l\" target=\"../x\" />"
+      "<other><install_file name=\"not read\"/></other>"
+      "<install_item><install_file name=\"not in its place\"/></install_item>"
+      "</install_folder></install_item>\n"
+      "<install_file name=\"not in an item\"/>\n"
+      "<install_item location=\"application\">" +
+      deep +
+      "</install_item>\n</installer>\n"
+      "<installer silent=\"2\"><install_item/></installer>\n</xml>\n";
+  // A comment is outside the plain form: that copy is read through the reader's tree.
+  std::string commented = text;
+  commented.insert(commented.find("<install_link"), "<!-- a note -->");
+
+  struct Reading {
+    std::string written;
+    int nodes = 0;
+    size_t items = 0;
+    SInt32 steps = 0;
+    SInt32 silent = 0;
+  };
+  auto load = [&](const std::string& description, bool plain) {
+    const std::string path = resources_ + "/installer.dat";
+    testenv::WriteFile(path, description);
+    struct Ignore : XmlStream::Handler {
+      void StartElement(const XmlNode&) override {}
+      void EndElement() override {}
+    } ignore;
+    EXPECT_EQ(XmlStream::Read(HostPath(path), ignore), plain);
+    InstallerPackage package;
+    EXPECT_TRUE(package.Load());
+    const std::string out = env_.dir() / "written.dat";
+    EXPECT_TRUE(package.WriteDescription(HostPath(out)));
+    return Reading{testenv::ReadFile(out), package.CountNodes(), package.Items().size(),
+                   package.settings.steps, package.settings.silent};
+  };
+  const Reading streamed = load(text, true);
+  const Reading tree = load(commented, false);
+  EXPECT_TRUE(streamed.written == tree.written);  // thousands of lines: not printed
+  EXPECT_EQ(streamed.nodes, tree.nodes);
+  EXPECT_EQ(streamed.nodes, 4 + InstallItem::kMaxTreeDepth);
+  EXPECT_EQ(streamed.items, 2u);
+  EXPECT_EQ(tree.items, 2u);
+  EXPECT_EQ(streamed.steps, 3);
+  EXPECT_EQ(streamed.silent, 1);
+  EXPECT_EQ(tree.silent, 1);
 }
 
 struct Report {
