@@ -24,12 +24,12 @@ class InstallFile : public InstallItem {
   OSType file_type = 0;
   OSType creator_type = 0;
   UInt16 fdflags = 0;
-  HostPath sourcePath;
+  bool hasData = false;
+  bool hasResource = false;
   PathString name;
   PathString dname;
   PathString rname;
-  bool hasData = false;
-  bool hasResource = false;
+  HostPath sourcePath;
   // Bytes of both forks when the file was read from disk, so that a build can start
   // on the largest files first.
   long packingSize = 0;

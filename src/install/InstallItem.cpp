@@ -18,9 +18,12 @@
 namespace {
 
 void ReadKeyword(const XmlNode& element, const char* name, std::span<const Keyword> table,
-                 int& field) {
+                 int8_t& field) {
   std::string text;
-  if (ReadTextAttribute(element, name, text)) FindKeyword(table, text, &field);
+  int value = 0;
+  if (ReadTextAttribute(element, name, text) && FindKeyword(table, text, &value)) {
+    field = static_cast<int8_t>(value);
+  }
 }
 
 const char* WordOf(std::span<const Keyword> table, int value) {

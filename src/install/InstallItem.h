@@ -89,16 +89,18 @@ class InstallItem {
   InstallItem* AddChild(std::unique_ptr<InstallItem> child);
   const std::vector<std::unique_ptr<InstallItem>>& Children() const { return children; }
 
+  // The fields are ordered, and the four values held in a byte each, for a small node:
+  // a package holds one per file.
   std::vector<std::unique_ptr<InstallItem>> children;
-  int kind = kItem;
-  int domain = kCurrentUser;
-  int location = kApplication;
-  int replace = kAlways;
   // Of files, folders and links: the permission bits (0777) and the modification date
   // (seconds since 1970, UTC) the node had where it was packed from. Descriptions that
   // do not hold them leave both unset, and the installation then sets neither.
-  std::optional<uint32_t> mode;
   std::optional<int64_t> modified;
+  std::optional<uint32_t> mode;
+  int8_t kind = kItem;
+  int8_t domain = kCurrentUser;
+  int8_t location = kApplication;
+  int8_t replace = kAlways;
 
  protected:
   void WriteChildren(XmlWriter& writer);
