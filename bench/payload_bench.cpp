@@ -1,6 +1,6 @@
 // The payload decoders and the encoder alone, on buffers in memory: MB/s of decoded
 // bytes, each against zlib on the same buffers. Decoding goes as an installation
-// decodes: 256 KiB of stream in, 1 MiB of fork out at a time.
+// decodes: 256 KiB of stream in, 256 KiB of fork out at a time.
 //
 //   payload_bench [--benchmark_filter=REGEX] [--benchmark_min_time=SECONDS]
 
@@ -20,7 +20,7 @@ namespace {
 using Bytes = std::string;
 
 constexpr size_t kInputBlock = 256 * 1024;
-constexpr size_t kOutputBlock = 1024 * 1024;
+constexpr size_t kOutputBlock = kPayloadBlock;
 
 Bytes Text(size_t size) {
   std::mt19937 random(1);

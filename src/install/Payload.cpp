@@ -21,7 +21,7 @@ int payloadCounter = 0;
 // Block sizes of the streaming decoder: memory stays bounded whatever a fork's size,
 // and the fork is written in large blocks.
 constexpr size_t kInputChunk = 256 * 1024;
-constexpr size_t kOutputChunk = 1024 * 1024;
+constexpr size_t kOutputChunk = kPayloadBlock;
 
 // The decoders and blocks of one thread, kept from one fork to the next: setting them
 // up costs more than decoding a small fork.

@@ -18,6 +18,10 @@ class PayloadDecoder;
 struct PrefetchJob;
 class Sha256;
 
+// The most decoded bytes a payload's decoding hands on at once: the fork is written in
+// blocks of this size.
+constexpr size_t kPayloadBlock = 256 * 1024;
+
 // Adds 1 to the counter and gives "data<N>.dat" for the new value.
 std::string NextPayloadName();
 // Sets the counter back so that the next name is data1.dat.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <new>
 #include <utility>
 
 #include "files/ForkFile.h"
@@ -22,25 +24,33 @@ constexpr size_t kRefillAt = kMostAhead - 64;
 // it is written.
 constexpr size_t kSearch = 4096;
 
+// Decoded bytes come in blocks of at most kPayloadBlock; a piece that fills a good part
+// of one is copied into a block kept for reuse, so a large fork is moved through the
+// same few blocks instead of memory that is taken and given back for each of them.
+constexpr size_t kPooledFrom = kPayloadBlock / 4;
+constexpr size_t kMostSpare = 8;
+
 std::atomic<int> configuredHelpers{-1};
-std::atomic<size_t> configuredBudget{2 * 1024 * 1024};
+std::atomic<size_t> configuredBudget{1024 * 1024};
 std::atomic<size_t> peakWaiting{0};
 std::atomic<PayloadPrefetch*> current{nullptr};
 
 }  // namespace
 
+struct PayloadPrefetch::Piece {
+  std::unique_ptr<uint8_t[]> bytes;
+  size_t size = 0;
+  bool pooled = false;   // bytes is a block of kPayloadBlock, to be reused
+  bool restart = false;  // the fork starts again from nothing
+};
+
 struct PrefetchJob {
   enum class Opening { kUnknown, kOpened, kMissing, kLookUp };
-  struct Piece {
-    std::vector<uint8_t> bytes;
-    bool restart = false;  // the fork starts again from nothing
-  };
-
   PayloadPrefetch* owner = nullptr;
   size_t index = 0;
   const std::string* name = nullptr;
   Opening opening = Opening::kUnknown;
-  std::deque<Piece> pieces;
+  std::deque<PayloadPrefetch::Piece> pieces;
   size_t queued = 0;  // decoded bytes of this job that wait
   bool finished = false;
   bool complete = false;
@@ -96,6 +106,7 @@ void PayloadPrefetch::DropLocked(PrefetchJob& job) {
   job.dropped = true;
   waiting_ -= job.queued;
   job.queued = 0;
+  for (Piece& piece : job.pieces) Recycle(piece);
   job.pieces.clear();
   if (current_ == &job) current_ = nullptr;
   room_.notify_all();
@@ -134,24 +145,62 @@ void PayloadPrefetch::Run(const std::shared_ptr<PrefetchJob>& job) {
   if (!opened) return;
   bool complete = stream.DecodeTo(
       [&](const uint8_t* data, size_t size) {
-        return Push(*job, std::vector<uint8_t>(data, data + size), false);
+        Piece piece = NewPiece(size);
+        if (!piece.bytes) return false;
+        std::memcpy(piece.bytes.get(), data, size);
+        return Push(*job, std::move(piece));
       },
-      [&] { return Push(*job, {}, true); });
+      [&] {
+        Piece piece;
+        piece.restart = true;
+        return Push(*job, std::move(piece));
+      });
   std::lock_guard<std::mutex> hold(lock_);
   job->finished = true;
   job->complete = complete;
   produced_.notify_all();
 }
 
-bool PayloadPrefetch::Push(PrefetchJob& job, std::vector<uint8_t>&& block, bool restart) {
+PayloadPrefetch::Piece PayloadPrefetch::NewPiece(size_t size) {
+  Piece piece;
+  piece.size = size;
+  if (size < kPooledFrom || size > kPayloadBlock) {
+    piece.bytes.reset(new (std::nothrow) uint8_t[size > 0 ? size : 1]);
+    return piece;
+  }
+  piece.pooled = true;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!spare_.empty()) {
+      piece.bytes = std::move(spare_.back());
+      spare_.pop_back();
+      return piece;
+    }
+  }
+  piece.bytes.reset(new (std::nothrow) uint8_t[kPayloadBlock]);
+  return piece;
+}
+
+void PayloadPrefetch::Recycle(Piece& piece) {
+  if (piece.pooled && piece.bytes && spare_.size() < kMostSpare) {
+    spare_.push_back(std::move(piece.bytes));
+  }
+  piece.bytes.reset();
+}
+
+bool PayloadPrefetch::Push(PrefetchJob& job, Piece&& piece) {
   std::unique_lock<std::mutex> hold(lock_);
-  size_t size = block.size();
+  size_t size = piece.size;
+  bool restart = piece.restart;
   room_.wait(hold, [&] {
     return stop_ || job.dropped || restart || waiting_ + size <= budget_ ||
            (IsHead(job) && job.queued == 0);
   });
-  if (stop_ || job.dropped) return false;
-  job.pieces.push_back({std::move(block), restart});
+  if (stop_ || job.dropped) {
+    Recycle(piece);
+    return false;
+  }
+  job.pieces.push_back(std::move(piece));
   job.queued += size;
   waiting_ += size;
   if (waiting_ > peakWaiting) peakWaiting = waiting_;
@@ -194,24 +243,28 @@ std::shared_ptr<PrefetchJob> PayloadPrefetch::Claim(const std::string& name, boo
 
 bool PayloadPrefetch::WriteInto(PrefetchJob& job, ForkFile& fork) {
   PayloadPrefetch& owner = *job.owner;
+  Piece piece;
+  std::unique_lock<std::mutex> hold(owner.lock_);
   for (;;) {
-    PrefetchJob::Piece piece;
-    {
-      std::unique_lock<std::mutex> hold(owner.lock_);
-      owner.produced_.wait(hold, [&] { return !job.pieces.empty() || job.finished; });
-      if (job.pieces.empty()) return job.complete;
-      piece = std::move(job.pieces.front());
-      job.pieces.pop_front();
-      job.queued -= piece.bytes.size();
-      owner.waiting_ -= piece.bytes.size();
-      owner.room_.notify_all();
+    // The block just written goes back to the pool under the same lock as the next
+    // is taken.
+    owner.Recycle(piece);
+    owner.produced_.wait(hold, [&] { return !job.pieces.empty() || job.finished; });
+    if (job.pieces.empty()) return job.complete;
+    piece = std::move(job.pieces.front());
+    job.pieces.pop_front();
+    job.queued -= piece.size;
+    owner.waiting_ -= piece.size;
+    owner.room_.notify_all();
+    hold.unlock();
+    bool written = piece.restart ? fork.SetForkSize(0)
+                                 : fork.Write(piece.bytes.get(), static_cast<long>(piece.size)) ==
+                                       static_cast<long>(piece.size);
+    hold.lock();
+    if (!written) {
+      owner.Recycle(piece);
+      return false;
     }
-    if (piece.restart) {
-      if (!fork.SetForkSize(0)) return false;
-      continue;
-    }
-    long count = static_cast<long>(piece.bytes.size());
-    if (fork.Write(piece.bytes.data(), count) != count) return false;
   }
 }
 

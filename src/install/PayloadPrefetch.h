@@ -53,9 +53,15 @@ class PayloadPrefetch {
 
  private:
   friend struct PrefetchJob;
+  struct Piece;  // decoded bytes of a job, or the mark of a restart
   void Work();
   void Run(const std::shared_ptr<PrefetchJob>& job);
-  bool Push(PrefetchJob& job, std::vector<uint8_t>&& block, bool restart);
+  // A piece of size bytes to copy decoded bytes into; its bytes are null when memory
+  // ran out.
+  Piece NewPiece(size_t size);
+  // Gives a piece's block back to the pool (lock_ held), or frees it.
+  void Recycle(Piece& piece);
+  bool Push(PrefetchJob& job, Piece&& piece);
   bool IsHead(const PrefetchJob& job) const;
   void DropLocked(PrefetchJob& job);
 
@@ -70,5 +76,6 @@ class PayloadPrefetch {
   PrefetchJob* current_ = nullptr;                  // claimed, being written
   size_t waiting_ = 0;
   bool stop_ = false;
+  std::vector<std::unique_ptr<uint8_t[]>> spare_;  // blocks of kPayloadBlock to reuse
   std::vector<std::thread> helpers_;
 };

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "install/InstallProgress.h"
+#include "install/Payload.h"
 #include "install/PayloadPrefetch.h"
 #include "package/InstallerPackage.h"
 #include "platform/bundle/MainBundle.h"
@@ -71,7 +72,7 @@ class DecodeAheadTest : public ::testing::Test {
   void TearDown() override {
     platform::bundle::SetMainBundlePath("");
     SetInstallProgressCallback(nullptr, nullptr);
-    PayloadPrefetch::Configure(-1, 2 * 1024 * 1024);
+    PayloadPrefetch::Configure(-1, 1024 * 1024);
   }
 
   void Payload(int number, const std::string& stream) {
@@ -172,9 +173,10 @@ TEST_F(DecodeAheadTest, SameObjectsProgressAndOutcomesWithAndWithoutHelpers) {
       }
       EXPECT_EQ(differs, "") << "progress call " << i;
     }
-    // No more waits than the budget, or one decoded block of the fork being written.
+    // No more waits than the budget, and beyond it only one decoded block of the fork
+    // being written, which passes when nothing of that fork waits.
     EXPECT_GT(PayloadPrefetch::PeakWaiting(), 0u);
-    EXPECT_LE(PayloadPrefetch::PeakWaiting(), std::max<size_t>(setting.budget, 1024 * 1024));
+    EXPECT_LE(PayloadPrefetch::PeakWaiting(), setting.budget + kPayloadBlock);
   }
 }
 
