@@ -3,7 +3,7 @@
 knows, and a few damaged ones, each one file. Nothing binary is kept in the tree; the
 corpus is made afresh here.
 
-    fuzz/seeds.py TARGET OUTDIR      (TARGET: package, strings, infoplist, appledouble,
+    fuzz/seeds.py TARGET OUTDIR      (TARGET: package, xml, strings, infoplist, appledouble,
                                       png, payload, paths, or all: OUTDIR/TARGET for each)
 """
 
@@ -15,7 +15,7 @@ import zlib
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts", "pylib"))
 import appledouble  # noqa: E402
 
-TARGETS = ("package", "strings", "infoplist", "appledouble", "png", "payload", "paths")
+TARGETS = ("package", "xml", "strings", "infoplist", "appledouble", "png", "payload", "paths")
 
 
 def description(installer_attributes, body):
@@ -302,8 +302,36 @@ def paths_seeds():
     return {"path%02d" % i: name for i, name in enumerate(names)}
 
 
+def xml_seeds():
+    """The package's seeds, and the forms the reader element by element must turn down
+    or must read as the tree does: quotes, spacing, repeated and many attributes, long
+    tags, nesting, and text where the plain form has none."""
+    seeds = dict(package_seeds())
+    many = " ".join('a%d="%d"' % (i, i) for i in range(40))
+    seeds.update({
+        "plain": b"<r><a b='1' c=\"x'y\"/>\n\t<a\tb = \"2\"></a></r>",
+        "repeated": b'<r a="1" a="2"/>',
+        "many": ("<r %s b='&#x41;&amp;'/>" % many).encode(),
+        "long-value": b'<r a="' + b"x&lt;" * 100000 + b'"/>',
+        "nested": b"<r>" + b"<f name='n'>" * 300 + b"</f>" * 300 + b"</r>",
+        "mismatched": b"<r><a></b></r>",
+        "two-roots": b"<r/><r/>",
+        "text": b"<r>text</r>",
+        "lt-in-value": b'<r a="<"/>',
+        "gt-in-value": b'<r a=">"/>',
+        "unclosed": b"<r><a>",
+        "no-space": b'<r a="1"b="2"/>',
+        "bom": b"\xef\xbb\xbf<r/>",
+        "bad-utf8": b'<r a="\xc3"/>',
+        "nul": b'<r a="x\x00y"/>',
+        "colon-name": b'<r x:a="1"/>',
+    })
+    return seeds
+
+
 SEEDS = {
     "package": package_seeds,
+    "xml": xml_seeds,
     "strings": strings_seeds,
     "infoplist": infoplist_seeds,
     "appledouble": appledouble_seeds,
