@@ -170,7 +170,7 @@ void CountPayloads(const InstallItem& node, int* files, int* payloads, uint64_t*
     if (child->kind == InstallItem::kFile) {
       const auto& file = static_cast<const InstallFile&>(*child);
       ++*files;
-      *bytes += static_cast<uint64_t>(file.packingSize);
+      *bytes += static_cast<uint64_t>(file.PackingSize());
       *payloads += (file.hasData ? 1 : 0) + (file.hasResource ? 1 : 0);
     } else {
       CountPayloads(*child, files, payloads, bytes);
@@ -791,9 +791,9 @@ void BundleBuilder::OnPacked(const InstallFile& file, bool packed, void* context
   if (!packed && self->packError_.empty()) {
     std::string cause = LastFileErrorText();
     self->packError_ = self->request_.outputShown + ": could not pack " +
-                       self->Shown(file.sourcePath) +
+                       self->Shown(file.SourcePath()) +
                        (cause.empty() ? std::string() : " (" + cause + ")");
   }
   ClearLastFileError();
-  if (self->progress_) self->progress_->FileDone(self->Shown(file.sourcePath));
+  if (self->progress_) self->progress_->FileDone(self->Shown(file.SourcePath()));
 }

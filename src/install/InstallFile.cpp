@@ -25,6 +25,15 @@ InstallFile::InstallFile() { kind = kFile; }
 
 const PathString& InstallFile::NodeName() const { return name; }
 
+const HostPath& InstallFile::SourcePath() const {
+  static const HostPath none;
+  return source_ ? source_->path : none;
+}
+
+void InstallFile::SetSource(const HostPath& path, long size) {
+  source_ = std::make_unique<Source>(Source{path, size});
+}
+
 bool InstallFile::Install(const HostPath& destination, int policy) {
   if (const char* refusal = RefusalOf(name, destination)) {
     FinishNode(NodeOutcome::kFailed, name, destination, refusal);

@@ -29,8 +29,19 @@ class InstallFile : public InstallItem {
   PathString name;
   PathString dname;
   PathString rname;
-  HostPath sourcePath;
-  // Bytes of both forks when the file was read from disk, so that a build can start
-  // on the largest files first.
-  long packingSize = 0;
+
+  // Package building: the file the node was read from, and the bytes of both its forks
+  // then, so that a build can start on the largest files first. A node read from a
+  // description has neither (empty, 0); they are held apart from the node, which an
+  // installation holds one of for every file.
+  const HostPath& SourcePath() const;
+  long PackingSize() const { return source_ ? source_->size : 0; }
+  void SetSource(const HostPath& path, long size);
+
+ private:
+  struct Source {
+    HostPath path;
+    long size = 0;
+  };
+  std::unique_ptr<Source> source_;
 };

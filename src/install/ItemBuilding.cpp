@@ -211,7 +211,6 @@ bool InstallFile::ReadFromDisk(const HostPath& path) {
   PathString stored = GetLastComponent(path, false);
   if (stored.empty()) return false;
 
-  sourcePath = path;
   name = stored;
   file_type = finder.fileType;
   creator_type = finder.fileCreator;
@@ -222,7 +221,7 @@ bool InstallFile::ReadFromDisk(const HostPath& path) {
   // file with both forks empty would install as '????' with no flags. An empty data
   // payload carries its type, creator and flags over.
   if (!hasData && !hasResource) hasData = true;
-  packingSize = dataLength + resourceLength;
+  SetSource(path, dataLength + resourceLength);
   if (attributesKnown) {
     KeepModeAndDate(bits, date, this);
   } else {
@@ -236,8 +235,8 @@ bool InstallFile::ReadFromDisk(const HostPath& path) {
 }
 
 bool InstallFile::PackPayload(const HostPath& resourcesFolder) {
-  bool dataPacked = PackFork(sourcePath, false, hasData, dname, resourcesFolder);
-  bool resourcePacked = PackFork(sourcePath, true, hasResource, rname, resourcesFolder);
+  bool dataPacked = PackFork(SourcePath(), false, hasData, dname, resourcesFolder);
+  bool resourcePacked = PackFork(SourcePath(), true, hasResource, rname, resourcesFolder);
   return dataPacked && resourcePacked;
 }
 

@@ -117,7 +117,7 @@ bool InstallerPackage::WritePackage(const HostPath& resourcesFolder) {
   for (const auto& item : items_) CollectFiles(*item, &files);
   // The largest files first, so that no thread is left with a large one at the end.
   std::stable_sort(files.begin(), files.end(), [](const InstallFile* a, const InstallFile* b) {
-    return a->packingSize > b->packingSize;
+    return a->PackingSize() > b->PackingSize();
   });
 
   int jobs = buildSettings_ != nullptr ? buildSettings_->jobs : 1;
