@@ -11,6 +11,10 @@ HostPath::HostPath(std::string bytes) : bytes_(std::move(bytes)) {
 
 HostPath HostPath::JoinMacRoman(std::string_view macRomanName) const {
   if (macRomanName.find('\0') != std::string_view::npos) return HostPath();
+  // Mac OS Roman is ASCII below 0x80, and so is UTF-8: most names need no conversion.
+  bool ascii = true;
+  for (unsigned char c : macRomanName) ascii &= c < 0x80;
+  if (ascii) return JoinHost(macRomanName);
   std::string name;
   text::MacRomanToUtf8(macRomanName, &name);
   return JoinHost(name);

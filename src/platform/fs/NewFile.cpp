@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string_view>
 
 #include "platform/fs/AppleDouble.h"
 #include "platform/fs/NameLimit.h"
@@ -20,12 +21,19 @@ namespace {
 
 constexpr uint64_t kMaxResourceLength = 0xFFFFFFFFu;
 
+// Whether SidecarPathOf(path) names a sidecar, without making the name.
+bool HasSidecarPath(std::string_view path) {
+  if (path.empty() || path == "/") return false;
+  std::string_view base = HostBaseName(path);
+  return !base.empty() && base != "." && base != "..";
+}
+
 }  // namespace
 
 OSErr NewFile::Create(const std::string& path, const FinderInfo& finderInfo,
                       std::unique_ptr<NewFile>* file, bool replace) {
   file->reset();
-  if (SidecarPathOf(path).empty()) return paramErr;
+  if (!HasSidecarPath(path)) return paramErr;
   if (!SidecarNameFits(path)) return bdNamErr;
   std::string folder = HostDirName(path);
   if (IsUnderConstruction(folder)) {
@@ -33,7 +41,7 @@ OSErr NewFile::Create(const std::string& path, const FinderInfo& finderInfo,
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {
       if (IsSidecarName(HostBaseName(path))) NoteChangeAt(path, false);
-      file->reset(new NewFile(path, path, fd, finderInfo, false));
+      file->reset(new NewFile(path, std::string(), std::move(folder), fd, finderInfo, false));
       return noErr;
     }
     if (errno != EEXIST || !replace) return StatusFromErrno(errno);
@@ -49,14 +57,15 @@ OSErr NewFile::Create(const std::string& path, const FinderInfo& finderInfo,
   int fd = -1;
   std::string temp;
   if (OSErr status = CreateTemporaryFile(folder, &fd, &temp)) return status;
-  file->reset(new NewFile(path, std::move(temp), fd, finderInfo, replace));
+  file->reset(new NewFile(path, std::move(temp), std::move(folder), fd, finderInfo, replace));
   return noErr;
 }
 
-NewFile::NewFile(std::string path, std::string written, int fd, const FinderInfo& info,
-                 bool replace)
+NewFile::NewFile(std::string path, std::string temporary, std::string folder, int fd,
+                 const FinderInfo& info, bool replace)
     : path_(std::move(path)),
-      written_(std::move(written)),
+      temporary_(std::move(temporary)),
+      folder_(std::move(folder)),
       replace_(replace),
       fd_(fd),
       finderInfo_(info) {}
@@ -69,7 +78,7 @@ NewFile::~NewFile() {
 // else left under its name (a link, a pipe, another name of a user's file).
 OSErr NewFile::OpenSidecar() {
   if (sidecarFd_ >= 0) return noErr;
-  std::string sidecar = SidecarPathOf(written_);
+  std::string sidecar = SidecarPathOf(Written());
   constexpr int kFlags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
   int fd = open(sidecar.c_str(), kFlags, 0666);
   if (fd < 0 && errno == EEXIST && unlink(sidecar.c_str()) == 0) {
@@ -137,8 +146,8 @@ OSErr NewFile::WriteSidecar() {
     // process has just made there can be none; a replacement takes care of its own).
     bool opened = sidecarFd_ >= 0;
     CloseDescriptor(sidecarFd_);
-    if (opened || (written_ == path_ && !IsFreshFolder(HostDirName(path_)))) {
-      std::string sidecar = SidecarPathOf(written_);
+    if (opened || (temporary_.empty() && !IsFreshFolder(folder_))) {
+      std::string sidecar = SidecarPathOf(Written());
       if (unlink(sidecar.c_str()) != 0 && errno != ENOENT) status = StatusFromErrno(errno);
     }
   } else if ((status = OpenSidecar()) == noErr) {
@@ -172,9 +181,9 @@ OSErr NewFile::Finish() {
   int closeError = CloseDescriptor(fd_);
   fd_ = -1;
   if (status == noErr) status = StatusFromErrno(closeError);
-  if (written_ != path_) {
-    if (status == noErr) status = CommitObject(written_, path_, replace_);
-    if (status != noErr) RemoveTemporary(written_);
+  if (!temporary_.empty()) {
+    if (status == noErr) status = CommitObject(temporary_, path_, replace_);
+    if (status != noErr) RemoveTemporary(temporary_);
   } else if (status != noErr) {
     unlink(path_.c_str());
     unlink(SidecarPathOf(path_).c_str());
@@ -189,8 +198,8 @@ void NewFile::Abandon() {
   sidecarFd_ = -1;
   CloseDescriptor(fd_);
   fd_ = -1;
-  if (written_ != path_) {
-    RemoveTemporary(written_);
+  if (!temporary_.empty()) {
+    RemoveTemporary(temporary_);
   } else {
     unlink(path_.c_str());
     unlink(SidecarPathOf(path_).c_str());

@@ -66,14 +66,18 @@ class NewFile {
   void Abandon();
 
  private:
-  NewFile(std::string path, std::string written, int fd, const FinderInfo& info, bool replace);
+  NewFile(std::string path, std::string temporary, std::string folder, int fd,
+          const FinderInfo& info, bool replace);
+  // Where the file is written: its temporary name, or its own path.
+  const std::string& Written() const { return temporary_.empty() ? path_ : temporary_; }
   OSErr OpenSidecar();
   OSErr WriteSidecar();
 
   std::string path_;
-  // Where the file is written: a temporary name, or path_ itself in a folder that is
-  // under construction.
-  std::string written_;
+  // The temporary name the file is written under, or empty when it is written under
+  // its own name, in a folder that is under construction.
+  std::string temporary_;
+  std::string folder_;  // the folder that holds path_
   bool replace_;
   int fd_;
   int sidecarFd_ = -1;
