@@ -217,7 +217,7 @@ bool PayloadStream::Reopen() {
 }
 
 void PayloadStream::Close() {
-  if (job_) PayloadPrefetch::Release(*job_);
+  if (job_) PayloadPrefetch::Release(std::move(job_));
   job_.reset();
   if (source_) source_->Close();
   source_.reset();

@@ -113,6 +113,8 @@ void PayloadPrefetch::DropLocked(PrefetchJob& job) {
 }
 
 void PayloadPrefetch::Work() {
+  std::vector<std::shared_ptr<PrefetchJob>> doneJobs;
+  std::vector<std::unique_ptr<uint8_t[]>> doneBytes;
   std::unique_lock<std::mutex> hold(lock_);
   for (;;) {
     work_.wait(hold, [&] {
@@ -125,7 +127,11 @@ void PayloadPrefetch::Work() {
     job->name = names_[job->index];
     ahead_.push_back(job);
     produced_.notify_all();
+    doneJobs.swap(doneJobs_);
+    doneBytes.swap(doneBytes_);
     hold.unlock();
+    doneJobs.clear();
+    doneBytes.clear();
     Run(job);
     hold.lock();
   }
@@ -182,10 +188,12 @@ PayloadPrefetch::Piece PayloadPrefetch::NewPiece(size_t size) {
 }
 
 void PayloadPrefetch::Recycle(Piece& piece) {
-  if (piece.pooled && piece.bytes && spare_.size() < kMostSpare) {
+  if (!piece.bytes) return;
+  if (piece.pooled && spare_.size() < kMostSpare) {
     spare_.push_back(std::move(piece.bytes));
+  } else {
+    doneBytes_.push_back(std::move(piece.bytes));
   }
-  piece.bytes.reset();
 }
 
 bool PayloadPrefetch::Push(PrefetchJob& job, Piece&& piece) {
@@ -218,6 +226,7 @@ std::shared_ptr<PrefetchJob> PayloadPrefetch::Claim(const std::string& name, boo
   const size_t before = ahead_.size();
   while (!ahead_.empty() && ahead_.front()->index < found) {
     DropLocked(*ahead_.front());
+    doneJobs_.push_back(std::move(ahead_.front()));
     ahead_.pop_front();
   }
   if (ahead_.empty()) {
@@ -268,10 +277,12 @@ bool PayloadPrefetch::WriteInto(PrefetchJob& job, ForkFile& fork) {
   }
 }
 
-void PayloadPrefetch::Release(PrefetchJob& job) {
+void PayloadPrefetch::Release(std::shared_ptr<PrefetchJob> claimed) {
+  PrefetchJob& job = *claimed;
   PayloadPrefetch& owner = *job.owner;
   std::lock_guard<std::mutex> hold(owner.lock_);
   if (!job.finished || !job.pieces.empty()) owner.DropLocked(job);
   if (owner.current_ == &job) owner.current_ = nullptr;
   owner.room_.notify_all();
+  owner.doneJobs_.push_back(std::move(claimed));
 }

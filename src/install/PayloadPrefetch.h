@@ -49,7 +49,7 @@ class PayloadPrefetch {
   // complete and every byte was written.
   static bool WriteInto(PrefetchJob& job, ForkFile& fork);
   // Gives the job up: what waits of it is dropped and its helper stops.
-  static void Release(PrefetchJob& job);
+  static void Release(std::shared_ptr<PrefetchJob> job);
 
  private:
   friend struct PrefetchJob;
@@ -59,7 +59,7 @@ class PayloadPrefetch {
   // A piece of size bytes to copy decoded bytes into; its bytes are null when memory
   // ran out.
   Piece NewPiece(size_t size);
-  // Gives a piece's block back to the pool (lock_ held), or frees it.
+  // Gives a piece's block back to the pool, or to the helpers to free (lock_ held).
   void Recycle(Piece& piece);
   bool Push(PrefetchJob& job, Piece&& piece);
   bool IsHead(const PrefetchJob& job) const;
@@ -77,5 +77,10 @@ class PayloadPrefetch {
   size_t waiting_ = 0;
   bool stop_ = false;
   std::vector<std::unique_ptr<uint8_t[]>> spare_;  // blocks of kPayloadBlock to reuse
+  // What the writer is done with, freed by a helper, on whose side it was allocated:
+  // memory that one thread takes and another gives back costs the writer the lock of
+  // the other thread's malloc arena.
+  std::vector<std::shared_ptr<PrefetchJob>> doneJobs_;
+  std::vector<std::unique_ptr<uint8_t[]>> doneBytes_;
   std::vector<std::thread> helpers_;
 };
