@@ -7,6 +7,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "builder/BuildProgress.h"
@@ -22,6 +23,7 @@
 #include "files/HostAttributes.h"
 #include "files/TreeCommit.h"
 #include "files/WholeFile.h"
+#include "install/BlockDeflate.h"
 #include "install/InstallFile.h"
 #include "install/InstallFolder.h"
 #include "install/InstallLink.h"
@@ -184,13 +186,60 @@ BundleBuilder::BundleBuilder(const BuildRequest& request, FILE* progress)
     : request_(request), progressOut_(progress) {}
 
 BundleBuilder::~BundleBuilder() {
+  StopPacking();
+  SetPackedFileCallback(nullptr, nullptr);
+  SetPackChunkCallback(nullptr, nullptr);
   if (!staging_.empty()) DeleteFolder(staging_, true);
 }
 
 bool BundleBuilder::Fail(const std::string& message) {
+  // Nothing more is packed for a build that fails, and the files being packed are
+  // done with before the nodes they are read into can go away.
+  StopPacking();
   // Names may hold control characters; the message stays one line.
   if (error_.empty()) error_ = OneLine(message);
   return false;
+}
+
+void BundleBuilder::StopPacking() { pool_.reset(); }
+
+bool BundleBuilder::FinishPacking() {
+  bool packed = !pool_ || pool_->Finish();
+  pool_.reset();
+  return packed;
+}
+
+bool BundleBuilder::MakeStaging() {
+  // Beside the output, like the bundle itself: the temporary folder may be small or
+  // full, and the output's disk is the one that must have room.
+  ClearLastFileError();
+  HostPath parent = request_.output.Parent();
+  std::string prefix = "." + std::string(request_.output.Name()) + ".mkinstaller-res-" +
+                       std::to_string(platform::system::CurrentProcessId()) + "-";
+  if (!MakeUniqueFolder(parent, prefix.c_str(), &staging_)) {
+    return Fail("cannot make a working folder in " + Shown(parent) + Cause());
+  }
+  packed_ = Join(staging_, "Resources");
+  if (!CreateFolder(packed_))
+    return Fail("cannot make a working folder in " + Shown(parent) + Cause());
+  int jobs = request_.jobs;
+  if (jobs <= 0) jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  // A large fork is compressed on as many threads as the build has.
+  SetBlockDeflateThreads(jobs);
+  pool_ = std::make_unique<PackingPool>(
+      packed_, jobs, [this](const InstallFile& file, bool packed) { NotePacked(file, packed); });
+  return true;
+}
+
+void BundleBuilder::StartProgress() {
+  if (progressOut_ == nullptr || request_.quiet) return;
+  std::lock_guard<std::mutex> lock(progressLock_);
+  progress_ = std::make_unique<BuildProgress>(
+      progressOut_, platform::system::StandardErrorIsTerminal() && progressOut_ == stderr,
+      fileCount_, totalBytes_);
+  progress_->AddBytes(bytesEarly_);
+  for (const InstallFile* file : packedEarly_) progress_->FileDone(Shown(file->SourcePath()));
+  packedEarly_.clear();
 }
 
 std::string BundleBuilder::Shown(const HostPath& path) const {
@@ -204,32 +253,39 @@ std::string BundleBuilder::Shown(const HostPath& path) const {
 }
 
 bool BundleBuilder::Run() {
-  if (!CheckOutput() || !CheckResources() || !Gather()) return false;
+  if (!CheckOutput() || !CheckResources()) return false;
+  packError_.clear();
+  packFailed_ = false;
+  writtenHashes_.clear();
+  SetPackChunkCallback(&BundleBuilder::OnChunk, this);
+  SetPackedFileCallback(&BundleBuilder::OnPackedFile, this);
+  struct Unwatch {
+    ~Unwatch() {
+      SetPackedFileCallback(nullptr, nullptr);
+      SetPackChunkCallback(nullptr, nullptr);
+    }
+  } unwatch;
+  // The payloads are packed as the files are read, on the build's threads.
+  if (!MakeStaging() || !Gather()) return false;
   ApplySettings();
   CollectWarnings();
   CheckTexts();
   if (!StageResources()) return false;
   if (Interrupted()) return false;
+  ClearLastFileError();
+  StartProgress();
+  packFailed_ = !FinishPacking();
+  if (Interrupted()) return false;
 
   BuildSettings settings;
   settings.resourcesSource = staging_;
+  settings.packedResources = packed_;
   settings.jobs = request_.jobs;
   settings.workFolderTag = std::to_string(platform::system::CurrentProcessId());
   settings.packProgress = &BundleBuilder::OnPacked;
   settings.packContext = this;
   ClearLastFileError();
-  if (progressOut_ != nullptr && !request_.quiet) {
-    progress_ = std::make_unique<BuildProgress>(
-        progressOut_, platform::system::StandardErrorIsTerminal() && progressOut_ == stderr,
-        fileCount_, totalBytes_);
-  }
-  SetPackChunkCallback(&BundleBuilder::OnChunk, this);
-  writtenHashes_.clear();
-  SetPackedFileCallback(&BundleBuilder::OnPackedFile, this);
   bool built = Build(request_.output, &settings, kBuildBundle);
-  SetPackedFileCallback(nullptr, nullptr);
-  writtenHashes_.clear();
-  SetPackChunkCallback(nullptr, nullptr);
   if (progress_) progress_->Finish();
   progress_.reset();
   DeleteFolder(staging_, true);
@@ -247,7 +303,14 @@ bool BundleBuilder::Interrupted() {
 
 bool BundleBuilder::OnChunk(long bytes, void* context) {
   auto* self = static_cast<BundleBuilder*>(context);
-  if (self->progress_) self->progress_->AddBytes(static_cast<uint64_t>(bytes));
+  if (self->progressOut_ != nullptr && !self->request_.quiet) {
+    std::lock_guard<std::mutex> lock(self->progressLock_);
+    if (self->progress_) {
+      self->progress_->AddBytes(static_cast<uint64_t>(bytes));
+    } else {
+      self->bytesEarly_ += static_cast<uint64_t>(bytes);
+    }
+  }
   return platform::system::InterruptSignal() == 0;
 }
 
@@ -462,6 +525,7 @@ bool BundleBuilder::CheckSource(const HostPath& path, const std::string& shown, 
     auto file = std::make_unique<InstallFile>();
     ClearLastFileError();
     if (!file->ReadFromDisk(path)) return Fail(shown + ": cannot be read" + Cause());
+    if (pool_) pool_->Add(file.get());
     *node = std::move(file);
     return true;
   }
@@ -513,6 +577,9 @@ bool BundleBuilder::CheckSource(const HostPath& path, const std::string& shown, 
     }
     if (folder) folder->AddChild(std::move(child));
   }
+  // The files read below a source that is refused for its name are not packed further,
+  // and are done with before they go.
+  if (nameless) StopPacking();
   if (!folder || nameless) return true;
   ClearLastFileError();
   if (!folder->ReadFromDisk(path)) return Fail(shown + ": cannot be read" + Cause());
@@ -647,15 +714,7 @@ void BundleBuilder::ApplySettings() {
 }
 
 bool BundleBuilder::StageResources() {
-  // Beside the output, like the bundle itself: the temporary folder may be small or
-  // full, and the output's disk is the one that must have room.
   ClearLastFileError();
-  HostPath parent = request_.output.Parent();
-  std::string prefix = "." + std::string(request_.output.Name()) + ".mkinstaller-res-" +
-                       std::to_string(platform::system::CurrentProcessId()) + "-";
-  if (!MakeUniqueFolder(parent, prefix.c_str(), &staging_)) {
-    return Fail("cannot make a working folder in " + Shown(parent) + Cause());
-  }
   bool hasEnglishTable = false;
   // Languages (folder names without .lproj) whose table the author gives.
   std::vector<std::string> authorTables;
@@ -754,9 +813,8 @@ bool BundleBuilder::CopyResources(const HostPath& resourcesFolder, int buildKind
                 ": could not copy the language folders and the icon into Contents/Resources" +
                 Cause());
   }
-  packError_.clear();
   ClearLastFileError();
-  if (!WritePackage(resourcesFolder)) {
+  if (!WritePackage(resourcesFolder) || packFailed_) {
     if (Interrupted()) return false;
     return Fail(packError_.empty()
                     ? request_.outputShown + ": could not write Contents/Resources/installer.dat" +
@@ -782,18 +840,27 @@ bool BundleBuilder::CopyResources(const HostPath& resourcesFolder, int buildKind
 
 void BundleBuilder::OnPackedFile(const HostPath& path, const std::string& hash, void* context) {
   auto* self = static_cast<BundleBuilder*>(context);
+  // Every payload is written into the Resources folder that the bundle takes whole.
+  if (!(path.Parent() == self->packed_)) return;
   std::lock_guard<std::mutex> lock(self->writtenLock_);
-  self->writtenHashes_[path.Bytes()] = hash;
+  self->writtenHashes_["Resources/" + std::string(path.Name())] = hash;
 }
 
 void BundleBuilder::OnPacked(const InstallFile& file, bool packed, void* context) {
-  auto* self = static_cast<BundleBuilder*>(context);
-  if (!packed && self->packError_.empty()) {
+  static_cast<BundleBuilder*>(context)->NotePacked(file, packed);
+}
+
+void BundleBuilder::NotePacked(const InstallFile& file, bool packed) {
+  std::lock_guard<std::mutex> lock(progressLock_);
+  if (!packed && packError_.empty()) {
     std::string cause = LastFileErrorText();
-    self->packError_ = self->request_.outputShown + ": could not pack " +
-                       self->Shown(file.SourcePath()) +
-                       (cause.empty() ? std::string() : " (" + cause + ")");
+    packError_ = request_.outputShown + ": could not pack " + Shown(file.SourcePath()) +
+                 (cause.empty() ? std::string() : " (" + cause + ")");
   }
   ClearLastFileError();
-  if (self->progress_) self->progress_->FileDone(self->Shown(file.SourcePath()));
+  if (progress_) {
+    progress_->FileDone(Shown(file.SourcePath()));
+  } else if (progressOut_ != nullptr && !request_.quiet) {
+    packedEarly_.push_back(&file);
+  }
 }

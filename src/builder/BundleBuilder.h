@@ -16,6 +16,7 @@
 
 #include "builder/BuildProgress.h"
 #include "builder/CommandLine.h"
+#include "builder/PackingPool.h"
 #include "package/InstallerPackage.h"
 
 class BundleBuilder : public InstallerPackage {
@@ -79,6 +80,16 @@ class BundleBuilder : public InstallerPackage {
   static void OnPacked(const InstallFile& file, bool packed, void* context);
   static bool OnChunk(long bytes, void* context);
   static void OnPackedFile(const HostPath& path, const std::string& hash, void* context);
+  void NotePacked(const InstallFile& file, bool packed);
+  // Makes the working folder beside the output, with the Resources folder that the
+  // payloads are packed into while the sources are read.
+  bool MakeStaging();
+  // Waits for the packing threads; false when a payload could not be written.
+  bool FinishPacking();
+  // Stops the packing threads, dropping the files that wait, before anything they
+  // might be reading goes away.
+  void StopPacking();
+  void StartProgress();
 
   const BuildRequest& request_;
   FILE* progressOut_;
@@ -92,9 +103,17 @@ class BundleBuilder : public InstallerPackage {
   int payloadCount_ = 0;
   std::string packError_;
   bool interrupted_ = false;
-  // The hashes of the payloads as the packing threads wrote them, by host path.
+  // The hashes of the payloads as the packing threads wrote them, by path in Contents.
   std::mutex writtenLock_;
   std::unordered_map<std::string, std::string> writtenHashes_;
+  // The payloads are packed into packed_ (staging_/Resources) by pool_ while the sources
+  // are read; what is packed before the progress is shown is told to it once it is.
+  HostPath packed_;
+  std::unique_ptr<PackingPool> pool_;
+  bool packFailed_ = false;
+  std::mutex progressLock_;
+  std::vector<const InstallFile*> packedEarly_;
+  uint64_t bytesEarly_ = 0;
   // The folders CheckSource is inside, by volume and node.
   std::vector<std::pair<uint64_t, uint64_t>> openFolders_;
 };

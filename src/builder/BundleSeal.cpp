@@ -86,7 +86,7 @@ bool SealBundle(const HostPath& contentsFolder, const HostPath& keyFile, std::st
     if (IsManifestFile(relative)) continue;
     HostPath path = Join(contentsFolder, relative);
     if (written != nullptr) {
-      auto known = written->find(path.Bytes());
+      auto known = written->find(relative);
       if (known != written->end()) {
         hashes[relative] = known->second;
         continue;

@@ -11,8 +11,8 @@
 
 // Hashes every file below contentsFolder into its Manifest.sha256 and, when keyFile is
 // not empty, signs it into Manifest.sig. False with a one-line reason in *error. A file
-// whose host path is in written (by the one who wrote it, from the bytes it wrote) is
-// not read again: its hash is taken from there.
+// whose path relative to contentsFolder is in written (hashed by the one who wrote it,
+// from the bytes it wrote) is not read again: its hash is taken from there.
 bool SealBundle(const HostPath& contentsFolder, const HostPath& keyFile, std::string* error,
                 const std::unordered_map<std::string, std::string>* written = nullptr);
 

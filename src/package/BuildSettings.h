@@ -26,4 +26,8 @@ struct BuildSettings {
   // Put into the name of the hidden work folder beside the bundle (".NAME.mkinstaller-
   // TAG-…"), so that a building program can tell its own leftovers from another's.
   std::string workFolderTag;
+  // A folder named Resources that already holds every payload, packed by the building
+  // program as it read the files: the bundle takes it (moved there, on one volume) for
+  // its Resources folder, and WritePackage writes only the description into it.
+  HostPath packedResources;
 };

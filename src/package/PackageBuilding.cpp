@@ -112,6 +112,7 @@ bool InstallerPackage::WritePackage(const HostPath& resourcesFolder) {
   outputFolder_ = resourcesFolder;
   HostPath description = resourcesFolder.JoinMacRoman("installer.dat");
   bool written = WriteDescription(description);
+  if (buildSettings_ != nullptr && !buildSettings_->packedResources.empty()) return written;
 
   std::vector<InstallFile*> files;
   for (const auto& item : items_) CollectFiles(*item, &files);
@@ -188,7 +189,10 @@ bool InstallerPackage::MakeBundleFolders(const HostPath& contentsFolder, int bui
   HostPath macos = contentsFolder.JoinMacRoman("MacOS");
   if (!CreateFolder(macos) || !FillMacOSFolder(macos, buildKind)) return false;
   HostPath resources = contentsFolder.JoinMacRoman("Resources");
-  return CreateFolder(resources) && CopyResources(resources, buildKind);
+  const HostPath packed = buildSettings_ != nullptr ? buildSettings_->packedResources : HostPath();
+  bool made = packed.empty() ? CreateFolder(resources)
+                             : packed.Name() == "Resources" && MoveObject(packed, contentsFolder);
+  return made && CopyResources(resources, buildKind);
 }
 
 bool InstallerPackage::CopyResources(const HostPath& resourcesFolder, int /*buildKind*/) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,32 @@ TEST_F(Mkinstaller, TreeComesBackIdenticalThroughASilentInstallation) {
 
 // A build without the window layers says why it makes no interactive package, and still
 // makes silent ones.
+// The payloads are packed while the sources are still being read, on --jobs threads:
+// the bundle is the same whatever their number.
+TEST_F(Mkinstaller, BundlesAreTheSameOnAnyNumberOfThreads) {
+  std::string saver = MakeSaver();
+  for (int i = 0; i < 30; ++i) {
+    WriteFile(src_ + "/Many/f" + std::to_string(i),
+              std::string(static_cast<size_t>(i) * 997, static_cast<char>('a' + i % 26)));
+  }
+  std::map<std::string, buildertest::Node> first;
+  for (const char* jobs : {"1", "3", "8"}) {
+    SCOPED_TRACE(jobs);
+    const std::string folder = work_ + "/jobs" + jobs;
+    fs::create_directories(folder);
+    RunResult made =
+        Make({"-o", folder + "/B.app", "-q", "--silent", "--jobs", jobs, saver, src_ + "/Many"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    auto bundle = Snapshot(folder + "/B.app");
+    if (first.empty()) {
+      first = bundle;
+      EXPECT_EQ(bundle.count("Contents/Resources/data37.dat"), 1u);
+    } else {
+      EXPECT_TRUE(bundle == first);
+    }
+  }
+}
+
 TEST_F(Mkinstaller, WithoutTheWindowModuleOnlySilentPackagesAreMade) {
   if (buildertest::HaveWindowModule()) GTEST_SKIP() << "this build has the window module";
   WriteFile(src_ + "/a.txt", "a");
@@ -577,9 +604,8 @@ TEST_F(Mkinstaller, HelpAndUnknownOptions) {
   EXPECT_TRUE(Contains(unknown.err, "unknown option --bogus"));
   // Output that cannot be written is a failure, told on the error stream.
   for (const char* mode : {"--help", "--version"}) {
-    RunResult full = buildertest::Run({"sh", "-c", "exec \"$0\" \"$1\" >/dev/full",
-                                       MKINSTALLER_PATH, mode},
-                                      work_);
+    RunResult full = buildertest::Run(
+        {"sh", "-c", "exec \"$0\" \"$1\" >/dev/full", MKINSTALLER_PATH, mode}, work_);
     EXPECT_EQ(full.status, 2) << mode;
     EXPECT_TRUE(Contains(full.err, "mkinstaller: cannot write the standard output: No space left"))
         << full.err;

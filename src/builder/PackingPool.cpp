@@ -1,0 +1,63 @@
+#include "builder/PackingPool.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "install/InstallFile.h"
+
+PackingPool::PackingPool(const HostPath& folder, int threads, Done done)
+    : folder_(folder), done_(std::move(done)) {
+  threads_.reserve(static_cast<size_t>(std::max(1, threads)));
+  for (int i = 0; i < std::max(1, threads); ++i) threads_.emplace_back([this] { Work(); });
+}
+
+PackingPool::~PackingPool() { Stop(true); }
+
+void PackingPool::Add(InstallFile* file) {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    waiting_.push_back(file);
+  }
+  ready_.notify_one();
+}
+
+bool PackingPool::Finish() {
+  Stop(false);
+  std::lock_guard<std::mutex> guard(lock_);
+  return allPacked_;
+}
+
+void PackingPool::Stop(bool dropWaiting) {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (dropWaiting) waiting_.clear();
+    closed_ = true;
+  }
+  ready_.notify_all();
+  for (std::thread& thread : threads_) {
+    if (thread.joinable()) thread.join();
+  }
+  threads_.clear();
+}
+
+void PackingPool::Work() {
+  for (;;) {
+    InstallFile* file = nullptr;
+    {
+      std::unique_lock<std::mutex> guard(lock_);
+      ready_.wait(guard, [this] { return closed_ || !waiting_.empty(); });
+      if (waiting_.empty()) return;
+      file = waiting_.front();
+      waiting_.pop_front();
+    }
+    bool packed = file->PackPayload(folder_);
+    if (!packed) {
+      std::lock_guard<std::mutex> guard(lock_);
+      allPacked_ = false;
+    }
+    if (done_) {
+      std::lock_guard<std::mutex> guard(doneLock_);
+      done_(*file, packed);
+    }
+  }
+}

@@ -1,0 +1,52 @@
+// Packing threads that take files while the tree is still being read: the builder
+// hands each file over as soon as its node is made, so that the payloads are written
+// while the rest of the sources are checked and read. Each file writes only its own
+// payload files, whose names were fixed when it was read, so their bytes depend neither
+// on the threads nor on the order in which they are packed. Not copyable; the
+// destructor drops what has not started and waits for the threads.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "files/PathString.h"
+
+class InstallFile;
+
+class PackingPool {
+ public:
+  // Told of every file packed (packed false when a payload could not be written), on the
+  // thread that packed it, one call at a time.
+  using Done = std::function<void(const InstallFile& file, bool packed)>;
+
+  // Packs into folder on threads threads (at least one).
+  PackingPool(const HostPath& folder, int threads, Done done);
+  ~PackingPool();
+  PackingPool(const PackingPool&) = delete;
+  PackingPool& operator=(const PackingPool&) = delete;
+
+  // Hands a file over; it must stay alive and unchanged in what packing reads until
+  // Finish returns.
+  void Add(InstallFile* file);
+  // Waits until every file handed over is packed and stops the threads; true when all
+  // were packed.
+  bool Finish();
+
+ private:
+  void Work();
+  void Stop(bool dropWaiting);
+
+  HostPath folder_;
+  Done done_;
+  std::mutex lock_;
+  std::condition_variable ready_;
+  std::deque<InstallFile*> waiting_;
+  bool closed_ = false;
+  bool allPacked_ = true;
+  std::mutex doneLock_;
+  std::vector<std::thread> threads_;
+};
