@@ -25,21 +25,6 @@ namespace {
 constexpr long kReadChunk = 1024 * 1024;
 constexpr size_t kWriteChunk = 256 * 1024;
 
-// The blocks of one packing thread, kept from one fork to the next.
-struct PackBuffers {
-  std::unique_ptr<Bytef[]> input{new (std::nothrow) Bytef[kReadChunk]};
-  std::unique_ptr<Bytef[]> output{new (std::nothrow) Bytef[kWriteChunk]};
-};
-
-PackBuffers& Buffers() {
-  thread_local PackBuffers buffers;
-  return buffers;
-}
-
-struct FileCloser {
-  void operator()(FILE* file) const { fclose(file); }
-};
-
 // A zlib deflate state that is always ended.
 class Deflater {
  public:
@@ -58,6 +43,37 @@ class Deflater {
   bool ok_ = false;
 };
 
+// The blocks and the deflate state of one packing thread, kept from one fork to the
+// next: for a small fork, setting up a deflate state (whose tables are allocated and
+// freed each time) costs about as much as compressing it.
+struct PackBuffers {
+  std::unique_ptr<Bytef[]> input{new (std::nothrow) Bytef[kReadChunk]};
+  std::unique_ptr<Bytef[]> output{new (std::nothrow) Bytef[kWriteChunk]};
+  std::unique_ptr<Deflater> deflater;
+};
+
+PackBuffers& Buffers() {
+  thread_local PackBuffers buffers;
+  return buffers;
+}
+
+// The thread's deflate state, ready for a new stream at the default level; null when
+// zlib cannot give one.
+z_stream* FreshDeflater(PackBuffers& buffers) {
+  if (buffers.deflater) {
+    if (deflateReset(&buffers.deflater->stream()) == Z_OK) return &buffers.deflater->stream();
+    buffers.deflater.reset();
+  }
+  auto deflater = std::make_unique<Deflater>();
+  if (!deflater->ok()) return nullptr;
+  buffers.deflater = std::move(deflater);
+  return &buffers.deflater->stream();
+}
+
+struct FileCloser {
+  void operator()(FILE* file) const { fclose(file); }
+};
+
 bool OpenFork(ForkFile& fork, bool resource) {
   return resource ? fork.OpenResourceFork(kForkRead) : fork.OpenDataFork(kForkRead);
 }
@@ -70,8 +86,7 @@ bool WriteForkPayload(ForkFile& fork, const HostPath& path) {
   PackBuffers& buffers = Buffers();
   Bytef* input = buffers.input.get();
   Bytef* output = buffers.output.get();
-  Deflater deflater;
-  if (!input || !output || !deflater.ok()) return false;
+  if (!input || !output) return false;
   // A payload file carries no Finder information and gets no sidecar. It is made in
   // place ("x": only where nothing has the name, never through a link): the bundle is
   // built in a folder of its own and moved into place whole, so a temporary name and
@@ -107,7 +122,9 @@ bool WriteForkPayload(ForkFile& fork, const HostPath& path) {
     return DeflateInBlocks(source, write, BlockDeflateThreads()) && close();
   }
 
-  z_stream& stream = deflater.stream();
+  z_stream* fresh = FreshDeflater(buffers);
+  if (fresh == nullptr) return false;
+  z_stream& stream = *fresh;
   int flush = Z_NO_FLUSH;
   int status = Z_OK;
   stream.next_out = output;
