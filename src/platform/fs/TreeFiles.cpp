@@ -26,12 +26,18 @@ OSErr ListBelow(int parent, const char* name, const std::string& prefix,
   while (struct dirent* entry = readdir(dir)) {
     std::string entryName = entry->d_name;
     if (entryName == "." || entryName == "..") continue;
-    struct stat st;
-    if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      status = StatusFromErrno(errno);
-      break;
+    // The listing's type where the file system gives one: a bundle's tree holds tens of
+    // thousands of payloads, each looked up again for nothing otherwise.
+    bool isFolder = entry->d_type == DT_DIR;
+    if (entry->d_type == DT_UNKNOWN) {
+      struct stat st;
+      if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        status = StatusFromErrno(errno);
+        break;
+      }
+      isFolder = S_ISDIR(st.st_mode);
     }
-    if (S_ISDIR(st.st_mode)) {
+    if (isFolder) {
       status = ListBelow(dirfd(dir), entry->d_name, prefix + entryName + "/", relative);
       if (status != noErr) break;
     } else {
