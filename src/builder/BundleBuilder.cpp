@@ -222,12 +222,12 @@ bool BundleBuilder::MakeStaging() {
   packed_ = Join(staging_, "Resources");
   if (!CreateFolder(packed_))
     return Fail("cannot make a working folder in " + Shown(parent) + Cause());
-  int jobs = request_.jobs;
-  if (jobs <= 0) jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  jobs_ = request_.jobs;
+  if (jobs_ <= 0) jobs_ = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   // A large fork is compressed on as many threads as the build has.
-  SetBlockDeflateThreads(jobs);
+  SetBlockDeflateThreads(jobs_);
   pool_ = std::make_unique<PackingPool>(
-      packed_, jobs, [this](const InstallFile& file, bool packed) { NotePacked(file, packed); });
+      packed_, jobs_, [this](const InstallFile& file, bool packed) { NotePacked(file, packed); });
   return true;
 }
 
@@ -765,7 +765,7 @@ bool BundleBuilder::MakeBundleFolders(const HostPath& contentsFolder, int buildK
   }
   std::string error;
   ClearLastFileError();
-  if (!SealBundle(contentsFolder, request_.signingKey, &error, &writtenHashes_)) {
+  if (!SealBundle(contentsFolder, request_.signingKey, &error, &writtenHashes_, jobs_)) {
     return Fail(request_.outputShown + ": " + error);
   }
   return true;

@@ -109,6 +109,7 @@ class BundleBuilder : public InstallerPackage {
   // The payloads are packed into packed_ (staging_/Resources) by pool_ while the sources
   // are read; what is packed before the progress is shown is told to it once it is.
   HostPath packed_;
+  int jobs_ = 1;  // the build's threads
   std::unique_ptr<PackingPool> pool_;
   bool packFailed_ = false;
   std::mutex progressLock_;

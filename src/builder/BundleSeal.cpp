@@ -2,11 +2,14 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include "builder/HostText.h"
 #include "files/FileError.h"
@@ -75,16 +78,16 @@ std::string Cause() {
 }  // namespace
 
 bool SealBundle(const HostPath& contentsFolder, const HostPath& keyFile, std::string* error,
-                const std::unordered_map<std::string, std::string>* written) {
+                const std::unordered_map<std::string, std::string>* written, int threads) {
   std::vector<std::string> files;
   if (!ListTreeFiles(contentsFolder, &files)) {
     *error = "could not list the bundle's files for its manifest" + Cause();
     return false;
   }
   std::map<std::string, std::string> hashes;
+  std::vector<const std::string*> unknown;
   for (const std::string& relative : files) {
     if (IsManifestFile(relative)) continue;
-    HostPath path = Join(contentsFolder, relative);
     if (written != nullptr) {
       auto known = written->find(relative);
       if (known != written->end()) {
@@ -92,12 +95,31 @@ bool SealBundle(const HostPath& contentsFolder, const HostPath& keyFile, std::st
         continue;
       }
     }
-    std::string hash;
-    if (!HashFile(path, &hash)) {
+    unknown.push_back(&relative);
+  }
+  // The executable and the libraries it carries make up most of the bytes left.
+  std::vector<std::string> found(unknown.size());
+  std::vector<char> read(unknown.size(), 0);
+  std::atomic<size_t> next{0};
+  auto work = [&]() {
+    for (size_t i = next++; i < unknown.size(); i = next++) {
+      read[i] = HashFile(Join(contentsFolder, *unknown[i]), &found[i]) ? 1 : 0;
+    }
+  };
+  std::vector<std::thread> helpers;
+  size_t extra = std::min(unknown.size(), static_cast<size_t>(std::max(1, threads))) - 1;
+  if (unknown.empty()) extra = 0;
+  for (size_t i = 0; i < extra; ++i) helpers.emplace_back(work);
+  work();
+  for (std::thread& helper : helpers) helper.join();
+  for (size_t i = 0; i < unknown.size(); ++i) {
+    const std::string& relative = *unknown[i];
+    // Read again here for the host's reason, which stays with the thread that met it.
+    if (!read[i] && !HashFile(Join(contentsFolder, relative), &found[i])) {
       *error = "could not read Contents/" + relative + " for the manifest" + Cause();
       return false;
     }
-    hashes[relative] = hash;
+    hashes[relative] = std::move(found[i]);
   }
   std::string manifest = BundleManifest::Format(hashes);
   if (!WriteText(Join(contentsFolder, BundleManifest::kFileName), manifest, "wb")) {

@@ -12,9 +12,11 @@
 // Hashes every file below contentsFolder into its Manifest.sha256 and, when keyFile is
 // not empty, signs it into Manifest.sig. False with a one-line reason in *error. A file
 // whose path relative to contentsFolder is in written (hashed by the one who wrote it,
-// from the bytes it wrote) is not read again: its hash is taken from there.
+// from the bytes it wrote) is not read again: its hash is taken from there. The others
+// are read on up to threads threads.
 bool SealBundle(const HostPath& contentsFolder, const HostPath& keyFile, std::string* error,
-                const std::unordered_map<std::string, std::string>* written = nullptr);
+                const std::unordered_map<std::string, std::string>* written = nullptr,
+                int threads = 1);
 
 // Whether keyFile holds a secret key made by MakeSigningKey, so that a build can be
 // refused before it starts rather than once it is done.
