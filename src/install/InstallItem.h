@@ -15,6 +15,38 @@ class XmlWriter;
 
 class InstallItem {
  public:
+  // The children of a node, in order. It holds no storage of its own until the first
+  // child is added, as most nodes (every file) have none: one pointer in the node
+  // instead of a vector.
+  class ChildList {
+   public:
+    using Vector = std::vector<std::unique_ptr<InstallItem>>;
+
+    Vector::iterator begin() { return Items().begin(); }
+    Vector::iterator end() { return Items().end(); }
+    Vector::const_iterator begin() const { return Items().begin(); }
+    Vector::const_iterator end() const { return Items().end(); }
+    Vector::const_reverse_iterator rbegin() const { return Items().rbegin(); }
+    Vector::const_reverse_iterator rend() const { return Items().rend(); }
+    size_t size() const { return items_ ? items_->size() : 0; }
+    bool empty() const { return size() == 0; }
+    const std::unique_ptr<InstallItem>& operator[](size_t index) const { return (*items_)[index]; }
+    const std::unique_ptr<InstallItem>& at(size_t index) const { return Items().at(index); }
+    const std::unique_ptr<InstallItem>& back() const { return items_->back(); }
+    void push_back(std::unique_ptr<InstallItem> child) {
+      if (!items_) items_ = std::make_unique<Vector>();
+      items_->push_back(std::move(child));
+    }
+    void clear() { items_.reset(); }
+
+   private:
+    Vector& Items() const {
+      static Vector none;
+      return items_ ? *items_ : none;
+    }
+    std::unique_ptr<Vector> items_;
+  };
+
   // Values of kind.
   static constexpr int kItem = 0;
   static constexpr int kFile = 1;
@@ -87,11 +119,11 @@ class InstallItem {
 
   // Appends child and returns it; the node owns it from now on. Null is ignored.
   InstallItem* AddChild(std::unique_ptr<InstallItem> child);
-  const std::vector<std::unique_ptr<InstallItem>>& Children() const { return children; }
+  const ChildList& Children() const { return children; }
 
   // The fields are ordered, and the four values held in a byte each, for a small node:
   // a package holds one per file.
-  std::vector<std::unique_ptr<InstallItem>> children;
+  ChildList children;
   // Of files, folders and links: the permission bits (0777) and the modification date
   // (seconds since 1970, UTC) the node had where it was packed from. Descriptions that
   // do not hold them leave both unset, and the installation then sets neither.
