@@ -276,6 +276,16 @@ bool BundleBuilder::Run() {
   StartProgress();
   packFailed_ = !FinishPacking();
   if (Interrupted()) return false;
+  // The payloads start on their way to the disk while the rest of the bundle is made;
+  // the flush before the bundle is put in place then waits for less.
+  std::thread flusher;
+  if (!packFailed_) flusher = std::thread([folder = packed_] { FlushTree(folder); });
+  struct Join {
+    std::thread& thread;
+    ~Join() {
+      if (thread.joinable()) thread.join();
+    }
+  } join{flusher};
 
   BuildSettings settings;
   settings.resourcesSource = staging_;

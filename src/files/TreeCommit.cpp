@@ -22,3 +22,7 @@ bool CommitTree(const HostPath& built, const HostPath& destination) {
   }
   return true;
 }
+
+bool FlushTree(const HostPath& path) {
+  return path.IsAbsolute() && fs::SyncTree(path.Bytes()) == noErr;
+}

@@ -12,3 +12,8 @@
 // replaces anything when destination is free. False, with destination as it was, on
 // any failure.
 bool CommitTree(const HostPath& built, const HostPath& destination);
+
+// Flushes the tree at path to the disk as CommitTree does before it swaps: done early,
+// on another thread, while the rest of the tree is being made, it leaves the commit
+// less to wait for. False when the flush failed (CommitTree's own flush reports it).
+bool FlushTree(const HostPath& path);
