@@ -316,6 +316,17 @@ bool ForkFile::OpenPlacedResource(const char* name, HostPath* path) {
   return true;
 }
 
+void ForkFile::AdvisePlacedResource(const char* name) {
+  std::string hostName;
+  if (name == nullptr || !fs::ToHostPath(name, &hostName)) return;
+  if (hostName.find('/') != std::string::npos) return;
+  std::string folder = CachedResourcesFolder();
+  if (folder.empty()) return;
+  fs::Fork::AdviseRead(fs::HostJoin(folder, hostName));
+}
+
+bool ForkFile::NextBytesInMemory() const { return !fork_ || newForkOpen_ || fork_->InMemory(); }
+
 bool ForkFile::OpenBundleResource(const char* name) {
   if (OpenPlacedResource(name, nullptr)) return true;
   // Something that is there but does not open is what the full look-up would find.

@@ -118,6 +118,11 @@ class ForkFile {
   // give. False when it is not there (LastStatus() fnfErr: only a full look-up can
   // tell) or cannot be opened.
   bool OpenPlacedResource(const char* name, HostPath* path);
+  // Tells the host that the resource called name, where payloads are, will be read.
+  static void AdvisePlacedResource(const char* name);
+  // For a fork opened for reading: false when the next bytes are known to be on the
+  // disk only, so that reading them waits for it.
+  bool NextBytesInMemory() const;
   bool OpenDataFork(int access);
   bool OpenResourceFork(int access);
   // Writes count bytes at the fork's current position; returns how many were written.

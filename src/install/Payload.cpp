@@ -207,6 +207,8 @@ bool PayloadStream::OpenPlaced(const char* name, bool* placed) {
   return true;
 }
 
+bool PayloadStream::InMemory() const { return !source_ || source_->NextBytesInMemory(); }
+
 bool PayloadStream::Reopen() {
   source_ = std::make_unique<ForkFile>();
   bool opened = placedOnly_ ? source_->OpenPlacedResource(name_.c_str(), nullptr)

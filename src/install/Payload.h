@@ -65,6 +65,8 @@ class PayloadStream {
   // Opens the payload only where payloads are placed (ForkFile::OpenPlacedResource),
   // as a helper thread may; *placed is false when only a full look-up can find it.
   bool OpenPlaced(const char* name, bool* placed);
+  // Whether the open payload's first bytes are in memory (ForkFile::NextBytesInMemory).
+  bool InMemory() const;
   // Decodes the whole stream into the open fork, from its current position. True when
   // the stream was complete and valid (its Adler-32 included), every byte was written
   // and, in a bundle with a manifest, the payload file's SHA-256 is the one listed.

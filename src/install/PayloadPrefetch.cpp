@@ -23,6 +23,11 @@ constexpr size_t kRefillAt = kMostAhead - 64;
 // How far ahead a payload that is asked for is looked for; beyond, it is read where
 // it is written.
 constexpr size_t kSearch = 4096;
+// Once a payload is found to be on the disk only (a cold cache), the host is told of
+// the payloads up to this many beyond the one a helper starts, so that their reads are
+// under way before a helper gets to them: each helper reads one payload at a time.
+// From a warm cache this costs nothing but a look at each payload's first page.
+constexpr size_t kReadAhead = 64;
 
 // Decoded bytes come in blocks of at most kPayloadBlock; a piece that fills a good part
 // of one is copied into a block kept for reuse, so a large fork is moved through the
@@ -55,6 +60,7 @@ struct PrefetchJob {
   bool finished = false;
   bool complete = false;
   bool dropped = false;
+  bool announced = false;  // the host was told that it will be read
 };
 
 void PayloadPrefetch::Configure(int helpers, size_t budget) {
@@ -125,13 +131,25 @@ void PayloadPrefetch::Work() {
     job->owner = this;
     job->index = nextToStart_++;
     job->name = names_[job->index];
+    job->announced = job->index < announced_;
     ahead_.push_back(job);
     produced_.notify_all();
+    // Each payload is announced once, by the helper that gets there first.
+    size_t announceFrom = announced_;
+    size_t announceTo = announceFrom;
+    if (cold_) {
+      announceFrom = std::max(announced_, job->index + 1);
+      announceTo = std::min(names_.size(), job->index + 1 + kReadAhead);
+      announced_ = std::max(announced_, announceTo);
+    }
     doneJobs.swap(doneJobs_);
     doneBytes.swap(doneBytes_);
     hold.unlock();
     doneJobs.clear();
     doneBytes.clear();
+    for (size_t i = announceFrom; i < announceTo; ++i) {
+      ForkFile::AdvisePlacedResource(names_[i]->c_str());
+    }
     Run(job);
     hold.lock();
   }
@@ -141,8 +159,16 @@ void PayloadPrefetch::Run(const std::shared_ptr<PrefetchJob>& job) {
   PayloadStream stream;
   bool placed = true;
   bool opened = stream.OpenPlaced(job->name->c_str(), &placed);
+  bool inMemory = !opened || stream.InMemory();
   {
     std::lock_guard<std::mutex> hold(lock_);
+    // A payload that was not announced and is in memory says that the cache is warm;
+    // one that is not in memory, that it is cold.
+    if (!inMemory) {
+      cold_ = true;
+    } else if (opened && !job->announced) {
+      cold_ = false;
+    }
     job->opening = opened   ? PrefetchJob::Opening::kOpened
                    : placed ? PrefetchJob::Opening::kMissing
                             : PrefetchJob::Opening::kLookUp;

@@ -1,8 +1,11 @@
 // Decoding payloads ahead on helper threads changes nothing an installation does: the
 // same objects at every progress call, the same failure lines, the same tree at the
-// end, with no helpers, with one, and with several on a budget smaller than one block;
-// and the decoded bytes that wait stay within the budget.
+// end, with no helpers, with one, with several on a budget smaller than one block, and
+// from a cold cache (where the helpers announce the payloads ahead to the host); and the
+// decoded bytes that wait stay within the budget.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -77,6 +80,18 @@ class DecodeAheadTest : public ::testing::Test {
 
   void Payload(int number, const std::string& stream) {
     testenv::WriteFile(resources_ + "/data" + std::to_string(number) + ".dat", stream);
+  }
+
+  // Drops the payloads from the page cache where the file system lets them go, so
+  // that the helpers find them on the disk and announce the next ones.
+  void DropPayloadsFromCache() {
+    for (const auto& entry : fs::directory_iterator(resources_)) {
+      int fd = open(entry.path().c_str(), O_RDONLY);
+      if (fd < 0) continue;
+      fdatasync(fd);
+      posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+      close(fd);
+    }
   }
 
   // Installs the package into a fresh folder, with the pre-existing file that replace
@@ -154,10 +169,13 @@ TEST_F(DecodeAheadTest, SameObjectsProgressAndOutcomesWithAndWithoutHelpers) {
   struct Setting {
     int helpers;
     size_t budget;
+    bool cold;
   };
-  for (Setting setting : {Setting{1, 2 * 1024 * 1024}, Setting{3, 64 * 1024}, Setting{2, 1}}) {
+  for (Setting setting : {Setting{1, 2 * 1024 * 1024, false}, Setting{3, 64 * 1024, false},
+                          Setting{2, 1, false}, Setting{3, 1024 * 1024, true}}) {
     SCOPED_TRACE(setting.helpers);
     PayloadPrefetch::Configure(setting.helpers, setting.budget);
+    if (setting.cold) DropPayloadsFromCache();
     std::string failures;
     Trace ahead = Install(&failures);
     EXPECT_EQ(failures, plainFailures);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -207,4 +211,32 @@ TEST_F(Forks, ResourceForkStopsAtTheFormatLimit) {
   std::unique_ptr<pfs::Fork> fork;
   ASSERT_EQ(pfs::Fork::Open(file_, Kind::kResource, Access::kRead, &fork), noErr);
   EXPECT_EQ(fork->Size(), 0xFFFFFFFFll);
+}
+
+TEST_F(Forks, TellsWhetherTheNextBytesAreInMemory) {
+  const std::string data(64 * 1024, 'x');
+  WriteFile(file_, data);
+  std::unique_ptr<pfs::Fork> fork;
+  ASSERT_EQ(pfs::Fork::Open(file_, Kind::kData, Access::kRead, &fork), noErr);
+  EXPECT_TRUE(fork->InMemory());  // just written
+  // Dropped from the cache, where the host lets a file go (not every file system does).
+  int fd = open(file_.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  fdatasync(fd);
+  posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  void* map = mmap(nullptr, data.size(), PROT_READ, MAP_SHARED, fd, 0);
+  ASSERT_NE(map, MAP_FAILED);
+  unsigned char resident = 1;
+  ASSERT_EQ(mincore(map, 1, &resident), 0);
+  munmap(map, data.size());
+  close(fd);
+  if ((resident & 1) == 0) {
+    EXPECT_FALSE(fork->InMemory());
+  }
+  // Reading brings it back; the probe itself reads nothing.
+  char block[16];
+  OSErr status;
+  EXPECT_EQ(fork->Read(block, sizeof block, &status), 16);
+  EXPECT_TRUE(fork->InMemory());
+  EXPECT_EQ(ReadAll(file_, Kind::kData), data);
 }

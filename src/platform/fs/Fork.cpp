@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -79,6 +80,21 @@ OSErr Fork::Open(const std::string& path, Kind kind, Access access, std::unique_
   }
   *fork = std::move(result);
   return noErr;
+}
+
+void Fork::AdviseRead(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return;
+  posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
+  close(fd);
+}
+
+bool Fork::InMemory() const {
+  if (!open_ || kind_ != Kind::kData || access_ == Access::kWrite) return true;
+  char byte;
+  struct iovec one = {&byte, 1};
+  // A read that may not wait fails with EAGAIN when the page is not in the cache.
+  return preadv2(fd_, &one, 1, static_cast<off_t>(position_), RWF_NOWAIT) >= 0 || errno != EAGAIN;
 }
 
 Fork::~Fork() {

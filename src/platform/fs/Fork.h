@@ -25,6 +25,12 @@ class Fork {
   // as a file for its resource fork, and leads to its target's data fork for reading
   // only), fLckdErr when writing to a locked file.
   static OSErr Open(const std::string& path, Kind kind, Access access, std::unique_ptr<Fork>* fork);
+  // Tells the host that the data fork of the file at path will be read soon.
+  static void AdviseRead(const std::string& path);
+  // For a data fork opened for reading: false when the bytes at the position are known
+  // not to be in memory (the next read waits for the disk); true otherwise, also when
+  // the host cannot tell.
+  bool InMemory() const;
 
   ~Fork();
   Fork(const Fork&) = delete;
