@@ -94,7 +94,8 @@ std::unique_ptr<InstallItem> InstallerPackage::AddFolderTree(const HostPath& pat
     if (keepLinks && entry.isLink) {
       auto link = std::make_unique<InstallLink>();
       if (link->ReadFromDisk(entry.path)) added = folder->AddChild(std::move(link));
-    } else if (entry.isFolder) {
+    } else if (entry.isFolder || (entry.isLink && IsFolderPath(entry.path))) {
+      // A link followed to a folder is packed as that folder.
       added = folder->AddChild(AddFolderTree(entry.path, inside));
     } else {
       added = AddFile(entry.path, folder.get());

@@ -141,6 +141,28 @@ TEST_F(PackageBuilding, AddFolderWithoutParentMakesADefaultItem) {
   EXPECT_EQ(package.Items().size(), 2u);
 }
 
+TEST_F(PackageBuilding, LinksAreKeptOrFollowedToWhatTheyLeadTo) {
+  WriteFile(src_ + "/Tree/Real/inner.txt", "inner");
+  fs::create_directory_symlink("Real", src_ + "/Tree/ToFolder");
+  fs::create_symlink("Real/inner.txt", src_ + "/Tree/ToFile");
+  for (bool keep : {true, false}) {
+    SCOPED_TRACE(keep);
+    InstallerPackage package;
+    package.keepLinks = keep;
+    InstallItem* item = package.AddFolder(HostPath(src_ + "/Tree"), nullptr);
+    ASSERT_NE(item, nullptr);
+    const InstallItem& tree = *item->Children()[0];
+    ASSERT_EQ(tree.Children().size(), 3u);
+    const InstallItem& toFile = *tree.Children()[1];
+    const InstallItem& toFolder = *tree.Children()[2];
+    EXPECT_EQ(toFile.kind, keep ? InstallItem::kLink : InstallItem::kFile);
+    EXPECT_EQ(toFolder.kind, keep ? InstallItem::kLink : InstallItem::kFolder);
+    if (!keep) {
+      EXPECT_EQ(FileAt(toFolder, 0).name, "inner.txt");
+    }
+  }
+}
+
 TEST_F(PackageBuilding, WhatCannotBeReadAddsNothing) {
   fs::create_directories(src_ + "/Bad");
   WriteFile(src_ + "/Bad/ok", "x");
