@@ -29,7 +29,7 @@ constexpr const char kUsage[] =
     "  -o, --output BUNDLE.app   the bundle to make; it must not exist yet\n"
     "  -f, --force               replace BUNDLE.app when it exists\n"
     "  -j, --jobs N              compress with N threads (default: one per processor)\n"
-    "  -q, --quiet               print nothing but errors (no progress)\n"
+    "  -q, --quiet               print only errors and warnings (no progress)\n"
     "\n"
     "Items (each --item starts a top-level item; the PATHs after it are what it installs;\n"
     "PATHs before any --item each get an application item of their own):\n"
