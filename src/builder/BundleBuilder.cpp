@@ -222,8 +222,7 @@ bool BundleBuilder::MakeStaging() {
   packed_ = Join(staging_, "Resources");
   if (!CreateFolder(packed_))
     return Fail("cannot make a working folder in " + Shown(parent) + Cause());
-  jobs_ = request_.jobs;
-  if (jobs_ <= 0) jobs_ = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  jobs_ = PackingPool::Threads(request_.jobs);
   // A large fork is compressed on as many threads as the build has.
   SetBlockDeflateThreads(jobs_);
   pool_ = std::make_unique<PackingPool>(
@@ -292,8 +291,6 @@ bool BundleBuilder::Run() {
   settings.packedResources = packed_;
   settings.jobs = request_.jobs;
   settings.workFolderTag = std::to_string(platform::system::CurrentProcessId());
-  settings.packProgress = &BundleBuilder::OnPacked;
-  settings.packContext = this;
   ClearLastFileError();
   bool built = Build(request_.output, &settings, kBuildBundle);
   if (progress_) progress_->Finish();
@@ -854,10 +851,6 @@ void BundleBuilder::OnPackedFile(const HostPath& path, const std::string& hash, 
   if (!(path.Parent() == self->packed_)) return;
   std::lock_guard<std::mutex> lock(self->writtenLock_);
   self->writtenHashes_["Resources/" + std::string(path.Name())] = hash;
-}
-
-void BundleBuilder::OnPacked(const InstallFile& file, bool packed, void* context) {
-  static_cast<BundleBuilder*>(context)->NotePacked(file, packed);
 }
 
 void BundleBuilder::NotePacked(const InstallFile& file, bool packed) {

@@ -16,7 +16,7 @@
 
 #include "builder/BuildProgress.h"
 #include "builder/CommandLine.h"
-#include "builder/PackingPool.h"
+#include "package/PackingPool.h"
 #include "package/InstallerPackage.h"
 
 class BundleBuilder : public InstallerPackage {
@@ -77,7 +77,6 @@ class BundleBuilder : public InstallerPackage {
   std::string Shown(const HostPath& path) const;
   // True (after failing the build) when an interrupt signal has come.
   bool Interrupted();
-  static void OnPacked(const InstallFile& file, bool packed, void* context);
   static bool OnChunk(long bytes, void* context);
   static void OnPackedFile(const HostPath& path, const std::string& hash, void* context);
   void NotePacked(const InstallFile& file, bool packed);

@@ -2,11 +2,8 @@
 // the item tree, writing installer.dat and the payload files, and laying out a bundle.
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
-#include <mutex>
 #include <random>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -19,6 +16,7 @@
 #include "install/InstallFolder.h"
 #include "install/InstallLink.h"
 #include "package/InstallerPackage.h"
+#include "package/PackingPool.h"
 
 namespace {
 
@@ -122,39 +120,21 @@ bool InstallerPackage::WritePackage(const HostPath& resourcesFolder) {
     return a->PackingSize() > b->PackingSize();
   });
 
-  int jobs = buildSettings_ != nullptr ? buildSettings_->jobs : 1;
-  if (jobs <= 0) jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  int jobs = PackingPool::Threads(buildSettings_ != nullptr ? buildSettings_->jobs : 1);
   // A large fork is compressed on as many threads as the build has.
   SetBlockDeflateThreads(jobs);
-  jobs = static_cast<int>(std::min<size_t>(static_cast<size_t>(jobs), files.size()));
   PackProgressFunction progress =
       buildSettings_ != nullptr ? buildSettings_->packProgress : nullptr;
   void* context = buildSettings_ != nullptr ? buildSettings_->packContext : nullptr;
 
   // Each file writes only its own payload files, whose names were fixed when it was
   // added, so the files can be packed in any order and on any thread.
-  std::atomic<size_t> next{0};
-  std::atomic<bool> allPacked{true};
-  std::mutex reportLock;
-  auto work = [&]() {
-    for (size_t i = next++; i < files.size(); i = next++) {
-      bool packed = files[i]->PackPayload(resourcesFolder);
-      if (!packed) allPacked = false;
-      if (progress != nullptr) {
-        std::lock_guard<std::mutex> lock(reportLock);
-        progress(*files[i], packed, context);
-      }
-    }
-  };
-  if (jobs <= 1) {
-    work();
-  } else {
-    std::vector<std::thread> threads;
-    threads.reserve(static_cast<size_t>(jobs));
-    for (int i = 0; i < jobs; ++i) threads.emplace_back(work);
-    for (std::thread& thread : threads) thread.join();
-  }
-  return written && allPacked;
+  PackingPool pool(resourcesFolder, static_cast<int>(std::min(static_cast<size_t>(jobs), files.size())),
+                   [progress, context](const InstallFile& file, bool packed) {
+                     if (progress != nullptr) progress(file, packed, context);
+                   });
+  for (InstallFile* file : files) pool.Add(file);
+  return pool.Finish() && written;
 }
 
 bool InstallerPackage::Build(const HostPath& bundlePath, BuildSettings* settings, int buildKind) {

@@ -1,9 +1,13 @@
-#include "builder/PackingPool.h"
+#include "package/PackingPool.h"
 
 #include <algorithm>
 #include <utility>
 
 #include "install/InstallFile.h"
+
+int PackingPool::Threads(int jobs) {
+  return jobs > 0 ? jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 PackingPool::PackingPool(const HostPath& folder, int threads, Done done)
     : folder_(folder), done_(std::move(done)) {

@@ -1,6 +1,6 @@
-// Packing threads that take files while the tree is still being read: the builder
-// hands each file over as soon as its node is made, so that the payloads are written
-// while the rest of the sources are checked and read. Each file writes only its own
+// Packing threads that take files as they are handed over: a builder may hand each
+// file over as soon as its node is made, so that the payloads are written while the rest
+// of the sources are checked and read, or all of them at once. Each file writes only its own
 // payload files, whose names were fixed when it was read, so their bytes depend neither
 // on the threads nor on the order in which they are packed. Not copyable; the
 // destructor drops what has not started and waits for the threads.
@@ -22,6 +22,9 @@ class PackingPool {
   // Told of every file packed (packed false when a payload could not be written), on the
   // thread that packed it, one call at a time.
   using Done = std::function<void(const InstallFile& file, bool packed)>;
+
+  // The threads a build of jobs uses: jobs, or one per processor for 0 or less.
+  static int Threads(int jobs);
 
   // Packs into folder on threads threads (at least one).
   PackingPool(const HostPath& folder, int threads, Done done);
