@@ -55,7 +55,7 @@ void RunApplicationEventLoop() {
   g_applicationLoop = &loop;
   loop.exec();
   g_applicationLoop = nullptr;
-  if (!InWidgetHandler()) DeleteDisposedWidgets();
+  DeleteDisposedWidgets();
 }
 
 void QuitApplicationEventLoop() {
@@ -83,7 +83,7 @@ OSStatus RunAppModalLoopForWindow(WindowRef window) {
   // The window object outlives its disposal, so it may be looked at here either way.
   live->modalLoop = nullptr;
   if (live->Alive() && !live->IsSheet()) live->Widget()->setWindowModality(previous);
-  if (!InWidgetHandler()) DeleteDisposedWidgets();
+  DeleteDisposedWidgets();
   return noErr;
 }
 
@@ -120,7 +120,7 @@ OSStatus PostCommandToWindow(WindowRef window, UInt32 commandID) {
           event.command = HICommand{0, commandID};
           live->Deliver(event);
         }
-        if (!InWidgetHandler()) DeleteDisposedWidgets();
+        DeleteDisposedWidgets();
       },
       Qt::QueuedConnection);
   return noErr;

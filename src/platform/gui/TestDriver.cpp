@@ -134,7 +134,7 @@ void SendKey(QWindow* target, int key, Qt::KeyboardModifiers modifiers, const QS
 }
 
 void AfterInput() {
-  if (!InWidgetHandler()) DeleteDisposedWidgets();
+  DeleteDisposedWidgets();
 }
 
 }  // namespace

@@ -266,8 +266,16 @@ void PlaceSheet(QWidget* sheet, const QWidget* parent) {
 }
 
 void DeleteDisposedWidgets() {
-  if (!WindowSystemStarted()) return;
+  if (!WindowSystemStarted() || InWidgetHandler()) return;
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void DisposeWidget(QWidget* widget) {
+  if (widget != nullptr) {
+    widget->hide();
+    widget->deleteLater();
+  }
+  DeleteDisposedWidgets();
 }
 
 QString ToQString(const text::StringRef& string) {

@@ -37,9 +37,14 @@ QFont SystemFont(SInt16 fontNumber);
 void PlaceSheet(QWidget* sheet, const QWidget* parent);
 
 // Deletes the widgets of disposed windows and controls that waited for the event they
-// were handling to end. Called only where no widget's own handler is on the stack: after
-// a loop returns and by the test driver between inputs.
+// were handling to end; does nothing while a widget's own handler is on the stack, where
+// they go on waiting. Called after a loop returns, after a disposal and by the test
+// driver between inputs.
 void DeleteDisposedWidgets();
+
+// Hides the widget of a window or control being disposed and has it deleted once no
+// widget's handler is on the stack (at once when none is).
+void DisposeWidget(QWidget* widget);
 
 // Conversions between the system string type and Qt's; a null string gives an empty
 // QString.

@@ -53,11 +53,7 @@ void Control::Dispose() {
   if (owner_ != nullptr) owner_->RemoveControl(this);
   QWidget* widget = widget_;
   widget_ = nullptr;
-  if (widget != nullptr) {
-    widget->hide();
-    widget->deleteLater();
-  }
-  if (!InWidgetHandler()) DeleteDisposedWidgets();
+  DisposeWidget(widget);
 }
 
 void Control::Forget() {

@@ -249,11 +249,7 @@ void Window::Dispose() {
   sheetParent = nullptr;
   QWidget* widget = widget_;
   widget_ = nullptr;
-  if (widget != nullptr) {
-    widget->hide();
-    widget->deleteLater();
-  }
-  if (!InWidgetHandler()) DeleteDisposedWidgets();
+  DisposeWidget(widget);
 }
 
 EventHandler* Window::AddHandler(EventHandlerUPP proc, std::vector<EventTypeSpec> types,
