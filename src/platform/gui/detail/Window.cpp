@@ -297,14 +297,18 @@ void Window::FocusDefaultButton() {
   button->Widget()->setFocus(Qt::OtherFocusReason);
 }
 
+void Window::DeliverWindowEvent(UInt32 kind) {
+  Event event;
+  event.eventClass = kEventClassWindow;
+  event.eventKind = kind;
+  Deliver(event);
+}
+
 void Window::OnCloseRequest() {
   if (!alive_) return;
   // A window without a close box cannot be closed by the window manager either.
   if (!(attributes_ & kWindowCloseBoxAttribute)) return;
-  Event event;
-  event.eventClass = kEventClassWindow;
-  event.eventKind = kEventWindowClose;
-  Deliver(event);
+  DeliverWindowEvent(kEventWindowClose);
 }
 
 void Window::OnGeometryChanged() {
@@ -327,38 +331,27 @@ void Window::ReportBounds(const Rect& now) {
   if (!alive_ || SameRect(now, knownBounds)) return;
   Rect before = knownBounds;
   knownBounds = now;
-  Event changing;
-  changing.eventClass = kEventClassWindow;
-  changing.eventKind = kEventWindowBoundsChanging;
-  changing.originalBounds = before;
-  changing.previousBounds = before;
-  changing.currentBounds = now;
-  Deliver(changing);
-  if (!alive_) return;
-  Event changed;
-  changed.eventClass = kEventClassWindow;
-  changed.eventKind = kEventWindowBoundsChanged;
-  changed.originalBounds = before;
-  changed.previousBounds = before;
-  changed.currentBounds = now;
-  Deliver(changed);
+  for (UInt32 kind : {kEventWindowBoundsChanging, kEventWindowBoundsChanged}) {
+    if (!alive_) return;
+    Event event;
+    event.eventClass = kEventClassWindow;
+    event.eventKind = kind;
+    event.originalBounds = before;
+    event.previousBounds = before;
+    event.currentBounds = now;
+    Deliver(event);
+  }
 }
 
 void Window::OnPaint() {
   if (!alive_) return;
-  Event event;
-  event.eventClass = kEventClassWindow;
-  event.eventKind = kEventWindowDrawContent;
-  Deliver(event);
+  DeliverWindowEvent(kEventWindowDrawContent);
 }
 
 void Window::OnActivated() {
   if (!alive_) return;
   BringForward();
-  Event event;
-  event.eventClass = kEventClassWindow;
-  event.eventKind = kEventWindowActivated;
-  Deliver(event);
+  DeliverWindowEvent(kEventWindowActivated);
 }
 
 namespace {

@@ -107,6 +107,8 @@ class Window {
 
  private:
   Window() = default;
+  // Delivers a 'wind' event of kind with nothing more in it.
+  void DeliverWindowEvent(UInt32 kind);
 
   bool alive_ = true;
   WindowClass class_ = 0;
