@@ -4,8 +4,8 @@
 
 #include "files/ForkFile.h"
 #include "files/Interruption.h"
+#include "install/InstallContext.h"
 #include "install/ItemAttributes.h"
-#include "install/NodeOutcome.h"
 #include "install/Payload.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlWriter.h"
@@ -34,13 +34,13 @@ void InstallFile::SetSource(const HostPath& path, long size) {
   source_ = std::make_unique<Source>(Source{path, size});
 }
 
-bool InstallFile::Install(const HostPath& destination, int policy) {
+bool InstallFile::Install(InstallContext& context, const HostPath& destination, int policy) {
   if (const char* refusal = RefusalOf(name, destination)) {
-    FinishNode(NodeOutcome::kFailed, name, destination, refusal);
+    context.FinishNode(NodeOutcome::kFailed, name, destination, refusal);
     return true;
   }
   if (StopRequested()) {
-    FinishNode(NodeOutcome::kFailed, name, destination, kInterruptedReason);
+    context.FinishNode(NodeOutcome::kFailed, name, destination, kInterruptedReason);
     return true;
   }
   HostPath target = TargetPath(name, destination);
@@ -51,14 +51,14 @@ bool InstallFile::Install(const HostPath& destination, int policy) {
   bool created = file.CreateNewFile(target, nullptr);
   if (!created && file.LastStatus() == dupFNErr) {
     if (policy == kNever) {
-      FinishNode(NodeOutcome::kKept, name, destination, nullptr);
+      context.FinishNode(NodeOutcome::kKept, name, destination, nullptr);
       return true;
     }
     replacing = true;
     created = file.CreateNewFile(target, nullptr, /*replaceExisting=*/true);
   }
   if (!created) {
-    FinishNode(NodeOutcome::kFailed, name, destination, DescribeFailure(file.LastStatus()));
+    context.FinishNode(NodeOutcome::kFailed, name, destination, DescribeFailure(file.LastStatus()));
     return true;
   }
 
@@ -74,7 +74,7 @@ bool InstallFile::Install(const HostPath& destination, int policy) {
   bool infoSet = false;
   if (hasData) {
     PayloadStream payload;
-    if (payload.Open(dname.c_str()) && file.OpenDataFork(kForkWrite)) {
+    if (payload.Open(dname.c_str(), context.Prefetch()) && file.OpenDataFork(kForkWrite)) {
       if (!payload.DecodeInto(file)) incomplete = kUnwritablePayload;
       bytes += static_cast<uint64_t>(std::max(0L, file.GetForkSize()));
       file.SetFileFinderInfo(info);
@@ -86,7 +86,7 @@ bool InstallFile::Install(const HostPath& destination, int policy) {
   }
   if (hasResource) {
     PayloadStream payload;
-    if (payload.Open(rname.c_str()) && file.OpenResourceFork(kForkWrite)) {
+    if (payload.Open(rname.c_str(), context.Prefetch()) && file.OpenResourceFork(kForkWrite)) {
       if (!payload.DecodeInto(file) && incomplete == nullptr) incomplete = kUnwritablePayload;
       bytes += static_cast<uint64_t>(std::max(0L, file.GetForkSize()));
       if (!infoSet) file.SetFileFinderInfo(info);
@@ -98,17 +98,17 @@ bool InstallFile::Install(const HostPath& destination, int policy) {
   if (incomplete != nullptr && replacing) {
     // A user's file is replaced only by a complete one.
     file.Abandon();
-    FinishNode(NodeOutcome::kFailed, name, destination, incomplete);
+    context.FinishNode(NodeOutcome::kFailed, name, destination, incomplete);
     return true;
   }
   file.SetModeAndDate(mode, modified);
   if (!file.Finish()) {
-    FinishNode(NodeOutcome::kFailed, name, destination, DescribeFailure(file.LastStatus()));
+    context.FinishNode(NodeOutcome::kFailed, name, destination, DescribeFailure(file.LastStatus()));
     return true;
   }
   // A new file whose payload let it down is still made, its fork empty.
-  FinishNode(incomplete != nullptr ? NodeOutcome::kFailed : NodeOutcome::kInstalled, name,
-             destination, incomplete, bytes);
+  context.FinishNode(incomplete != nullptr ? NodeOutcome::kFailed : NodeOutcome::kInstalled, name,
+                     destination, incomplete, bytes);
   return true;
 }
 

@@ -9,7 +9,8 @@ class InstallFile : public InstallItem {
  public:
   InstallFile();
 
-  bool Install(const HostPath& destination, int policy) override;
+  using InstallItem::Install;
+  bool Install(InstallContext& context, const HostPath& destination, int policy) override;
   const PathString& NodeName() const override;
   bool PackPayload(const HostPath& resourcesFolder) override;
   bool PackArchive(void* archive) override;

@@ -4,8 +4,8 @@
 #include "files/Interruption.h"
 #include "files/NewFolder.h"
 #include "files/TargetChecks.h"
+#include "install/InstallContext.h"
 #include "install/ItemAttributes.h"
-#include "install/NodeOutcome.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlWriter.h"
 
@@ -13,13 +13,13 @@ InstallFolder::InstallFolder() { kind = kFolder; }
 
 const PathString& InstallFolder::NodeName() const { return name; }
 
-bool InstallFolder::Install(const HostPath& destination, int policy) {
+bool InstallFolder::Install(InstallContext& context, const HostPath& destination, int policy) {
   if (const char* refusal = RefusalOf(name, destination)) {
-    FailAll(destination, refusal);
+    FailAll(context, destination, refusal);
     return true;
   }
   if (StopRequested()) {
-    FailAll(destination, kInterruptedReason);
+    FailAll(context, destination, kInterruptedReason);
     return true;
   }
   HostPath target = TargetPath(name, destination);
@@ -37,11 +37,11 @@ bool InstallFolder::Install(const HostPath& destination, int policy) {
       refusal = "not entered: its folder is locked";
     }
     if (refusal != nullptr) {
-      FailChildren(target, refusal);
+      FailChildren(context, target, refusal);
     } else {
-      InstallChildren(target, policy);
+      InstallChildren(context, target, policy);
     }
-    FinishNode(NodeOutcome::kKept, name, destination, nullptr);
+    context.FinishNode(NodeOutcome::kKept, name, destination, nullptr);
     return true;
   }
 
@@ -53,8 +53,8 @@ bool InstallFolder::Install(const HostPath& destination, int policy) {
     // Nothing can be made inside a folder that is not there, so its nodes are not tried
     // one by one: with names nested deep each try would cost the length of an ever
     // longer path, and a hostile description could keep the installer busy for hours.
-    FailChildren(target, "its folder could not be made");
-    FinishNode(NodeOutcome::kFailed, name, destination, reason);
+    FailChildren(context, target, "its folder could not be made");
+    context.FinishNode(NodeOutcome::kFailed, name, destination, reason);
     return true;
   }
   const HostPath& inside = folder.BuildPath();
@@ -64,29 +64,30 @@ bool InstallFolder::Install(const HostPath& destination, int policy) {
   change.mask = kFolderFlagsField;
   change.finderFlags = fdflags;
   flags.SetFolderFinderInfo(change);
-  const long failedBefore = FailedNodesSoFar();
-  BeginFolderAlias(inside, target);
-  InstallChildren(inside, policy);
-  EndFolderAlias();
+  const long failedBefore = context.FailedSoFar();
+  context.BeginFolderAlias(inside, target);
+  InstallChildren(context, inside, policy);
+  context.EndFolderAlias();
   // The mode and date before the folder takes its place, so that it arrives complete.
   ApplyModeAndDate(inside, *this);
   if (StopRequested()) {
     folder.Abandon();
-    FinishNode(NodeOutcome::kFailed, name, destination, kInterruptedReason);
+    context.FinishNode(NodeOutcome::kFailed, name, destination, kInterruptedReason);
     return true;
   }
-  if (exists && FailedNodesSoFar() != failedBefore) {
+  if (exists && context.FailedSoFar() != failedBefore) {
     // The user's folder is replaced only by a complete one.
     folder.Abandon();
-    FinishNode(NodeOutcome::kFailed, name, destination,
-               "something in it could not be installed, so the existing folder was kept");
+    context.FinishNode(NodeOutcome::kFailed, name, destination,
+                       "something in it could not be installed, so the existing folder was kept");
     return true;
   }
   if (!folder.Commit()) {
-    FinishNode(NodeOutcome::kFailed, name, destination, DescribeFailure(folder.LastStatus()));
+    context.FinishNode(NodeOutcome::kFailed, name, destination,
+                       DescribeFailure(folder.LastStatus()));
     return true;
   }
-  FinishNode(NodeOutcome::kInstalled, name, destination, nullptr);
+  context.FinishNode(NodeOutcome::kInstalled, name, destination, nullptr);
   return true;
 }
 

@@ -9,7 +9,8 @@ class InstallFolder : public InstallItem {
  public:
   InstallFolder();
 
-  bool Install(const HostPath& destination, int policy) override;
+  using InstallItem::Install;
+  bool Install(InstallContext& context, const HostPath& destination, int policy) override;
   const PathString& NodeName() const override;
   void ReadAttributes(const XmlNode& node) override;
   void WriteXml(XmlWriter& writer) override;

@@ -4,13 +4,12 @@
 
 #include "files/Folders.h"
 #include "files/TargetChecks.h"
+#include "install/InstallContext.h"
 #include "install/InstallFile.h"
 #include "install/InstallFolder.h"
 #include "install/InstallLink.h"
-#include "install/InstallProgress.h"
 #include "install/ItemAttributes.h"
 #include "install/ItemKeywords.h"
-#include "install/NodeOutcome.h"
 #include "xml/XmlChildren.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlWriter.h"
@@ -56,7 +55,12 @@ InstallItem::~InstallItem() { DeleteChildren(); }
 
 void InstallItem::DeleteChildren() { children.clear(); }
 
-bool InstallItem::Install(const HostPath& destination, int /*policy*/) {
+bool InstallItem::Install(const HostPath& destination, int policy) {
+  InstallContext context;
+  return Install(context, destination, policy);
+}
+
+bool InstallItem::Install(InstallContext& context, const HostPath& destination, int /*policy*/) {
   HostPath target = destination;
   const char* failure = nullptr;
   if (location == kApplication || location == kScreenSaver) {
@@ -83,12 +87,12 @@ bool InstallItem::Install(const HostPath& destination, int /*policy*/) {
   }
   if (failure != nullptr) {
     // Nothing of the item is tried, and each of its nodes still counts.
-    FailChildren(target, failure);
-    FinishNode(NodeOutcome::kFailed, NodeName(), target, failure);
+    FailChildren(context, target, failure);
+    context.FinishNode(NodeOutcome::kFailed, NodeName(), target, failure);
     return false;
   }
-  InstallChildren(target, replace);
-  FinishNode(NodeOutcome::kInstalled, NodeName(), target, nullptr);
+  InstallChildren(context, target, replace);
+  context.FinishNode(NodeOutcome::kInstalled, NodeName(), target, nullptr);
   return true;
 }
 
@@ -141,22 +145,24 @@ const PathString& InstallItem::NodeName() const {
   return none;
 }
 
-void InstallItem::FailAll(const HostPath& destination, const char* reason) const {
+void InstallItem::FailAll(InstallContext& context, const HostPath& destination,
+                          const char* reason) const {
   HostPath inside;
   if (kind == kFolder) inside = TargetPath(NodeName(), destination);
-  FailChildren(inside, reason);
-  FinishNode(NodeOutcome::kFailed, NodeName(), destination, reason);
+  FailChildren(context, inside, reason);
+  context.FinishNode(NodeOutcome::kFailed, NodeName(), destination, reason);
 }
 
-void InstallItem::FailChildren(const HostPath& inside, const char* reason) const {
+void InstallItem::FailChildren(InstallContext& context, const HostPath& inside,
+                               const char* reason) const {
   // What a file holds is never installed, so only the nodes reached through folders
   // count. Nodes at every depth are told as in `inside`, the folder that is missing:
   // their own paths would grow with the depth, and a deep tree could make the report
   // grow with its square.
   if (kind == kFile) return;
   for (const auto& child : children) {
-    child->FailChildren(inside, reason);
-    FinishNode(NodeOutcome::kFailed, child->NodeName(), inside, reason);
+    child->FailChildren(context, inside, reason);
+    context.FinishNode(NodeOutcome::kFailed, child->NodeName(), inside, reason);
   }
 }
 
@@ -219,9 +225,10 @@ void InstallItem::ParseChildren(XmlNode& node) {
   }
 }
 
-bool InstallItem::InstallChildren(const HostPath& destination, int policy) {
+bool InstallItem::InstallChildren(InstallContext& context, const HostPath& destination,
+                                  int policy) {
   for (const auto& child : children) {
-    if (!child->Install(destination, policy)) return false;
+    if (!child->Install(context, destination, policy)) return false;
   }
   return true;
 }

@@ -10,6 +10,7 @@
 
 #include "files/PathString.h"
 
+class InstallContext;
 class XmlNode;
 class XmlWriter;
 
@@ -83,8 +84,11 @@ class InstallItem {
   // Installs the node below destination. For a top-level item the destination comes
   // from location and domain (custom-like locations use the one given) and policy is
   // ignored in favour of replace. False only for a top-level item whose folder cannot
-  // be found or made; folders and files always report true.
-  virtual bool Install(const HostPath& destination, int policy);
+  // be found or made; folders and files always report true. Every node below is told
+  // to context as it is finished.
+  virtual bool Install(InstallContext& context, const HostPath& destination, int policy);
+  // The same with a context of its own, which nobody listens to.
+  bool Install(const HostPath& destination, int policy);
 
   // Package building: writes the payload files of every file below the node into
   // resourcesFolder; false when any of them could not be written (all are tried).
@@ -110,7 +114,7 @@ class InstallItem {
   // install_folder or install_link); null for any other name.
   static std::unique_ptr<InstallItem> MakeChild(const char* elementName);
   // Installs each child in order; stops at the first that reports false.
-  bool InstallChildren(const HostPath& destination, int policy);
+  bool InstallChildren(InstallContext& context, const HostPath& destination, int policy);
   // Every folder and file below the node, each counted once.
   int CountDescendants() const;
 
@@ -146,9 +150,9 @@ class InstallItem {
   // path the name spells out.
   static HostPath TargetPath(const PathString& name, const HostPath& destination);
   // Reports the node below destination, and everything below it, as failed for reason.
-  void FailAll(const HostPath& destination, const char* reason) const;
+  void FailAll(InstallContext& context, const HostPath& destination, const char* reason) const;
   // The same for the nodes below this one, all of them told as in `inside`.
-  void FailChildren(const HostPath& inside, const char* reason) const;
+  void FailChildren(InstallContext& context, const HostPath& inside, const char* reason) const;
 };
 
 // Text for a failure status of the file layer, as the reason of a failed node.

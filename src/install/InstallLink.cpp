@@ -5,38 +5,38 @@
 #include "files/HostAttributes.h"
 #include "files/Interruption.h"
 #include "files/NewLink.h"
+#include "install/InstallContext.h"
 #include "install/ItemAttributes.h"
-#include "install/NodeOutcome.h"
 #include "xml/XmlWriter.h"
 
 InstallLink::InstallLink() { kind = kLink; }
 
-bool InstallLink::Install(const HostPath& destination, int policy) {
+bool InstallLink::Install(InstallContext& context, const HostPath& destination, int policy) {
   const char* refusal = RefusalOf(name, destination);
   if (refusal == nullptr && target.empty()) refusal = "the link has no text";
   if (refusal != nullptr) {
-    FinishNode(NodeOutcome::kFailed, name, destination, refusal);
+    context.FinishNode(NodeOutcome::kFailed, name, destination, refusal);
     return true;
   }
   if (StopRequested()) {
-    FinishNode(NodeOutcome::kFailed, name, destination, kInterruptedReason);
+    context.FinishNode(NodeOutcome::kFailed, name, destination, kInterruptedReason);
     return true;
   }
   HostPath path = TargetPath(name, destination);
   OSErr status = noErr;
   if (!PlaceLink(path, target, false, &status) && status == dupFNErr) {
     if (policy == kNever) {
-      FinishNode(NodeOutcome::kKept, name, destination, nullptr);
+      context.FinishNode(NodeOutcome::kKept, name, destination, nullptr);
       return true;
     }
     PlaceLink(path, target, true, &status);
   }
   if (status != noErr) {
-    FinishNode(NodeOutcome::kFailed, name, destination, DescribeFailure(status));
+    context.FinishNode(NodeOutcome::kFailed, name, destination, DescribeFailure(status));
     return true;
   }
   ApplyModeAndDate(path, *this);
-  FinishNode(NodeOutcome::kInstalled, name, destination, nullptr);
+  context.FinishNode(NodeOutcome::kInstalled, name, destination, nullptr);
   return true;
 }
 

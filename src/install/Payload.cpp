@@ -172,10 +172,10 @@ PayloadStream::PayloadStream() = default;
 
 PayloadStream::~PayloadStream() { Close(); }
 
-bool PayloadStream::Open(const char* name) {
+bool PayloadStream::Open(const char* name, PayloadPrefetch* prefetch) {
   Close();
   if (name == nullptr) return false;
-  if (PayloadPrefetch* prefetch = PayloadPrefetch::Current()) {
+  if (prefetch != nullptr) {
     bool opened = false;
     job_ = prefetch->Claim(name, &opened);
     if (job_) {

@@ -15,6 +15,7 @@
 
 class ForkFile;
 class PayloadDecoder;
+class PayloadPrefetch;
 struct PrefetchJob;
 class Sha256;
 
@@ -60,8 +61,9 @@ class PayloadStream {
   PayloadStream(const PayloadStream&) = delete;
   PayloadStream& operator=(const PayloadStream&) = delete;
 
-  // Finds and opens the payload called name; false when it is missing or unreadable.
-  bool Open(const char* name);
+  // Finds and opens the payload called name, taking it from prefetch when that has it
+  // decoded ahead; false when it is missing or unreadable.
+  bool Open(const char* name, PayloadPrefetch* prefetch = nullptr);
   // Opens the payload only where payloads are placed (ForkFile::OpenPlacedResource),
   // as a helper thread may; *placed is false when only a full look-up can find it.
   bool OpenPlaced(const char* name, bool* placed);

@@ -38,7 +38,6 @@ constexpr size_t kMostSpare = 8;
 std::atomic<int> configuredHelpers{-1};
 std::atomic<size_t> configuredBudget{1024 * 1024};
 std::atomic<size_t> peakWaiting{0};
-std::atomic<PayloadPrefetch*> current{nullptr};
 
 }  // namespace
 
@@ -79,8 +78,6 @@ size_t PayloadPrefetch::Budget() { return configuredBudget; }
 
 size_t PayloadPrefetch::PeakWaiting() { return peakWaiting; }
 
-PayloadPrefetch* PayloadPrefetch::Current() { return current; }
-
 PayloadPrefetch::PayloadPrefetch(std::vector<const std::string*> names)
     : names_(std::move(names)), budget_(Budget()) {
   peakWaiting = 0;
@@ -88,11 +85,9 @@ PayloadPrefetch::PayloadPrefetch(std::vector<const std::string*> names)
   if (helpers <= 0 || names_.empty()) return;
   helpers = static_cast<int>(std::min<size_t>(static_cast<size_t>(helpers), names_.size()));
   for (int i = 0; i < helpers; ++i) helpers_.push_back(StartQuietThread([this] { Work(); }));
-  current = this;
 }
 
 PayloadPrefetch::~PayloadPrefetch() {
-  if (current == this) current = nullptr;
   {
     std::lock_guard<std::mutex> hold(lock_);
     stop_ = true;

@@ -31,14 +31,15 @@ class PayloadPrefetch {
   static size_t PeakWaiting();
 
   // Starts decoding the payloads called names, in that order; the strings must live
-  // as long as this object. From now until it is destroyed, it is Current().
+  // as long as this object. An installation finds it through its InstallContext.
   explicit PayloadPrefetch(std::vector<const std::string*> names);
   ~PayloadPrefetch();
   PayloadPrefetch(const PayloadPrefetch&) = delete;
   PayloadPrefetch& operator=(const PayloadPrefetch&) = delete;
 
-  // The prefetch of the installation under way on this process, or null.
-  static PayloadPrefetch* Current();
+  // Whether helpers decode ahead: without them (none configured, or nothing to
+  // decode) every payload is read where it is written, and nothing may be claimed.
+  bool Running() const { return !helpers_.empty(); }
 
   // The next payload called name among those ahead; payloads before it are dropped,
   // as the installation has passed them. Null when it is not among them or can only be

@@ -35,24 +35,25 @@ const char* OutcomeWord(NodeOutcome outcome) {
 
 }  // namespace
 
-InstallReport::InstallReport(FILE* failures, FILE* log) : failures_(failures), log_(log) {
-  SetNodeOutcomeCallback(OnNode, this);
+InstallReport::InstallReport(InstallContext& context, FILE* failures, FILE* log)
+    : context_(context), next_(context.CurrentListener()), failures_(failures), log_(log) {
+  context.SetListener([this](const NodeReport& report) { OnNode(report); });
 }
 
 InstallReport::~InstallReport() {
-  SetNodeOutcomeCallback(nullptr, nullptr);
+  context_.SetListener(next_);
   if (failures_ != nullptr) fflush(failures_);
   if (log_ != nullptr) fflush(log_);
 }
 
-void InstallReport::OnNode(void* context, const NodeReport& report) {
-  auto* self = static_cast<InstallReport*>(context);
+void InstallReport::OnNode(const NodeReport& report) {
+  if (next_) next_(report);
   const bool failed = report.outcome == NodeOutcome::kFailed;
-  if (failed) ++self->failed_;
-  if (self->log_ == nullptr && (!failed || self->failures_ == nullptr)) return;
-  const HostPath destination = ShownPath(*report.destination);
+  if (failed) ++failed_;
+  if (log_ == nullptr && (!failed || failures_ == nullptr)) return;
+  const HostPath destination = context_.ShownPath(*report.destination);
   const char* reason = report.reason != nullptr ? report.reason : "";
-  if (failed && self->failures_ != nullptr) {
+  if (failed && failures_ != nullptr) {
     // A node whose folder was never found has no place to name, and a top-level item
     // has no name of its own.
     std::string what = report.name->empty() ? std::string(destination.empty() ? "an item" : "into")
@@ -61,12 +62,12 @@ void InstallReport::OnNode(void* context, const NodeReport& report) {
     if (!destination.empty()) {
       where = (report.name->empty() ? " \"" : " in \"") + OneLine(destination.Bytes()) + "\"";
     }
-    fprintf(self->failures_, "Installer: could not install %s%s: %s\n", what.c_str(), where.c_str(),
+    fprintf(failures_, "Installer: could not install %s%s: %s\n", what.c_str(), where.c_str(),
             reason);
   }
-  if (self->log_ != nullptr) {
+  if (log_ != nullptr) {
     HostPath place = report.name->empty() ? destination : destination.JoinMacRoman(*report.name);
-    fprintf(self->log_, "%s\t%llu\t%s%s%s\n", OutcomeWord(report.outcome),
+    fprintf(log_, "%s\t%llu\t%s%s%s\n", OutcomeWord(report.outcome),
             static_cast<unsigned long long>(report.bytes), OneLine(place.Bytes()).c_str(),
             *reason != '\0' ? "\t" : "", reason);
   }

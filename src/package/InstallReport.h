@@ -13,12 +13,13 @@
 
 #include <cstdio>
 
-#include "install/NodeOutcome.h"
+#include "install/InstallContext.h"
 
 class InstallReport {
  public:
-  // Either stream may be null; neither is owned.
-  InstallReport(FILE* failures, FILE* log);
+  // Listens to context, whose own listener it calls on, until it is gone. Either stream
+  // may be null; neither is owned.
+  InstallReport(InstallContext& context, FILE* failures, FILE* log);
   ~InstallReport();
   InstallReport(const InstallReport&) = delete;
   InstallReport& operator=(const InstallReport&) = delete;
@@ -26,8 +27,10 @@ class InstallReport {
   int Failed() const { return failed_; }
 
  private:
-  static void OnNode(void* context, const NodeReport& report);
+  void OnNode(const NodeReport& report);
 
+  InstallContext& context_;
+  InstallContext::Listener next_;
   FILE* failures_;
   FILE* log_;
   int failed_ = 0;

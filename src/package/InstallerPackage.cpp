@@ -172,17 +172,24 @@ void InstallerPackage::ParseInstaller(XmlNode& installer) {
 }
 
 bool InstallerPackage::InstallAll(bool readAgain) {
+  InstallContext context;
+  return InstallAll(context, readAgain);
+}
+
+bool InstallerPackage::InstallAll(InstallContext& context, bool readAgain) {
   Report(kProgressStart);
   if (readAgain) Load();
   {
     // Going out of scope, the guard ends the process when a signal asked for it, after
     // the report has been written out.
     StopSignalGuard stop;
-    InstallReport report(failureStream_, logStream_);
+    InstallReport report(context, failureStream_, logStream_);
     // Gone before the guard, which may end the process: its helpers are joined first.
     PayloadPrefetch prefetch(PayloadNamesInOrder());
+    if (prefetch.Running()) context.SetPrefetch(&prefetch);
     const HostPath destination;
-    for (const auto& item : items_) item->Install(destination, item->replace);
+    for (const auto& item : items_) item->Install(context, destination, item->replace);
+    context.SetPrefetch(nullptr);
     failedNodes_ = report.Failed();
   }
   Report(kProgressEnd);

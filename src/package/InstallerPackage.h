@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "files/PathString.h"
+#include "install/InstallContext.h"
 #include "install/InstallItem.h"
 #include "package/BuildSettings.h"
 #include "package/PackageSettings.h"
@@ -49,7 +50,11 @@ class InstallerPackage {
   // after the object being written and then the process, as the signal would.
   // readAgain false installs what Load read, for a caller that loaded the package
   // just before and showed nothing in between (a silent run): the outcome is the same,
-  // without a second reading of a description that may be large.
+  // without a second reading of a description that may be large. The nodes are told
+  // to context (its progress calls and listener) as well as to the package's account
+  // of the run.
+  bool InstallAll(InstallContext& context, bool readAgain = true);
+  // The same with a context nobody else listens to.
   bool InstallAll(bool readAgain = true);
   // The nodes (files, folders and top-level items) of the last InstallAll that could
   // not be installed, or not completely; 0 before any.

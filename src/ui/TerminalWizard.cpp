@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "install/InstallProgress.h"
 #include "package/InstallerPackage.h"
 #include "platform/bundle/MainBundle.h"
 #include "platform/system/SystemVersion.h"
@@ -20,8 +19,6 @@ namespace {
 
 // The alerts' messages are cut to what a 256-byte buffer holds, as in the windows.
 constexpr size_t kErrorBufferSize = 256;
-
-void OnInstallProgress(void* context) { static_cast<TerminalWizard*>(context)->InstallProgress(); }
 
 // One button as the prompt names it: its title and the key that presses it.
 std::u16string Button(const FlowText& title, std::u16string_view key) {
@@ -63,7 +60,7 @@ std::u16string TerminalWizard::FinishText(const InstallerPackage& package, bool 
 TerminalWizard::TerminalWizard(InstallerPackage& package, platform::term::Terminal& terminal)
     : package_(package), terminal_(terminal), flow_(package.settings.steps) {}
 
-TerminalWizard::~TerminalWizard() { SetInstallProgressCallback(nullptr, nullptr); }
+TerminalWizard::~TerminalWizard() = default;
 
 int TerminalWizard::Run() {
   installSucceeded = false;
@@ -230,14 +227,14 @@ bool TerminalWizard::More(int percent) {
 void TerminalWizard::RunInstallation() {
   ProgressLine progress(terminal_, package_.CountNodes());
   progress_ = &progress;
-  SetInstallProgressCallback(OnInstallProgress, this);
+  InstallContext context;
+  context.SetProgress([this] { InstallProgress(); });
   // The installation cannot be quit: Ctrl-C typed meanwhile is a key no one reads, and
   // what was typed answers nothing after it. SIGINT from elsewhere stops the
   // installation after the object being written and ends the run, as in any other run.
   terminal_.HoldInterrupts(true);
-  installSucceeded = package_.InstallAll();
+  installSucceeded = package_.InstallAll(context);
   progress.Finish();
-  SetInstallProgressCallback(nullptr, nullptr);
   progress_ = nullptr;
   terminal_.HoldInterrupts(false);
   terminal_.DiscardTypeAhead();

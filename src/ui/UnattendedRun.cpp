@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <string>
 
-#include "install/InstallProgress.h"
 #include "package/InstallerPackage.h"
 #include "platform/system/SystemVersion.h"
 #include "platform/term/Terminal.h"
@@ -15,8 +14,6 @@
 #include "ui/TerminalWizard.h"
 
 namespace {
-
-void OnInstallProgress(void* context) { static_cast<ProgressLine*>(context)->Step(); }
 
 // The first line of the license that is not blank.
 std::u16string FirstLicenseLine() {
@@ -56,11 +53,11 @@ int RunUnattended(InstallerPackage& package, bool acceptLicense, bool& installSu
   if (flow.Has(kPageInstall)) {
     SayLine(terminal, LookupFlowText(FlowText{WizardFlow::Page(kPageInstall).heading, nullptr}));
     ProgressLine progress(terminal, package.CountNodes());
-    SetInstallProgressCallback(OnInstallProgress, &progress);
+    InstallContext context;
+    context.SetProgress([&progress] { progress.Step(); });
     // As in a silent run, each node that cannot be installed is named on standard error.
     package.SetFailureStream(stderr);
-    installSucceeded = package.InstallAll();
-    SetInstallProgressCallback(nullptr, nullptr);
+    installSucceeded = package.InstallAll(context);
     package.SetFailureStream(nullptr);
     progress.Finish();
     if (flow.Has(kPageFinish)) {

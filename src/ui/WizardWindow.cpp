@@ -1,6 +1,5 @@
 #include "ui/WizardWindow.h"
 
-#include "install/InstallProgress.h"
 #include "package/InstallerPackage.h"
 #include "platform/gui/ControlManager.h"
 #include "platform/gui/EventManager.h"
@@ -49,8 +48,6 @@ void UseBigSystemFont(AppControl& control) {
   gui::SetControlFontStyle(control.GetControlRef(), &style);
 }
 
-void OnInstallProgress(void* context) { static_cast<WizardWindow*>(context)->InstallProgress(); }
-
 void OnPackageProgress(int code, void* context) {
   static_cast<WizardWindow*>(context)->PackageProgress(code);
 }
@@ -60,8 +57,7 @@ void OnPackageProgress(int code, void* context) {
 WizardWindow::WizardWindow(InstallerPackage* package) : package_(package) {}
 
 WizardWindow::~WizardWindow() {
-  // The registrations name this object; nothing may call it once it is gone.
-  SetInstallProgressCallback(nullptr, nullptr);
+  // The registration names this object; nothing may call it once it is gone.
   if (package_ != nullptr) package_->SetProgressCallback(nullptr, nullptr);
   Dispose();
 }
@@ -102,7 +98,6 @@ bool WizardWindow::Build() {
   // Return presses Continue wherever the focus is.
   gui::SetWindowDefaultButton(GetWindowRef(), continue_.GetControlRef());
 
-  SetInstallProgressCallback(OnInstallProgress, this);
   if (package_ != nullptr) package_->SetProgressCallback(OnPackageProgress, this);
 
   if (!CheckRequirements()) return false;
@@ -207,7 +202,9 @@ void WizardWindow::RunInstallation() {
   installStarted_ = true;
   gui::PumpOneEvent();
   BeforeInstall();
-  installSucceeded = package_ != nullptr && package_->InstallAll();
+  InstallContext context;
+  context.SetProgress([this] { InstallProgress(); });
+  installSucceeded = package_ != nullptr && package_->InstallAll(context);
   progressBar_.Complete();
   gui::PumpOneEvent();
   Next();

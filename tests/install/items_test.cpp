@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "files/ForkFile.h"
+#include "install/InstallContext.h"
 #include "install/InstallFile.h"
 #include "install/InstallFolder.h"
 #include "install/InstallItem.h"
-#include "install/InstallProgress.h"
 #include "support/TestEnv.h"
 #include "xml/XmlChildren.h"
 #include "xml/XmlNode.h"
@@ -25,8 +25,6 @@ class ItemsTest : public ::testing::Test {
   testenv::IsolatedEnv env_;
   std::string path_ = env_.dir() / "items.xml";
   XmlReader reader_;
-
-  void TearDown() override { SetInstallProgressCallback(nullptr, nullptr); }
 
   // The first element inside the root of text, read into a new top-level item.
   std::unique_ptr<InstallItem> ParseItem(const std::string& text) {
@@ -195,12 +193,6 @@ TEST_F(ItemsTest, DeeplyNestedDescriptionDoesNotExhaustTheStack) {
   EXPECT_LT(item->CountDescendants(), depth);
 }
 
-int progressCalls = 0;
-void CountProgress(void* context) {
-  ++progressCalls;
-  EXPECT_EQ(context, &progressCalls);
-}
-
 TEST_F(ItemsTest, InstallMakesOneProgressCallPerNode) {
   std::string base = env_.dir() / "custom";
   fs::create_directories(base);
@@ -224,11 +216,12 @@ TEST_F(ItemsTest, InstallMakesOneProgressCallPerNode) {
   missingFolder.domain = InstallItem::kAllUsers;
   missingFolder.AddChild(std::make_unique<InstallFile>());
 
-  progressCalls = 0;
-  SetInstallProgressCallback(CountProgress, &progressCalls);
-  EXPECT_TRUE(item->Install(HostPath(), InstallItem::kAlways));
+  int progressCalls = 0;
+  InstallContext context;
+  context.SetProgress([&progressCalls] { ++progressCalls; });
+  EXPECT_TRUE(item->Install(context, HostPath(), InstallItem::kAlways));
   EXPECT_EQ(progressCalls, 7);  // four files, two folders and the item
-  EXPECT_FALSE(missingFolder.Install(HostPath(), InstallItem::kAlways));
+  EXPECT_FALSE(missingFolder.Install(context, HostPath(), InstallItem::kAlways));
   EXPECT_EQ(progressCalls, 9);
 
   EXPECT_TRUE(fs::is_regular_file(base + "/a.txt"));
@@ -243,7 +236,7 @@ TEST_F(ItemsTest, InstallMakesOneProgressCallPerNode) {
   EXPECT_EQ(info.fileType, FourCC("????"));
   EXPECT_EQ(info.fileCreator, FourCC("????"));
 
-  SetInstallProgressCallback(nullptr, nullptr);
+  // Another context is told nothing of it.
   EXPECT_TRUE(item->Install(HostPath(), InstallItem::kAlways));
   EXPECT_EQ(progressCalls, 9);
 }

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "install/InstallProgress.h"
+#include "install/InstallContext.h"
 #include "install/Payload.h"
 #include "install/PayloadPrefetch.h"
 #include "package/InstallerPackage.h"
@@ -56,11 +56,6 @@ struct Trace {
   std::vector<std::map<std::string, std::string>> steps;
 };
 
-void RecordStep(void* context) {
-  auto* trace = static_cast<Trace*>(context);
-  trace->steps.push_back(Snapshot(trace->folder));
-}
-
 class DecodeAheadTest : public ::testing::Test {
  protected:
   testenv::IsolatedEnv env_;
@@ -74,7 +69,6 @@ class DecodeAheadTest : public ::testing::Test {
   }
   void TearDown() override {
     platform::bundle::SetMainBundlePath("");
-    SetInstallProgressCallback(nullptr, nullptr);
     PayloadPrefetch::Configure(-1, 1024 * 1024);
   }
 
@@ -102,12 +96,13 @@ class DecodeAheadTest : public ::testing::Test {
     testenv::WriteFile(installed_ + "/kept/old", "kept as it was");
     Trace trace;
     trace.folder = installed_;
-    SetInstallProgressCallback(RecordStep, &trace);
+    InstallContext context;
+    context.SetProgress([&trace] { trace.steps.push_back(Snapshot(trace.folder)); });
     std::string log = env_.dir() / "failures";
     FILE* stream = fopen(log.c_str(), "w");
     InstallerPackage package;
     package.SetFailureStream(stream);
-    EXPECT_TRUE(package.InstallAll());
+    EXPECT_TRUE(package.InstallAll(context));
     fclose(stream);
     *failures = testenv::ReadFile(log);
     return trace;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "install/InstallProgress.h"
+#include "install/InstallContext.h"
 #include "install/Payload.h"
 #include "package/InstallerPackage.h"
 #include "platform/bundle/MainBundle.h"
@@ -32,10 +32,7 @@ class LoadTest : public ::testing::Test {
     fs::create_directories(installed_);
     platform::bundle::SetMainBundlePath(bundle_);
   }
-  void TearDown() override {
-    platform::bundle::SetMainBundlePath("");
-    SetInstallProgressCallback(nullptr, nullptr);
-  }
+  void TearDown() override { platform::bundle::SetMainBundlePath(""); }
 
   void WriteDescription(const std::string& installer, const std::string& body) {
     testenv::WriteFile(resources_ + "/installer.dat", "<xml version=\"1.0\">\n<installer " +
@@ -207,8 +204,6 @@ void RecordReport(int code, void* context) {
   }
 }
 
-void CountNode(void* context) { ++static_cast<Report*>(context)->nodeCalls; }
-
 TEST_F(LoadTest, InstallAllReadsTheDescriptionAgainAndReportsStartAndEnd) {
   testenv::WriteFile(resources_ + "/data1.dat", Deflate("payload"));
   WriteDescription("silent=\"1\"", CustomFile("old"));
@@ -220,8 +215,9 @@ TEST_F(LoadTest, InstallAllReadsTheDescriptionAgainAndReportsStartAndEnd) {
   report.rewriteWith = "<xml><installer>" + CustomFile("new", "dname=\"data1.dat\"") +
                        CustomFile("other") + "</installer></xml>";
   package.SetProgressCallback(RecordReport, &report);
-  SetInstallProgressCallback(CountNode, &report);
-  EXPECT_TRUE(package.InstallAll());
+  InstallContext context;
+  context.SetProgress([&report] { ++report.nodeCalls; });
+  EXPECT_TRUE(package.InstallAll(context));
   EXPECT_EQ(report.codes, (std::vector<int>{1, 3}));
   EXPECT_EQ(report.nodeCalls, 4);  // two files, two items
   EXPECT_FALSE(fs::exists(installed_ + "/old"));
@@ -252,8 +248,9 @@ TEST_F(LoadTest, InstallAllWithoutReadingAgainInstallsWhatWasLoaded) {
   report.path = resources_ + "/installer.dat";
   report.rewriteWith = "<xml><installer>" + CustomFile("later") + "</installer></xml>";
   package.SetProgressCallback(RecordReport, &report);
-  SetInstallProgressCallback(CountNode, &report);
-  EXPECT_TRUE(package.InstallAll(/*readAgain=*/false));
+  InstallContext context;
+  context.SetProgress([&report] { ++report.nodeCalls; });
+  EXPECT_TRUE(package.InstallAll(context, /*readAgain=*/false));
   EXPECT_EQ(report.codes, (std::vector<int>{1, 3}));
   EXPECT_EQ(report.nodeCalls, 2);
   EXPECT_EQ(testenv::ReadFile(installed_ + "/loaded"), "payload");

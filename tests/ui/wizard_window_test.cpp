@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "WizardFixture.h"
-#include "install/InstallProgress.h"
 #include "platform/gui/EventManager.h"
 #include "platform/gui/TestDriver.h"
 #include "ui/WizardWindow.h"
@@ -686,7 +685,6 @@ TEST_F(WizardTest, DestroyedWizardReceivesNoMoreProgress) {
   }
   // Installing after the window is gone must not reach it.
   EXPECT_TRUE(package_.InstallAll());
-  ReportInstallProgress();
   EXPECT_TRUE(SaverInstalled());
 }
 

@@ -1,0 +1,57 @@
+// One installation as its walk of the item tree sees it: whom it tells what became of
+// each node (the account of the run, a progress bar), the payloads decoded ahead for
+// it, and where its nodes are while a folder is built under a temporary name. Made by
+// whoever starts the installation and passed down to every node, so that nothing of a
+// run lives in the process beyond it. Not copyable.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "files/PathString.h"
+#include "install/NodeOutcome.h"
+
+class PayloadPrefetch;
+
+class InstallContext {
+ public:
+  using Progress = std::function<void()>;
+  using Listener = std::function<void(const NodeReport&)>;
+
+  InstallContext() = default;
+  InstallContext(const InstallContext&) = delete;
+  InstallContext& operator=(const InstallContext&) = delete;
+
+  // Called once per installed file, folder and top-level item, after the listener:
+  // how a progress bar follows the installation. Empty: no calls.
+  void SetProgress(Progress progress) { progress_ = std::move(progress); }
+  // Told the outcome of every node. Empty: no reports.
+  void SetListener(Listener listener) { listener_ = std::move(listener); }
+  const Listener& CurrentListener() const { return listener_; }
+  // The payloads decoded ahead for this installation, or null: each is then read where
+  // it is written. Not owned.
+  void SetPrefetch(PayloadPrefetch* prefetch) { prefetch_ = prefetch; }
+  PayloadPrefetch* Prefetch() const { return prefetch_; }
+
+  // Tells the listener, then makes the node's progress call.
+  void FinishNode(NodeOutcome outcome, const PathString& name, const HostPath& destination,
+                  const char* reason, uint64_t bytes = 0);
+  // How many nodes have been told as failed so far.
+  long FailedSoFar() const { return failed_; }
+
+  // While a folder is built under a temporary name, the destinations of its nodes lie
+  // below that name; ShownPath gives the path as it will be once the folder is in its
+  // place (destinations below temporary read as below final). Calls nest.
+  void BeginFolderAlias(const HostPath& temporary, const HostPath& final);
+  void EndFolderAlias();
+  HostPath ShownPath(const HostPath& path) const;
+
+ private:
+  Progress progress_;
+  Listener listener_;
+  PayloadPrefetch* prefetch_ = nullptr;
+  std::vector<std::pair<HostPath, HostPath>> aliases_;
+  long failed_ = 0;
+};
