@@ -40,7 +40,7 @@
 namespace {
 
 // The window module the Installer loads from beside itself for an interactive run (see
-// app/InteractiveModule.h); every bundle gets it when it is there.
+// app/InteractiveModule.h); interactive bundles carry it, silent ones never load it.
 constexpr char kWindowModule[] = "InstallerUI.so";
 
 // The longest name, in bytes, that the file systems an installation meets take.
@@ -802,7 +802,7 @@ bool BundleBuilder::FillMacOSFolder(const HostPath& macosFolder, int /*buildKind
                 " into Contents/MacOS" + Cause());
   }
   HostPath module = Join(installer_.Parent(), kWindowModule);
-  if (IsFile(module) && !CopyObject(module, macosFolder)) {
+  if (request_.silent == 0 && !CopyObject(module, macosFolder)) {
     return Fail(request_.outputShown + ": could not copy " + module.Bytes() +
                 " into Contents/MacOS" + Cause());
   }

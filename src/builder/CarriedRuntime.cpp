@@ -99,7 +99,10 @@ bool CopyCarriedRuntime(const HostPath& runtime, const HostPath& contents, bool 
 }
 
 std::string ListCarried(const HostPath& bundle) {
-  std::vector<CarriedFile> files = CarriedFiles(Join(bundle, "Contents"));
+  HostPath contents = Join(bundle, "Contents");
+  std::vector<CarriedFile> files;
+  CollectFiles(Join(contents, "MacOS"), "MacOS", &files);
+  for (const CarriedFile& file : CarriedFiles(contents)) files.push_back(file);
   unsigned long long total = 0;
   std::string lines;
   for (const CarriedFile& file : files) {
@@ -107,8 +110,8 @@ std::string ListCarried(const HostPath& bundle) {
     if (size > 0) total += static_cast<unsigned long long>(size);
     lines += "  " + file.shown + "  " + std::to_string(size) + " bytes\n";
   }
-  return "carried libraries: " + std::to_string(files.size()) + " files, " + std::to_string(total) +
-         " bytes (" + Megabytes(total) + ")\n" + lines;
+  return "carried programs and libraries: " + std::to_string(files.size()) + " files, " +
+         std::to_string(total) + " bytes (" + Megabytes(total) + ")\n" + lines;
 }
 
 void VerifyCarried(const HostPath& bundle, bool windows, std::vector<std::string>* problems) {

@@ -28,8 +28,8 @@ bool HasCarriedRuntime(const HostPath& runtime, bool windows);
 bool CopyCarriedRuntime(const HostPath& runtime, const HostPath& contents, bool windows,
                         std::string* error);
 
-// What the bundle carries: a line per file of Contents/Frameworks and Contents/PlugIns
-// with its size, after a line with their count and total size.
+// What the bundle carries to run: a line per file of Contents/MacOS, Contents/Frameworks
+// and Contents/PlugIns with its size, after a line with their count and total size.
 std::string ListCarried(const HostPath& bundle);
 
 // Adds to problems, one line each, every library that the bundle's executables, its

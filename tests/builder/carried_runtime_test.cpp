@@ -82,10 +82,16 @@ TEST_F(CarriedRuntime, InteractiveBundlesCarryTheWindowSystemAndSilentOnesDoNot)
                               "libxcb.so.1", "libfontconfig.so.1", "libGL.so.1"}) {
     EXPECT_FALSE(fs::exists(Frameworks(interactive_) + library)) << library;
   }
-  // No carried copy keeps debug information.
-  for (const char* folder : {"/Contents/Frameworks", "/Contents/PlugIns"}) {
-    for (const auto& entry : fs::recursive_directory_iterator(interactive_ + folder)) {
-      if (!entry.is_regular_file()) continue;
+  // No copy keeps debug information, whatever the tool's build type: neither the
+  // executables nor the carried libraries.
+  for (const std::string& bundle : {interactive_, silent_}) {
+    for (const auto& entry : fs::recursive_directory_iterator(bundle + "/Contents")) {
+      if (!entry.is_regular_file() || testenv::ReadFile(entry.path())
+                                              .rfind("\x7f"
+                                                     "ELF",
+                                                     0) != 0) {
+        continue;
+      }
       RunResult sections = buildertest::Run({"readelf", "-S", "-W", entry.path()}, work_);
       ASSERT_EQ(sections.status, 0) << entry.path();
       EXPECT_FALSE(Contains(sections.out, " .debug_")) << entry.path();
@@ -97,7 +103,9 @@ TEST_F(CarriedRuntime, ListShowsWhatIsCarriedAndVerifyFindsWhatIsMissing) {
   for (const std::string& bundle : {interactive_, silent_}) {
     RunResult listed = buildertest::Run({MKINSTALLER_PATH, "--list", bundle}, work_);
     ASSERT_EQ(listed.status, 0) << listed.err;
-    EXPECT_TRUE(Contains(listed.out, "carried libraries: ")) << listed.out;
+    EXPECT_TRUE(Contains(listed.out, "carried programs and libraries: ")) << listed.out;
+    EXPECT_TRUE(Contains(listed.out, "  MacOS/Installer  ")) << listed.out;
+    EXPECT_EQ(Contains(listed.out, "  MacOS/InstallerUI.so  "), bundle == interactive_);
     EXPECT_TRUE(Contains(listed.out, "  Frameworks/libisal.so.2  ")) << listed.out;
     EXPECT_EQ(Contains(listed.out, "  PlugIns/platforms/libqxcb.so  "), bundle == interactive_);
     RunResult verified = buildertest::Run({MKINSTALLER_PATH, "--verify", bundle}, work_);

@@ -1,7 +1,7 @@
-// The window module of the Installer (InstallerUI.so): every bundle carries it beside
-// the executable, a silent run never loads it (nor anything of the window system), an
-// interactive run loads it whole, and without it an interactive run ends as a wizard
-// that cannot open.
+// The window module of the Installer (InstallerUI.so): interactive bundles carry it
+// beside the executable, silent ones do not, a silent run never loads it (nor anything of the
+// window system), an interactive run loads it whole, and without it an interactive run ends as a
+// wizard that cannot open.
 
 #include <gtest/gtest.h>
 
@@ -52,7 +52,7 @@ class WindowModule : public ::testing::Test {
   bool Installed() const { return fs::exists(env_.home() + "/Applications/hello.txt"); }
 };
 
-TEST_F(WindowModule, EveryBundleCarriesIt) {
+TEST_F(WindowModule, InteractiveBundlesCarryItAndSilentOnesDoNot) {
   SKIP_WITHOUT_WINDOW_MODULE();
   ASSERT_TRUE(fs::exists(module_));
   for (bool silent : {false, true}) {
@@ -61,7 +61,12 @@ TEST_F(WindowModule, EveryBundleCarriesIt) {
     if (silent) args.insert(args.begin(), "--silent");
     RunResult made = Make(args);
     ASSERT_EQ(made.status, 0) << made.err;
-    EXPECT_EQ(ReadFile(bundle + "/Contents/MacOS/InstallerUI.so"), ReadFile(module_));
+    std::string carried = bundle + "/Contents/MacOS/InstallerUI.so";
+    if (silent) {
+      EXPECT_FALSE(fs::exists(carried));
+    } else {
+      EXPECT_EQ(ReadFile(carried), ReadFile(module_));
+    }
     EXPECT_EQ(buildertest::Run({MKINSTALLER_PATH, "--verify", bundle}, work_).status, 0);
   }
 }
