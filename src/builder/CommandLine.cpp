@@ -14,87 +14,6 @@
 
 namespace {
 
-constexpr const char kUsage[] =
-    "Usage:\n"
-    "  mkinstaller [OPTIONS] -o BUNDLE.app [--item LOCATION [--domain D] [--replace R]] PATH...\n"
-    "  mkinstaller --list BUNDLE.app\n"
-    "  mkinstaller --verify BUNDLE.app [--key PUBFILE]\n"
-    "  mkinstaller --new-key FILE\n"
-    "\n"
-    "Builds an installer bundle that installs the files and folders PATH..., with their\n"
-    "data forks, resource forks and Finder information (read from AppleDouble ._NAME\n"
-    "sidecars beside them).\n"
-    "\n"
-    "Output:\n"
-    "  -o, --output BUNDLE.app   the bundle to make; it must not exist yet\n"
-    "  -f, --force               replace BUNDLE.app when it exists\n"
-    "  -j, --jobs N              compress with N threads (default: one per processor)\n"
-    "  -q, --quiet               print only errors and warnings (no progress)\n"
-    "\n"
-    "Items (each --item starts a top-level item; the PATHs after it are what it installs;\n"
-    "PATHs before any --item each get an application item of their own):\n"
-    "  --item LOCATION           application, screensaver, custom, desktop, startup, shutdown\n"
-    "  --domain DOMAIN           current_user (default), all_users, system, network, classic\n"
-    "  --replace POLICY          always (default), never, if_newer: what to do with an\n"
-    "                            object that is already there\n"
-    "  --as NAME                 install the next PATH under NAME; for custom, desktop,\n"
-    "                            startup and shutdown items NAME is the absolute path to\n"
-    "                            install at, and every PATH of such an item needs one\n"
-    "\n"
-    "Sources:\n"
-    "  --exclude GLOB            leave out what matches GLOB (repeatable): a pattern with\n"
-    "                            '/' is matched against the path inside each PATH, one\n"
-    "                            without against each name ('*.o', 'build/*')\n"
-    "  --exclude-vcs             leave out .git, .svn, .hg, CVS and .DS_Store\n"
-    "  --follow-links            pack what symbolic links lead to, not the links\n"
-    "  --allow-outside-links     keep links that are absolute or lead out of their PATH\n"
-    "                            (refused by default)\n"
-    "\n"
-    "Settings:\n"
-    "  --steps PAGES             the wizard's pages: names joined with commas from readme,\n"
-    "                            license, message1, message2, install, finish, or all, or\n"
-    "                            a number (126 or 0x7e); default: install,finish and the\n"
-    "                            readme and license pages when those texts are given\n"
-    "  --silent                  install at once, without any window\n"
-    "  --closing-script          after installing, open the screen saver settings\n"
-    "  --min-os-version V        stored in the package: 10.2, 0x1020 or 4128\n"
-    "\n"
-    "Resources:\n"
-    "  --readme FILE             text of the read-me page (ReadMe.txt)\n"
-    "  --license FILE            text of the license page (License.txt)\n"
-    "  --splash FILE.png         picture of the splash window (splash.png)\n"
-    "  --lproj DIR               a language folder NAME.lproj to copy (repeatable); without\n"
-    "                            an English Localizable.strings the default English texts\n"
-    "                            are added\n"
-    "  --languages LIST          the shipped translations of the installer's own texts to\n"
-    "                            add, joined with commas (fr,de,ja ...); default: all of\n"
-    "                            them, listed below; a --lproj folder of the same\n"
-    "                            language with a Localizable.strings replaces one\n"
-    "  --no-default-languages    add none of them (English is always there)\n"
-    "  --icon FILE.icns          the bundle's icon (installer.icns)\n"
-    "  --name NAME               CFBundleName (default: the bundle's name without .app)\n"
-    "  --identifier ID           CFBundleIdentifier (default: made from the name)\n"
-    "  --region LANGUAGE         CFBundleDevelopmentRegion (default: English)\n"
-    "  --bundle-version VERSION  CFBundleVersion and CFBundleShortVersionString\n"
-    "  --installer PATH          the Installer executable to put in the bundle, with its\n"
-    "                            window module and runtime/ folder beside it (default:\n"
-    "                            the one that comes with mkinstaller)\n"
-    "\n"
-    "Inspecting:\n"
-    "  --list BUNDLE.app         print the settings and the item tree with payload names\n"
-    "                            and sizes\n"
-    "  --verify BUNDLE.app       check every file against the bundle's manifest, every\n"
-    "                            payload, text and strings table; exit status 1 when\n"
-    "                            anything is wrong\n"
-    "  --key PUBFILE             with --verify: also check the manifest's signature\n"
-    "  --sign KEYFILE            sign the manifest of the bundle built with that key\n"
-    "  --new-key FILE            make a signing key: FILE (secret, mode 0600) and\n"
-    "                            FILE.pub (to give to --key)\n"
-    "  -h, --help                print this text\n"
-    "  --version                 print the version\n"
-    "\n"
-    "Exit status: 0 done, 1 a verified bundle has problems, 2 bad input or a failed build.\n";
-
 // Lexically resolves "." and ".." and doubled separators of an absolute path.
 HostPath NormalisePath(const std::string& path) {
   std::vector<std::string_view> parts;
@@ -216,6 +135,26 @@ const char* InstallNameRefusal(const PathString& name, bool isPath) {
 
 constexpr const char kOneLanguageChoice[] =
     "give --languages or --no-default-languages, and only once";
+constexpr const char kOneMode[] = "give one of --list, --verify and --new-key";
+
+class Parser;
+
+// One option of the command line: how --help shows it and what reading it does. The
+// table below is the only place an option is defined; the parser and --help both come
+// from it.
+struct Option {
+  const char* section;    // the --help heading it is listed under
+  const char* shortName;  // "-o", or "" when there is none
+  const char* longName;   // "--output"
+  // What --help calls its value, or null when it takes none. An option with a value
+  // takes it as the next argument, after '=' (--jobs=4) or, short, attached (-j4).
+  const char* value;
+  const char* help;  // lines joined with '\n'
+  // Applies the option; value is empty when it takes none. False once *error is set.
+  bool (*apply)(Parser& parser, const std::string& option, const std::string& value);
+  // Reading stops at this option and the rest of the command line is ignored.
+  bool endsReading = false;
+};
 
 class Parser {
  public:
@@ -223,186 +162,17 @@ class Parser {
          std::string* error)
       : args_(args), currentFolder_(currentFolder), out_(out), error_(error) {}
 
-  bool Run() {
-    BuildRequest& build = out_->build;
-    for (index_ = 0; index_ < args_.size(); ++index_) {
-      std::string arg = args_[index_];
-      std::optional<std::string> inlineValue;
-      if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
-        size_t equals = arg.find('=');
-        if (equals != std::string::npos) {
-          inlineValue = arg.substr(equals + 1);
-          arg.resize(equals);
-        }
-      } else if (arg.size() > 2 && (arg.compare(0, 2, "-j") == 0 || arg.compare(0, 2, "-o") == 0)) {
-        // The short options with a value take it attached too, as in -j4.
-        inlineValue = arg.substr(2);
-        arg.resize(2);
-      }
-      inlineValue_ = inlineValue;
-      bool ok = true;
-      if (arg == "--") {
-        for (++index_; index_ < args_.size() && ok; ++index_) ok = AddSource(args_[index_]);
-        if (!ok) return false;
-        break;
-      } else if (arg == "-h" || arg == "--help") {
-        out_->mode = CommandLine::Mode::kHelp;
-        return true;
-      } else if (arg == "--version") {
-        out_->mode = CommandLine::Mode::kVersion;
-        return true;
-      } else if (arg == "--list" || arg == "--verify") {
-        if (!SetInspect(arg == "--list" ? CommandLine::Mode::kList : CommandLine::Mode::kVerify,
-                        arg)) {
-          return false;
-        }
-      } else if (arg == "-o" || arg == "--output") {
-        ok = PathValue(arg, &build.output, &build.outputShown);
-      } else if (arg == "-f" || arg == "--force") {
-        ok = NoValue(arg);
-        build.force = true;
-      } else if (arg == "-q" || arg == "--quiet") {
-        ok = NoValue(arg);
-        build.quiet = true;
-      } else if (arg == "-j" || arg == "--jobs") {
-        std::string text;
-        long long jobs = 0;
-        ok = Value(arg, &text) && Check(ParseNumber(text, 1, 1024, &jobs),
-                                        arg + " needs a number of threads from 1 to 1024");
-        build.jobs = static_cast<int>(jobs);
-      } else if (arg == "--item") {
-        ok = StartItem(arg);
-      } else if (arg == "--domain") {
-        ok = ItemKeyword(arg, DomainKeywords(), &ItemRequest::domain);
-      } else if (arg == "--replace") {
-        ok = ItemKeyword(arg, ReplaceKeywords(), &ItemRequest::replace);
-      } else if (arg == "--as") {
-        std::string name;
-        ok = Value(arg, &name) && Check(!name.empty(), "--as needs a name") &&
-             Check(ToMacRoman(name, &pendingName_),
-                   "--as " + name + ": the name cannot be written in Mac OS Roman") &&
-             Check(std::none_of(name.begin(), name.end(),
-                                [](char c) { return static_cast<unsigned char>(c) < 0x20; }),
-                   "--as: a name with a control character cannot be packaged");
-        pendingShown_ = name;
-      } else if (arg == "--steps") {
-        std::string text;
-        ok = Value(arg, &text) && Check(ParseSteps(text, &build.steps),
-                                        "--steps " + text + ": give a number or page names from " +
-                                            KeywordList(PageKeywords()) + ", all");
-        build.stepsGiven = true;
-      } else if (arg == "--silent") {
-        ok = NoValue(arg);
-        build.silent = 1;
-      } else if (arg == "--closing-script") {
-        ok = NoValue(arg);
-        build.runEndScript = 1;
-      } else if (arg == "--min-os-version") {
-        std::string text;
-        ok = Value(arg, &text) &&
-             Check(ParseVersion(text, &build.minOsVersion),
-                   "--min-os-version " + text + ": give a version such as 10.2 or a number");
-      } else if (arg == "--readme") {
-        ok = PathValue(arg, &build.readme, nullptr);
-      } else if (arg == "--license") {
-        ok = PathValue(arg, &build.license, nullptr);
-      } else if (arg == "--splash") {
-        ok = PathValue(arg, &build.splash, nullptr);
-      } else if (arg == "--icon") {
-        ok = PathValue(arg, &build.icon, nullptr);
-      } else if (arg == "--installer") {
-        ok = PathValue(arg, &build.installer, nullptr);
-      } else if (arg == "--lproj") {
-        HostPath folder;
-        ok = PathValue(arg, &folder, nullptr);
-        build.languageFolders.push_back(folder);
-      } else if (arg == "--languages") {
-        std::string list;
-        ok = Check(!build.languagesGiven, kOneLanguageChoice) && Value(arg, &list) &&
-             Languages(list, &build.languages);
-        build.languagesGiven = true;
-      } else if (arg == "--no-default-languages") {
-        ok = NoValue(arg) && Check(!build.languagesGiven, kOneLanguageChoice);
-        build.languagesGiven = true;
-        build.languages.clear();
-      } else if (arg == "--name") {
-        ok = Value(arg, &build.bundleName) && Check(!build.bundleName.empty(), "--name is empty");
-      } else if (arg == "--identifier") {
-        ok = Value(arg, &build.identifier) &&
-             Check(ValidIdentifier(build.identifier),
-                   "--identifier " + build.identifier + ": use letters, digits, '-' and '.'");
-      } else if (arg == "--exclude") {
-        std::string pattern;
-        ok = Value(arg, &pattern) && Check(!pattern.empty(), "--exclude needs a pattern");
-        build.excludes.push_back(pattern);
-      } else if (arg == "--exclude-vcs") {
-        ok = NoValue(arg);
-        for (const char* name : {".git", ".svn", ".hg", "CVS", ".DS_Store"}) {
-          build.excludes.push_back(name);
-        }
-      } else if (arg == "--follow-links") {
-        ok = NoValue(arg);
-        build.followLinks = true;
-      } else if (arg == "--allow-outside-links") {
-        ok = NoValue(arg);
-        build.allowOutsideLinks = true;
-      } else if (arg == "--bundle-version") {
-        ok = Value(arg, &build.bundleVersion) &&
-             Check(!build.bundleVersion.empty() &&
-                       build.bundleVersion.find_first_of(" \t\n\r<>&") == std::string::npos,
-                   "--bundle-version needs a version without spaces, such as 1.2.3");
-      } else if (arg == "--sign") {
-        ok = PathValue(arg, &build.signingKey, nullptr);
-      } else if (arg == "--key") {
-        ok = PathValue(arg, &out_->verifyKey, nullptr);
-      } else if (arg == "--new-key") {
-        if (out_->mode != CommandLine::Mode::kBuild)
-          return Fail("give one of --list, --verify and --new-key");
-        out_->mode = CommandLine::Mode::kNewKey;
-        ok = PathValue(arg, &out_->bundle, &out_->bundleShown);
-      } else if (arg == "--region") {
-        ok = Value(arg, &build.region) && Check(!build.region.empty(), "--region is empty");
-      } else if (arg.size() > 1 && arg[0] == '-') {
-        return Fail("unknown option " + args_[index_] + " (see --help)");
-      } else {
-        ok = AddSource(args_[index_]);
-      }
-      if (!ok) return false;
-    }
-    if (!pendingShown_.empty()) return Fail("--as " + pendingShown_ + " is not followed by a PATH");
-    if (!out_->verifyKey.empty() && out_->mode != CommandLine::Mode::kVerify) {
-      return Fail("--key goes with --verify");
-    }
-    if (out_->mode != CommandLine::Mode::kBuild) {
-      if (!build.output.empty() || !build.items.empty()) {
-        return Fail("--list, --verify and --new-key take one path and nothing to build");
-      }
-      return true;
-    }
-    return FinishBuild();
-  }
+  bool Run();
 
- private:
+  BuildRequest& Build() { return out_->build; }
+  CommandLine& Command() { return *out_; }
+
   // A refusal is one line, also when it quotes a name that holds control characters.
   bool Fail(const std::string& message) {
     *error_ = OneLine(message);
     return false;
   }
   bool Check(bool condition, const std::string& message) { return condition || Fail(message); }
-
-  bool NoValue(const std::string& option) {
-    return Check(!inlineValue_, option + " takes no value");
-  }
-
-  bool Value(const std::string& option, std::string* value) {
-    if (inlineValue_) {
-      *value = *inlineValue_;
-      return true;
-    }
-    if (index_ + 1 >= args_.size()) return Fail(option + " needs a value");
-    *value = args_[++index_];
-    return true;
-  }
 
   // An absolute host path from a command-line path, in the bytes it was given.
   bool MakePath(const std::string& text, HostPath* path) {
@@ -412,11 +182,11 @@ class Parser {
     return true;
   }
 
-  bool PathValue(const std::string& option, HostPath* path, std::string* shown) {
-    std::string text;
-    if (!Value(option, &text) || !MakePath(text, path)) return false;
-    if (shown != nullptr) *shown = text;
-    return true;
+  bool SetMode(CommandLine::Mode mode, const std::string& path) {
+    if (out_->mode != CommandLine::Mode::kBuild) return Fail(kOneMode);
+    out_->mode = mode;
+    out_->bundleShown = path;
+    return MakePath(path, &out_->bundle);
   }
 
   // A comma-separated list of shipped translations, each by any of its folder names.
@@ -440,18 +210,8 @@ class Parser {
     return true;
   }
 
-  bool SetInspect(CommandLine::Mode mode, const std::string& option) {
-    if (out_->mode != CommandLine::Mode::kBuild) {
-      return Fail("give one of --list, --verify and --new-key");
-    }
-    out_->mode = mode;
-    return PathValue(option, &out_->bundle, &out_->bundleShown);
-  }
-
-  bool StartItem(const std::string& option) {
-    std::string word;
+  bool StartItem(const std::string& word) {
     int location = 0;
-    if (!Value(option, &word)) return false;
     if (!FindKeyword(LocationKeywords(), word, &location)) {
       return Fail("--item " + word + ": unknown location; use one of " +
                   KeywordList(LocationKeywords()));
@@ -463,17 +223,25 @@ class Parser {
     return true;
   }
 
-  bool ItemKeyword(const std::string& option, std::span<const Keyword> table,
-                   int ItemRequest::*field) {
-    std::string word;
+  bool ItemKeyword(const std::string& option, const std::string& word,
+                   std::span<const Keyword> table, int ItemRequest::*field) {
     int value = 0;
-    if (!Value(option, &word)) return false;
     if (!itemOpen_) return Fail(option + " " + word + " must follow an --item");
     if (!FindKeyword(table, word, &value)) {
       return Fail(option + " " + word + ": unknown keyword; use one of " + KeywordList(table));
     }
     out_->build.items.back().*field = value;
     return true;
+  }
+
+  bool InstallAs(const std::string& name) {
+    pendingShown_ = name;
+    return Check(!name.empty(), "--as needs a name") &&
+           Check(ToMacRoman(name, &pendingName_),
+                 "--as " + name + ": the name cannot be written in Mac OS Roman") &&
+           Check(std::none_of(name.begin(), name.end(),
+                              [](char c) { return static_cast<unsigned char>(c) < 0x20; }),
+                 "--as: a name with a control character cannot be packaged");
   }
 
   bool AddSource(const std::string& text) {
@@ -516,43 +284,374 @@ class Parser {
     return true;
   }
 
-  bool FinishBuild() {
-    BuildRequest& build = out_->build;
-    if (build.output.empty()) {
-      if (args_.empty()) return Fail("nothing to do (see --help)");
-      return Fail("no output bundle: give one with -o BUNDLE.app");
-    }
-    std::string_view name = build.output.Name();
-    if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".app") != 0) {
-      return Fail(build.outputShown + ": the output must be a bundle name ending in .app");
-    }
-    // The name goes into Info.plist, which is UTF-8 text.
-    if (!IsUtf8(name)) return Fail(build.outputShown + ": the bundle's name is not UTF-8 text");
-    // A line feed or tab would end up inside CFBundleName and in the window titles.
-    if (std::any_of(name.begin(), name.end(),
-                    [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
-      return Fail(build.outputShown + ": the bundle's name holds a control character");
-    }
-    if (build.items.empty()) return Fail("nothing to install: give the files and folders as PATH");
-    for (const ItemRequest& item : build.items) {
-      if (item.sources.empty()) {
-        return Fail("an --item " + KeywordOf(LocationKeywords(), item.location) +
-                    " has no PATH after it");
-      }
-    }
-    return true;
-  }
+ private:
+  // The option args_[index_] names, as it was spelled without its value, and its value;
+  // false (told) when it is unknown or its value is missing or not wanted.
+  bool ReadOption(const Option** option, std::string* name, std::string* value);
+  bool FinishBuild();
 
   const std::vector<std::string>& args_;
   HostPath currentFolder_;
   CommandLine* out_;
   std::string* error_;
   size_t index_ = 0;
-  std::optional<std::string> inlineValue_;
   bool itemOpen_ = false;
   PathString pendingName_;
   std::string pendingShown_;
 };
+
+// Where a path option keeps its path.
+template <HostPath BuildRequest::*field>
+bool BuildPath(Parser& p, const std::string&, const std::string& value) {
+  return p.MakePath(value, &(p.Build().*field));
+}
+
+constexpr const char kOutput[] = "Output:";
+constexpr const char kItems[] =
+    "Items (each --item starts a top-level item; the PATHs after it are what it installs;\n"
+    "PATHs before any --item each get an application item of their own):";
+constexpr const char kSources[] = "Sources:";
+constexpr const char kSettings[] = "Settings:";
+constexpr const char kResources[] = "Resources:";
+constexpr const char kInspecting[] = "Inspecting:";
+
+const Option kOptions[] = {
+    {kOutput, "-o", "--output", "BUNDLE.app", "the bundle to make; it must not exist yet",
+     [](Parser& p, const std::string&, const std::string& value) {
+       p.Build().outputShown = value;
+       return p.MakePath(value, &p.Build().output);
+     }},
+    {kOutput, "-f", "--force", nullptr, "replace BUNDLE.app when it exists",
+     [](Parser& p, const std::string&, const std::string&) { return p.Build().force = true; }},
+    {kOutput, "-j", "--jobs", "N", "compress with N threads (default: one per processor)",
+     [](Parser& p, const std::string& option, const std::string& value) {
+       long long jobs = 0;
+       bool ok = p.Check(ParseNumber(value, 1, 1024, &jobs),
+                         option + " needs a number of threads from 1 to 1024");
+       p.Build().jobs = static_cast<int>(jobs);
+       return ok;
+     }},
+    {kOutput, "-q", "--quiet", nullptr, "print only errors and warnings (no progress)",
+     [](Parser& p, const std::string&, const std::string&) { return p.Build().quiet = true; }},
+
+    {kItems, "", "--item", "LOCATION",
+     "application, screensaver, custom, desktop, startup, shutdown",
+     [](Parser& p, const std::string&, const std::string& value) { return p.StartItem(value); }},
+    {kItems, "", "--domain", "DOMAIN",
+     "current_user (default), all_users, system, network, classic",
+     [](Parser& p, const std::string& option, const std::string& value) {
+       return p.ItemKeyword(option, value, DomainKeywords(), &ItemRequest::domain);
+     }},
+    {kItems, "", "--replace", "POLICY",
+     "always (default), never, if_newer: what to do with an\n"
+     "object that is already there",
+     [](Parser& p, const std::string& option, const std::string& value) {
+       return p.ItemKeyword(option, value, ReplaceKeywords(), &ItemRequest::replace);
+     }},
+    {kItems, "", "--as", "NAME",
+     "install the next PATH under NAME; for custom, desktop,\n"
+     "startup and shutdown items NAME is the absolute path to\n"
+     "install at, and every PATH of such an item needs one",
+     [](Parser& p, const std::string&, const std::string& value) { return p.InstallAs(value); }},
+
+    {kSources, "", "--exclude", "GLOB",
+     "leave out what matches GLOB (repeatable): a pattern with\n"
+     "'/' is matched against the path inside each PATH, one\n"
+     "without against each name ('*.o', 'build/*')",
+     [](Parser& p, const std::string&, const std::string& value) {
+       p.Build().excludes.push_back(value);
+       return p.Check(!value.empty(), "--exclude needs a pattern");
+     }},
+    {kSources, "", "--exclude-vcs", nullptr, "leave out .git, .svn, .hg, CVS and .DS_Store",
+     [](Parser& p, const std::string&, const std::string&) {
+       for (const char* name : {".git", ".svn", ".hg", "CVS", ".DS_Store"}) {
+         p.Build().excludes.push_back(name);
+       }
+       return true;
+     }},
+    {kSources, "", "--follow-links", nullptr, "pack what symbolic links lead to, not the links",
+     [](Parser& p, const std::string&, const std::string&) {
+       return p.Build().followLinks = true;
+     }},
+    {kSources, "", "--allow-outside-links", nullptr,
+     "keep links that are absolute or lead out of their PATH\n"
+     "(refused by default)",
+     [](Parser& p, const std::string&, const std::string&) {
+       return p.Build().allowOutsideLinks = true;
+     }},
+
+    {kSettings, "", "--steps", "PAGES",
+     "the wizard's pages: names joined with commas from readme,\n"
+     "license, message1, message2, install, finish, or all, or\n"
+     "a number (126 or 0x7e); default: install,finish and the\n"
+     "readme and license pages when those texts are given",
+     [](Parser& p, const std::string&, const std::string& value) {
+       p.Build().stepsGiven = true;
+       return p.Check(ParseSteps(value, &p.Build().steps),
+                      "--steps " + value + ": give a number or page names from " +
+                          KeywordList(PageKeywords()) + ", all");
+     }},
+    {kSettings, "", "--silent", nullptr, "install at once, without any window",
+     [](Parser& p, const std::string&, const std::string&) {
+       p.Build().silent = 1;
+       return true;
+     }},
+    {kSettings, "", "--closing-script", nullptr, "after installing, open the screen saver settings",
+     [](Parser& p, const std::string&, const std::string&) {
+       p.Build().runEndScript = 1;
+       return true;
+     }},
+    {kSettings, "", "--min-os-version", "V", "stored in the package: 10.2, 0x1020 or 4128",
+     [](Parser& p, const std::string&, const std::string& value) {
+       return p.Check(ParseVersion(value, &p.Build().minOsVersion),
+                      "--min-os-version " + value + ": give a version such as 10.2 or a number");
+     }},
+
+    {kResources, "", "--readme", "FILE", "text of the read-me page (ReadMe.txt)",
+     BuildPath<&BuildRequest::readme>},
+    {kResources, "", "--license", "FILE", "text of the license page (License.txt)",
+     BuildPath<&BuildRequest::license>},
+    {kResources, "", "--splash", "FILE.png", "picture of the splash window (splash.png)",
+     BuildPath<&BuildRequest::splash>},
+    {kResources, "", "--lproj", "DIR",
+     "a language folder NAME.lproj to copy (repeatable); without\n"
+     "an English Localizable.strings the default English texts\n"
+     "are added",
+     [](Parser& p, const std::string&, const std::string& value) {
+       HostPath folder;
+       bool ok = p.MakePath(value, &folder);
+       p.Build().languageFolders.push_back(folder);
+       return ok;
+     }},
+    {kResources, "", "--languages", "LIST",
+     "the shipped translations of the installer's own texts to\n"
+     "add, joined with commas (fr,de,ja ...); default: all of\n"
+     "them, listed below; a --lproj folder of the same\n"
+     "language with a Localizable.strings replaces one",
+     [](Parser& p, const std::string&, const std::string& value) {
+       bool ok = p.Check(!p.Build().languagesGiven, kOneLanguageChoice) &&
+                 p.Languages(value, &p.Build().languages);
+       p.Build().languagesGiven = true;
+       return ok;
+     }},
+    {kResources, "", "--no-default-languages", nullptr,
+     "add none of them (English is always there)",
+     [](Parser& p, const std::string&, const std::string&) {
+       bool ok = p.Check(!p.Build().languagesGiven, kOneLanguageChoice);
+       p.Build().languagesGiven = true;
+       p.Build().languages.clear();
+       return ok;
+     }},
+    {kResources, "", "--icon", "FILE.icns", "the bundle's icon (installer.icns)",
+     BuildPath<&BuildRequest::icon>},
+    {kResources, "", "--name", "NAME", "CFBundleName (default: the bundle's name without .app)",
+     [](Parser& p, const std::string&, const std::string& value) {
+       p.Build().bundleName = value;
+       return p.Check(!value.empty(), "--name is empty");
+     }},
+    {kResources, "", "--identifier", "ID", "CFBundleIdentifier (default: made from the name)",
+     [](Parser& p, const std::string&, const std::string& value) {
+       p.Build().identifier = value;
+       return p.Check(Parser::ValidIdentifier(value),
+                      "--identifier " + value + ": use letters, digits, '-' and '.'");
+     }},
+    {kResources, "", "--region", "LANGUAGE", "CFBundleDevelopmentRegion (default: English)",
+     [](Parser& p, const std::string&, const std::string& value) {
+       p.Build().region = value;
+       return p.Check(!value.empty(), "--region is empty");
+     }},
+    {kResources, "", "--bundle-version", "VERSION",
+     "CFBundleVersion and CFBundleShortVersionString",
+     [](Parser& p, const std::string&, const std::string& value) {
+       p.Build().bundleVersion = value;
+       return p.Check(!value.empty() && value.find_first_of(" \t\n\r<>&") == std::string::npos,
+                      "--bundle-version needs a version without spaces, such as 1.2.3");
+     }},
+    {kResources, "", "--installer", "PATH",
+     "the Installer executable to put in the bundle, with its\n"
+     "window module and runtime/ folder beside it (default:\n"
+     "the one that comes with mkinstaller)",
+     BuildPath<&BuildRequest::installer>},
+
+    {kInspecting, "", "--list", "BUNDLE.app",
+     "print the settings and the item tree with payload names\n"
+     "and sizes",
+     [](Parser& p, const std::string&, const std::string& value) {
+       return p.SetMode(CommandLine::Mode::kList, value);
+     }},
+    {kInspecting, "", "--verify", "BUNDLE.app",
+     "check every file against the bundle's manifest, every\n"
+     "payload, text and strings table; exit status 1 when\n"
+     "anything is wrong",
+     [](Parser& p, const std::string&, const std::string& value) {
+       return p.SetMode(CommandLine::Mode::kVerify, value);
+     }},
+    {kInspecting, "", "--key", "PUBFILE", "with --verify: also check the manifest's signature",
+     [](Parser& p, const std::string&, const std::string& value) {
+       return p.MakePath(value, &p.Command().verifyKey);
+     }},
+    {kInspecting, "", "--sign", "KEYFILE", "sign the manifest of the bundle built with that key",
+     BuildPath<&BuildRequest::signingKey>},
+    {kInspecting, "", "--new-key", "FILE",
+     "make a signing key: FILE (secret, mode 0600) and\n"
+     "FILE.pub (to give to --key)",
+     [](Parser& p, const std::string&, const std::string& value) {
+       return p.SetMode(CommandLine::Mode::kNewKey, value);
+     }},
+    {kInspecting, "-h", "--help", nullptr, "print this text",
+     [](Parser& p, const std::string&, const std::string&) {
+       p.Command().mode = CommandLine::Mode::kHelp;
+       return true;
+     },
+     true},
+    {kInspecting, "", "--version", nullptr, "print the version",
+     [](Parser& p, const std::string&, const std::string&) {
+       p.Command().mode = CommandLine::Mode::kVersion;
+       return true;
+     },
+     true},
+};
+
+const Option* FindOption(std::string_view name) {
+  for (const Option& option : kOptions) {
+    if (name == option.longName || name == option.shortName) return &option;
+  }
+  return nullptr;
+}
+
+bool Parser::ReadOption(const Option** found, std::string* spelled, std::string* value) {
+  const std::string& arg = args_[index_];
+  std::string& name = *spelled;
+  name = arg;
+  std::optional<std::string> attached;
+  if (arg.compare(0, 2, "--") == 0) {
+    size_t equals = arg.find('=');
+    if (equals != std::string::npos) {
+      name.resize(equals);
+      attached = arg.substr(equals + 1);
+    }
+  } else if (arg.size() > 2) {
+    name.resize(2);  // -j4: the short options with a value take it attached too
+    attached = arg.substr(2);
+  }
+  const Option* option = FindOption(name);
+  if (option == nullptr || (attached && option->value == nullptr && name.size() == 2)) {
+    return Fail("unknown option " + arg + " (see --help)");
+  }
+  *found = option;
+  if (option->endsReading) return true;
+  if (option->value == nullptr) return Check(!attached, name + " takes no value");
+  if (attached) {
+    *value = *attached;
+  } else if (index_ + 1 < args_.size()) {
+    *value = args_[++index_];
+  } else {
+    return Fail(name + " needs a value");
+  }
+  return true;
+}
+
+bool Parser::Run() {
+  for (index_ = 0; index_ < args_.size(); ++index_) {
+    const std::string& arg = args_[index_];
+    if (arg == "--") {
+      for (++index_; index_ < args_.size(); ++index_) {
+        if (!AddSource(args_[index_])) return false;
+      }
+      break;
+    }
+    if (arg.size() < 2 || arg[0] != '-') {
+      if (!AddSource(arg)) return false;
+      continue;
+    }
+    const Option* option = nullptr;
+    std::string name;
+    std::string value;
+    if (!ReadOption(&option, &name, &value)) return false;
+    if (!option->apply(*this, name, value)) return false;
+    if (option->endsReading) return true;
+  }
+  if (!pendingShown_.empty()) return Fail("--as " + pendingShown_ + " is not followed by a PATH");
+  if (!out_->verifyKey.empty() && out_->mode != CommandLine::Mode::kVerify) {
+    return Fail("--key goes with --verify");
+  }
+  if (out_->mode != CommandLine::Mode::kBuild) {
+    if (!out_->build.output.empty() || !out_->build.items.empty()) {
+      return Fail("--list, --verify and --new-key take one path and nothing to build");
+    }
+    return true;
+  }
+  return FinishBuild();
+}
+
+bool Parser::FinishBuild() {
+  BuildRequest& build = out_->build;
+  if (build.output.empty()) {
+    if (args_.empty()) return Fail("nothing to do (see --help)");
+    return Fail("no output bundle: give one with -o BUNDLE.app");
+  }
+  std::string_view name = build.output.Name();
+  if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".app") != 0) {
+    return Fail(build.outputShown + ": the output must be a bundle name ending in .app");
+  }
+  // The name goes into Info.plist, which is UTF-8 text.
+  if (!IsUtf8(name)) return Fail(build.outputShown + ": the bundle's name is not UTF-8 text");
+  // A line feed or tab would end up inside CFBundleName and in the window titles.
+  if (std::any_of(name.begin(), name.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
+    return Fail(build.outputShown + ": the bundle's name holds a control character");
+  }
+  if (build.items.empty()) return Fail("nothing to install: give the files and folders as PATH");
+  for (const ItemRequest& item : build.items) {
+    if (item.sources.empty()) {
+      return Fail("an --item " + KeywordOf(LocationKeywords(), item.location) +
+                  " has no PATH after it");
+    }
+  }
+  return true;
+}
+
+// The option list of --help, section by section in the table's order; each help text
+// starts in one column, its further lines below it.
+std::string OptionsHelp() {
+  constexpr size_t kHelpColumn = 28;
+  std::string text;
+  const char* section = nullptr;
+  for (const Option& option : kOptions) {
+    if (option.section != section) {
+      section = option.section;
+      text += std::string("\n") + section + "\n";
+    }
+    std::string label = "  ";
+    if (*option.shortName != '\0') label += std::string(option.shortName) + ", ";
+    label += option.longName;
+    if (option.value != nullptr) label += std::string(" ") + option.value;
+    label += label.size() + 2 <= kHelpColumn ? std::string(kHelpColumn - label.size(), ' ')
+                                             : "\n" + std::string(kHelpColumn, ' ');
+    std::string_view help(option.help);
+    for (size_t end; (end = help.find('\n')) != std::string_view::npos;) {
+      label += std::string(help.substr(0, end + 1)) + std::string(kHelpColumn, ' ');
+      help.remove_prefix(end + 1);
+    }
+    text += label + std::string(help) + "\n";
+  }
+  return text;
+}
+
+constexpr const char kUsageHead[] =
+    "Usage:\n"
+    "  mkinstaller [OPTIONS] -o BUNDLE.app [--item LOCATION [--domain D] [--replace R]] PATH...\n"
+    "  mkinstaller --list BUNDLE.app\n"
+    "  mkinstaller --verify BUNDLE.app [--key PUBFILE]\n"
+    "  mkinstaller --new-key FILE\n"
+    "\n"
+    "Builds an installer bundle that installs the files and folders PATH..., with their\n"
+    "data forks, resource forks and Finder information (read from AppleDouble ._NAME\n"
+    "sidecars beside them).\n";
+
+constexpr const char kUsageTail[] =
+    "\n"
+    "Exit status: 0 done, 1 a verified bundle has problems, 2 bad input or a failed build.\n";
 
 }  // namespace
 
@@ -564,8 +663,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, const HostPath& curr
 }
 
 const char* UsageText() {
-  static const std::string text =
-      std::string(kUsage) + "\nShipped translations: " + ShippedLanguageList() + ".\n";
+  static const std::string text = std::string(kUsageHead) + OptionsHelp() + kUsageTail +
+                                  "\nShipped translations: " + ShippedLanguageList() + ".\n";
   return text.c_str();
 }
 

@@ -186,6 +186,31 @@ TEST(CommandLine, InspectingModes) {
   EXPECT_EQ(Parse({"--version"}).mode, CommandLine::Mode::kVersion);
 }
 
+TEST(CommandLine, EveryOptionTheHelpListsIsRead) {
+  // Each option line of --help starts "  -x, --name" or "  --name"; the parser must know
+  // every name it shows, short and long.
+  std::string usage = UsageText();
+  int listed = 0;
+  for (size_t line = 0; line < usage.size(); line = usage.find('\n', line) + 1) {
+    if (usage.compare(line, 3, "  -") != 0) continue;
+    std::string head = usage.substr(line + 2, usage.find_first_of(" \n", line + 2) - line - 2);
+    std::vector<std::string> names = {head};
+    if (head.back() == ',') {
+      head.pop_back();
+      size_t longStart = line + 2 + head.size() + 2;
+      names = {head, usage.substr(longStart, usage.find_first_of(" \n", longStart) - longStart)};
+    }
+    for (const std::string& name : names) {
+      CommandLine command;
+      std::string error;
+      ParseCommandLine({name}, HostPath(std::string("/work/here")), &command, &error);
+      EXPECT_EQ(error.find("unknown option"), std::string::npos) << name << ": " << error;
+      ++listed;
+    }
+  }
+  EXPECT_GT(listed, 30);
+}
+
 TEST(CommandLine, RefusalsNameTheProblem) {
   struct Case {
     std::vector<std::string> args;
