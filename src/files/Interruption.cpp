@@ -2,14 +2,16 @@
 
 #include <utility>
 
-#include "platform/fs/StopSignals.h"
+#include "platform/system/Interrupts.h"
 
-StopSignalGuard::StopSignalGuard() : signals_(std::make_unique<platform::fs::StopSignals>()) {}
+namespace sys = platform::system;
+
+StopSignalGuard::StopSignalGuard() : signals_(std::make_unique<sys::InterruptGuard>()) {}
 
 StopSignalGuard::~StopSignalGuard() = default;
 
-bool StopRequested() { return platform::fs::StopRequested(); }
+bool StopRequested() { return sys::InterruptSignal() != 0; }
 
 std::thread StartQuietThread(std::function<void()> work) {
-  return platform::fs::StartThreadWithoutStopSignals(std::move(work));
+  return sys::StartThreadWithoutInterrupts(std::move(work));
 }

@@ -1,15 +1,15 @@
 // SIGTERM, SIGINT and SIGHUP while an installation changes the disk: noted instead of
 // ending the process at once, so that the object being written is finished or undone
-// first (see platform/fs/StopSignals.h). Not copyable.
+// first (see platform/system/Interrupts.h). Not copyable.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <thread>
 
-namespace platform::fs {
-class StopSignals;
-}  // namespace platform::fs
+namespace platform::system {
+class InterruptGuard;
+}  // namespace platform::system
 
 class StopSignalGuard {
  public:
@@ -21,7 +21,7 @@ class StopSignalGuard {
   StopSignalGuard& operator=(const StopSignalGuard&) = delete;
 
  private:
-  std::unique_ptr<platform::fs::StopSignals> signals_;
+  std::unique_ptr<platform::system::InterruptGuard> signals_;
 };
 
 // Whether one of the signals arrived while a guard was in place: the walk stops.
