@@ -1,6 +1,7 @@
 #include "files/TreeCommit.h"
 
 #include "platform/fs/Catalog.h"
+#include "platform/fs/Replacement.h"
 #include "platform/fs/TreeCommit.h"
 
 namespace fs = platform::fs;
@@ -12,15 +13,8 @@ bool CommitTree(const HostPath& built, const HostPath& destination) {
   if (fs::SyncTree(from) != noErr) return false;
   fs::CatalogInfo info;
   if (fs::GetCatalogInfo(to, &info) != noErr) return fs::RenameObject(from, to) == noErr;
-  OSErr swapped = fs::ExchangeObjects(from, to);
-  if (swapped != paramErr) return swapped == noErr;
-  std::string aside = from + "-old";
-  if (fs::RenameObject(to, aside) != noErr) return false;
-  if (fs::RenameObject(from, to) != noErr) {
-    fs::RenameObject(aside, to);
-    return false;
-  }
-  return true;
+  std::string old;
+  return fs::SwapIntoPlace(from, to, &old) == noErr;
 }
 
 bool FlushTree(const HostPath& path) {

@@ -304,7 +304,7 @@ OSErr CommitObject(const std::string& temp, const std::string& target, bool repl
   };
 
   // The moment of the change.
-  bool exchanged = false;
+  std::string oldAt;  // where a folder swapped out is now
   int result;
   if (!exists) {
     result = renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
@@ -317,8 +317,12 @@ OSErr CommitObject(const std::string& temp, const std::string& target, bool repl
       }
     }
   } else if (S_ISDIR(old.st_mode) || S_ISDIR(made.st_mode)) {
-    result = renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE);
-    exchanged = result == 0;
+    OSErr swapped = SwapIntoPlace(temp, target, &oldAt);
+    if (swapped != noErr) {
+      undoPending();
+      return swapped;
+    }
+    result = 0;
   } else {
     result = rename(temp.c_str(), target.c_str());
   }
@@ -340,8 +344,24 @@ OSErr CommitObject(const std::string& temp, const std::string& target, bool repl
     Unregister(temp);
     NoteChangeAt(temp, true);
   }
-  // The old object now has the temporary name.
-  if (exchanged) RemovePath(temp);
+  if (!oldAt.empty()) RemovePath(oldAt);
+  return noErr;
+}
+
+OSErr SwapIntoPlace(const std::string& made, const std::string& target, std::string* old) {
+  if (renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+    *old = made;
+    return noErr;
+  }
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return LastStatus();
+  std::string aside = made + "-old";
+  if (rename(target.c_str(), aside.c_str()) != 0) return LastStatus();
+  if (rename(made.c_str(), target.c_str()) != 0) {
+    OSErr status = LastStatus();
+    rename(aside.c_str(), target.c_str());
+    return status;
+  }
+  *old = std::move(aside);
   return noErr;
 }
 

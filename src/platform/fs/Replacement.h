@@ -58,6 +58,14 @@ OSErr CheckReplaceable(const std::string& target, bool wholeTree);
 // has changed and temp is still there for the caller to remove.
 OSErr CommitObject(const std::string& temp, const std::string& target, bool replace);
 
+// Puts the object at made in the place of the object at target, on one volume: in one
+// step where the file system can swap two names, otherwise by renaming the old object
+// aside (to made's path with "-old" added) and then the new one into place, the old
+// one put back when the new one cannot follow. *old gets where the old object is now,
+// for the caller to remove. On failure target holds what it held. Sidecars stay where
+// they are.
+OSErr SwapIntoPlace(const std::string& made, const std::string& target, std::string* old);
+
 // Removes a temporary object that will not be committed, with everything in it and its
 // sidecar.
 OSErr RemoveTemporary(const std::string& temp);

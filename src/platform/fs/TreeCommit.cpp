@@ -66,12 +66,4 @@ OSErr SyncTree(const std::string& path) {
   return StatusFromErrno(SyncOpen(fd));
 }
 
-OSErr ExchangeObjects(const std::string& first, const std::string& second) {
-  if (renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE) == 0) {
-    return noErr;
-  }
-  if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) return paramErr;
-  return StatusFromErrno(errno);
-}
-
 }  // namespace platform::fs

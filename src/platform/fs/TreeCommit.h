@@ -15,9 +15,4 @@ namespace platform::fs {
 // now (a full disk behind delayed allocation, a network volume) shows here.
 OSErr SyncTree(const std::string& path);
 
-// Swaps the names of two objects of one volume in a single step: each path then leads
-// to what the other led to. paramErr when the file system cannot swap (the caller then
-// renames in two steps); the objects' sidecars stay where they are.
-OSErr ExchangeObjects(const std::string& first, const std::string& second);
-
 }  // namespace platform::fs
