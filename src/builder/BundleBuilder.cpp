@@ -19,6 +19,7 @@
 #include "files/FileError.h"
 #include "files/FolderListing.h"
 #include "files/Folders.h"
+#include "files/CopyObject.h"
 #include "files/ForkFile.h"
 #include "files/HostAttributes.h"
 #include "files/TreeCommit.h"

@@ -6,7 +6,7 @@
 #include "builder/Baseline.h"
 #include "builder/ElfNeeds.h"
 #include "files/FolderListing.h"
-#include "files/ForkFile.h"
+#include "files/CopyObject.h"
 #include "files/WholeFile.h"
 
 namespace {

@@ -1,13 +1,9 @@
 #include "files/ForkFile.h"
 
 #include <algorithm>
-#include <mutex>
-#include <vector>
 
-#include "files/DeleteTree.h"
-#include "platform/bundle/MainBundle.h"
+#include "files/BundleResources.h"
 #include "platform/fs/Catalog.h"
-#include "platform/fs/CatalogIterator.h"
 #include "platform/fs/FinderInfo.h"
 #include "platform/fs/Fork.h"
 #include "platform/fs/NewFile.h"
@@ -16,9 +12,6 @@
 namespace fs = platform::fs;
 
 namespace {
-
-constexpr size_t kCopyBufferSize = 262144;
-constexpr OSType kBusyFileType = FourCC("bzy ");
 
 void ApplyFileChange(const FileInfoChange& change, UInt8* info) {
   if (change.mask & kFileTypeField) fs::SetFileType(info, change.fileType);
@@ -34,202 +27,11 @@ void ApplyFolderChange(const FolderInfoChange& change, UInt8* info) {
   if (change.mask & kFolderLocationField) fs::SetFinderLocation(info, change.location);
 }
 
-void SetFlag(fs::FinderInfo* info, UInt16 flag, bool on) {
-  UInt16 flags = fs::FinderFlags(info->data());
-  flags = on ? static_cast<UInt16>(flags | flag) : static_cast<UInt16>(flags & ~flag);
-  fs::SetFinderFlags(info->data(), flags);
-}
-
-// Copying: one buffer for every fork of the whole copy.
-class Copier {
- public:
-  Copier() : buffer_(kCopyBufferSize) {}
-
-  // Copies the object at source to target (which does not exist yet). *created tells
-  // whether target was made, so that a failure can take it back.
-  OSErr Copy(const std::string& source, const fs::CatalogInfo& info, const std::string& target,
-             bool* created) {
-    *created = false;
-    fs::FinderInfo finder;
-    if (OSErr status = fs::ReadFinderInfo(source, &finder)) return status;
-    // The copy is new to the Finder.
-    SetFlag(&finder, kHasBeenInited, false);
-    switch (info.kind) {
-      case fs::ObjectKind::kFile:
-        return CopyFile(source, info, finder, target, created);
-      case fs::ObjectKind::kFolder:
-        return CopyFolder(source, info, finder, target, created);
-      case fs::ObjectKind::kLink:
-        return CopyLink(source, info, finder, target, created);
-      case fs::ObjectKind::kOther:
-        break;
-    }
-    return paramErr;
-  }
-
- private:
-  OSErr CopyFork(const std::string& source, const std::string& target, fs::Fork::Kind kind,
-                 const fs::FinderInfo* finder) {
-    std::unique_ptr<fs::Fork> in;
-    if (OSErr status = fs::Fork::Open(source, kind, fs::Fork::Access::kRead, &in)) return status;
-    if (kind == fs::Fork::Kind::kResource && in->Size() == 0) return in->Close();
-    std::unique_ptr<fs::Fork> out;
-    if (OSErr status = fs::Fork::Open(target, kind, fs::Fork::Access::kWrite, &out)) {
-      return status;
-    }
-    OSErr status = noErr;
-    for (;;) {
-      int64_t got = in->Read(buffer_.data(), static_cast<int64_t>(buffer_.size()), &status);
-      if (status != noErr || got == 0) break;
-      if (out->Write(buffer_.data(), got, &status) != got) {
-        if (status == noErr) status = ioErr;
-        break;
-      }
-    }
-    // The resource fork's sidecar takes the final Finder information with its head.
-    if (finder != nullptr && out->HoldsFinderInfo()) out->SetFinderInfo(*finder);
-    OSErr closed = out->Close();
-    in->Close();
-    return status != noErr ? status : closed;
-  }
-
-  OSErr CopyFile(const std::string& source, const fs::CatalogInfo& info,
-                 const fs::FinderInfo& finder, const std::string& target, bool* created) {
-    // Marked busy until its forks are complete.
-    fs::FinderInfo busy = finder;
-    fs::SetFileType(busy.data(), kBusyFileType);
-    if (OSErr status = fs::CreateFile(target, busy)) return status;
-    *created = true;
-    if (OSErr status = CopyFork(source, target, fs::Fork::Kind::kData, nullptr)) return status;
-    if (OSErr status = CopyFork(source, target, fs::Fork::Kind::kResource, &finder)) {
-      return status;
-    }
-    OSErr status = fs::ModifyFinderInfo(target, [&](fs::FinderInfo* i) { *i = finder; });
-    if (status != noErr) return status;
-    return Finish(target, info);
-  }
-
-  OSErr CopyFolder(const std::string& source, const fs::CatalogInfo& info,
-                   const fs::FinderInfo& finder, const std::string& target, bool* created) {
-    if (OSErr status = fs::CreateFolder(target)) return status;
-    *created = true;
-    if (!fs::IsZero(finder)) {
-      OSErr status = fs::ModifyFinderInfo(target, [&](fs::FinderInfo* i) { *i = finder; });
-      if (status != noErr) return status;
-    }
-    fs::CatalogIterator entries;
-    if (OSErr status = entries.Open(source, /*followLink=*/false)) return status;
-    std::string name;
-    fs::ObjectKind kind;
-    OSErr status;
-    while ((status = entries.Next(&name, &kind)) == noErr) {
-      std::string child = fs::HostJoin(source, name);
-      fs::CatalogInfo childInfo;
-      if ((status = fs::GetCatalogInfo(child, &childInfo)) != noErr) break;
-      bool childCreated;
-      status = Copy(child, childInfo, fs::HostJoin(target, name), &childCreated);
-      if (status != noErr) break;
-    }
-    entries.Close();
-    if (status != errFSNoMoreItems) return status;
-    return Finish(target, info);
-  }
-
-  OSErr CopyLink(const std::string& source, const fs::CatalogInfo& info,
-                 const fs::FinderInfo& finder, const std::string& target, bool* created) {
-    std::string linkTarget;
-    if (OSErr status = fs::ReadLink(source, &linkTarget)) return status;
-    if (OSErr status = fs::CreateLink(linkTarget, target)) return status;
-    *created = true;
-    if (!fs::IsZero(finder)) {
-      OSErr status = fs::ModifyFinderInfo(target, [&](fs::FinderInfo* i) { *i = finder; });
-      if (status != noErr) return status;
-    }
-    return fs::SetTimes(target, info.modified, info.accessed);
-  }
-
-  // Permissions (a locked source gives a locked copy) and dates, once the contents
-  // are complete.
-  static OSErr Finish(const std::string& target, const fs::CatalogInfo& info) {
-    if (OSErr status = fs::SetPermissions(target, info.permissions)) return status;
-    return fs::SetTimes(target, info.modified, info.accessed);
-  }
-
-  std::vector<char> buffer_;
-};
-
-// The main bundle's resources folder, worked out once for each main bundle: an
-// installation opens every payload there. A resource that is not found there is looked
-// up in full, so a folder that has changed since costs only the look-up.
-std::string CachedResourcesFolder() {
-  struct Cache {
-    std::mutex lock;
-    std::string bundle;
-    std::string resources;
-  };
-  static auto* cache = new Cache;
-  std::string bundle = platform::bundle::MainBundlePath();
-  std::lock_guard<std::mutex> hold(cache->lock);
-  if (bundle.empty()) return std::string();
-  if (bundle != cache->bundle) {
-    cache->bundle = bundle;
-    cache->resources = platform::bundle::ResourcesPath();
-  }
-  return cache->resources;
-}
-
 fs::Fork::Kind KindOf(bool resource) {
   return resource ? fs::Fork::Kind::kResource : fs::Fork::Kind::kData;
 }
 
-// The Finder information a new file starts with.
-fs::FinderInfo InitialFinderInfo(const NewFileInfo* info) {
-  NewFileInfo defaults;
-  const NewFileInfo& settings = info != nullptr ? *info : defaults;
-  fs::FinderInfo finder{};
-  fs::SetFileType(finder.data(), settings.type);
-  fs::SetFileCreator(finder.data(), settings.creator);
-  // Invisibility is part of the Finder information the file is made with.
-  SetFlag(&finder, kIsInvisible, settings.invisible);
-  return finder;
-}
-
 }  // namespace
-
-bool CreateFile(const PathString& path, const NewFileInfo* info, bool replaceExisting) {
-  HostPath host;
-  return PathToHostPath(path, &host) && CreateFile(host, info, replaceExisting);
-}
-
-bool CreateFile(const HostPath& path, const NewFileInfo* info, bool replaceExisting) {
-  if (!path.IsAbsolute()) return false;
-  const std::string& host = path.Bytes();
-  fs::CatalogInfo existing;
-  if (fs::GetCatalogInfo(host, &existing) == noErr) {
-    fs::CatalogInfo target;
-    bool folder =
-        existing.kind == fs::ObjectKind::kFolder ||
-        (existing.kind == fs::ObjectKind::kLink && fs::GetTargetInfo(host, &target) == noErr &&
-         target.kind == fs::ObjectKind::kFolder);
-    if (folder || !replaceExisting) return false;
-    if (!DeleteFile(path, false)) return false;
-  }
-  if (fs::CreateFile(host, InitialFinderInfo(info)) != noErr) return false;
-  if (info != nullptr && info->locked) fs::SetLocked(host, true);
-  return true;
-}
-
-bool SetFileInvisible(const FSRef& file, bool invisible) {
-  if (file.hostPath.empty()) return false;
-  return fs::ModifyFinderInfo(file.hostPath.Bytes(), [invisible](fs::FinderInfo* info) {
-           SetFlag(info, kIsInvisible, invisible);
-         }) == noErr;
-}
-
-bool SetFileLocked(const FSRef& file, bool locked) {
-  if (file.hostPath.empty()) return false;
-  return fs::SetLocked(file.hostPath.Bytes(), locked) == noErr;
-}
 
 ForkFile::ForkFile() = default;
 
@@ -301,7 +103,7 @@ bool ForkFile::OpenPlacedResource(const char* name, HostPath* path) {
   std::string hostName;
   if (!fs::ToHostPath(name, &hostName)) return false;
   bool plain = hostName.find('/') == std::string::npos && hostName != "." && hostName != "..";
-  std::string folder = plain ? CachedResourcesFolder() : std::string();
+  std::string folder = plain ? PlacedResourcesFolder() : std::string();
   if (folder.empty()) return false;
   if (fork_) Close();
   if (newFile_) Finish();
@@ -320,7 +122,7 @@ void ForkFile::AdvisePlacedResource(const char* name) {
   std::string hostName;
   if (name == nullptr || !fs::ToHostPath(name, &hostName)) return;
   if (hostName.find('/') != std::string::npos) return;
-  std::string folder = CachedResourcesFolder();
+  std::string folder = PlacedResourcesFolder();
   if (folder.empty()) return;
   fs::Fork::AdviseRead(fs::HostJoin(folder, hostName));
 }
@@ -505,74 +307,4 @@ bool ForkFile::GetFolderFinderInfo(FolderInfoChange* info) {
   info->finderFlags = fs::FinderFlags(bytes);
   info->location = fs::FinderLocation(bytes);
   return true;
-}
-
-bool CopyObject(const PathString& source, const PathString& destinationFolder) {
-  HostPath from;
-  HostPath into;
-  return PathToHostPath(source, &from) && PathToHostPath(destinationFolder, &into) &&
-         CopyObject(from, into);
-}
-
-bool CopyObject(const HostPath& sourcePath, const HostPath& destinationPath) {
-  if (!sourcePath.IsAbsolute() || !destinationPath.IsAbsolute()) return false;
-  const std::string& from = sourcePath.Bytes();
-  const std::string& into = destinationPath.Bytes();
-  fs::CatalogInfo info;
-  fs::CatalogInfo folder;
-  if (fs::GetCatalogInfo(from, &info) != noErr) return false;
-  if (fs::GetTargetInfo(into, &folder) != noErr || folder.kind != fs::ObjectKind::kFolder) {
-    return false;
-  }
-  std::string name(fs::HostBaseName(from));
-  std::string resolvedSource;
-  if (name == "." || name == ".." || name == "/") {
-    if (fs::CanonicalPath(from, &resolvedSource) != noErr) return false;
-    name = std::string(fs::HostBaseName(resolvedSource));
-    if (name == "/") return false;
-  }
-  if (info.kind == fs::ObjectKind::kFolder) {
-    // Never into itself or one of its own sub-folders.
-    std::string realSource;
-    std::string realDestination;
-    if (fs::CanonicalPath(from, &realSource) != noErr ||
-        fs::CanonicalPath(into, &realDestination) != noErr) {
-      return false;
-    }
-    if (realDestination == realSource ||
-        realDestination.compare(0, realSource.size() + 1, realSource + "/") == 0) {
-      return false;
-    }
-  }
-  std::string target = fs::HostJoin(into, name);
-  fs::CatalogInfo existing;
-  if (fs::GetCatalogInfo(target, &existing) == noErr) return false;
-
-  Copier copier;
-  bool created = false;
-  OSErr status = copier.Copy(from, info, target, &created);
-  if (status != noErr && created) DeleteAnything(target);
-  return status == noErr;
-}
-
-bool MoveObject(const PathString& source, const PathString& destinationFolder) {
-  HostPath from;
-  HostPath into;
-  return PathToHostPath(source, &from) && PathToHostPath(destinationFolder, &into) &&
-         MoveObject(from, into);
-}
-
-bool MoveObject(const HostPath& sourcePath, const HostPath& destinationPath) {
-  if (!sourcePath.IsAbsolute() || !destinationPath.IsAbsolute()) return false;
-  const std::string& from = sourcePath.Bytes();
-  const std::string& into = destinationPath.Bytes();
-  std::string_view name = fs::HostBaseName(from);
-  if (name == "." || name == ".." || name == "/") return false;
-  fs::CatalogInfo info;
-  fs::CatalogInfo folder;
-  if (fs::GetCatalogInfo(from, &info) != noErr || fs::GetTargetInfo(into, &folder) != noErr ||
-      folder.kind != fs::ObjectKind::kFolder || info.volumeID != folder.volumeID) {
-    return false;
-  }
-  return fs::RenameObject(from, fs::HostJoin(into, name)) == noErr;
 }

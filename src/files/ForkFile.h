@@ -1,29 +1,18 @@
-// Files with two forks and Finder information: creating an empty file, marking it
-// invisible or locked, opening one fork to write (or read) it, changing Finder
-// information by field mask, and the deep copy of a file or folder.
+// Files with two forks and Finder information: opening one fork to write (or read)
+// it, changing Finder information by field mask, and making a new file whole.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 
+#include "files/CreateFile.h"
 #include "files/PathString.h"
 
 namespace platform::fs {
 class Fork;
 class NewFile;
 }  // namespace platform::fs
-
-struct NewFileInfo {
-  OSType creator = FourCC("????");
-  OSType type = FourCC("????");
-  bool invisible = false;
-  bool locked = false;
-};
-
-// Finder flags the program names.
-constexpr UInt16 kIsInvisible = 0x4000;
-constexpr UInt16 kHasBeenInited = 0x0100;
 
 // The fields of a FileInfoChange that its mask applies.
 constexpr UInt32 kFileTypeField = 0x01;
@@ -59,11 +48,6 @@ struct FolderInfoChange {
 constexpr int kForkRead = 0x02;
 constexpr int kForkWrite = 0x04;
 constexpr int kForkReadWrite = 0x08;
-
-bool CreateFile(const PathString& path, const NewFileInfo* info, bool replaceExisting);
-bool CreateFile(const HostPath& path, const NewFileInfo* info, bool replaceExisting);
-bool SetFileInvisible(const FSRef& file, bool invisible);
-bool SetFileLocked(const FSRef& file, bool locked);
 
 // One fork at a time is open through a ForkFile (opening another closes the first).
 // Callers close what they open; a fork still open when the object goes away is closed
@@ -165,11 +149,3 @@ class ForkFile {
   uint64_t newForkPosition_ = 0;
   bool lockWhenFinished_ = false;
 };
-
-bool CopyObject(const PathString& source, const PathString& destinationFolder);
-bool CopyObject(const HostPath& source, const HostPath& destinationFolder);
-// Moves the file or folder at source, with everything it holds, into destinationFolder
-// under the same name, when both are on one volume. False, with nothing changed, when
-// they are not, when the name is taken there, or when source cannot be moved.
-bool MoveObject(const PathString& source, const PathString& destinationFolder);
-bool MoveObject(const HostPath& source, const HostPath& destinationFolder);

@@ -9,7 +9,7 @@
 
 #include "files/FolderListing.h"
 #include "files/Folders.h"
-#include "files/ForkFile.h"
+#include "files/CopyObject.h"
 #include "files/TreeCommit.h"
 #include "install/BlockDeflate.h"
 #include "install/InstallFile.h"

@@ -1,3 +1,4 @@
+#include "files/CopyObject.h"
 #include "files/ForkFile.h"
 
 #include <fcntl.h>

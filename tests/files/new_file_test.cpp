@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "files/CopyObject.h"
 #include "files/ForkFile.h"
 #include "files/PathString.h"
 #include "platform/bundle/MainBundle.h"
