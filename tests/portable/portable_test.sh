@@ -4,13 +4,15 @@
 #   portable_test.sh silent|windows MKINSTALLER EXAMPLES BASELINE CACHE [SHOTS]
 #
 # silent:  the example package built silent, in a root of nothing but Debian's minbase:
-#          installs, status 1; built interactive there and started on a terminal, it
+#          installs, status 1, with a libz.so.1 of foreign code in its working folder
+#          that must never load; built interactive there and started on a terminal, it
 #          takes the terminal way (no X library there for its windows).
 # windows: the interactive example in a root of minbase and the baseline packages of
 #          windows (BASELINE), on an Xvfb display from outside whose socket folder is
 #          bound into the root: walked to the finish page, installed, status 1, with
 #          QT_PLUGIN_PATH, QT_QPA_PLATFORM_PLUGIN_PATH, a theme, a style and
-#          LD_LIBRARY_PATH all pointing at foreign code that must never load. Then an
+#          LD_LIBRARY_PATH all pointing at foreign code that must never load, and more
+#          of it (libz.so.1, libQt6Widgets.so.6) in the working folder. Then an
 #          unreachable DISPLAY, no DISPLAY, a display that refuses the connection and a
 #          removed window module: one line on standard error each, status 0, nothing
 #          installed.
@@ -76,6 +78,19 @@ expect_clean_end() {
   [ ! -e "$installed" ] || fail "$what: something was installed"
 }
 
+# A library of foreign code: it leaves /foreign-loaded in the root if it is ever loaded.
+printf '%s\n' '#include <stdio.h>' \
+  '__attribute__((constructor)) static void Mark(void) {' \
+  '  FILE* f = fopen("/foreign-loaded", "a"); if (f) fclose(f); }' >"$work/mark.c"
+# Places it in the root as each of the given names (paths below the root).
+plant_foreign() {
+  local name
+  for name in "$@"; do
+    mkdir -p "$(dirname "$root/$name")"
+    cc -shared -fPIC -o "$root/$name" "$work/mark.c" || exit 1
+  done
+}
+
 if [ "$mode" = silent ]; then
   "$mkinstaller" -q --silent -o "$bundle" \
     --item screensaver --domain current_user "$work/src/Example.saver" || exit 1
@@ -85,10 +100,14 @@ if [ "$mode" = silent ]; then
   done
   cp -a "$bundle" "$root/opt/"
   mkdir -p "$root/home/tester"
+  # The run's working folder is the root's /: a run path with an empty entry, or one
+  # relative to the working folder, would find this before the system's zlib.
+  plant_foreign libz.so.1
   echo "== silent run in a minbase root =="
   run_in_root
   cat "$work/err"
   expect "exit status of the silent run" 1 "$status"
+  [ ! -e "$root/foreign-loaded" ] || fail "a library from the working folder was loaded"
   python3 "$here/../e2e/check_tree.py" "$work/src/Example.saver" "$installed" ||
     fail "the installed tree differs from its source"
 
@@ -116,15 +135,9 @@ else
   mkdir -p -m 700 "$root/tmp/runtime"
 
   # Foreign code where the environment points: each piece leaves a mark if it loads.
-  foreign="$root/foreign"
-  mkdir -p "$foreign/platforms" "$foreign/styles" "$foreign/platformthemes"
-  printf '%s\n' '#include <stdio.h>' \
-    '__attribute__((constructor)) static void Mark(void) {' \
-    '  FILE* f = fopen("/foreign-loaded", "a"); if (f) fclose(f); }' >"$work/mark.c"
-  for lib in platforms/libqxcb.so styles/libqfusion.so platformthemes/libqgtk3.so \
-    libQt6Core.so.6 libQt6Gui.so.6 libxkbcommon.so.0; do
-    cc -shared -fPIC -o "$foreign/$lib" "$work/mark.c" || exit 1
-  done
+  plant_foreign foreign/platforms/libqxcb.so foreign/styles/libqfusion.so \
+    foreign/platformthemes/libqgtk3.so foreign/libQt6Core.so.6 foreign/libQt6Gui.so.6 \
+    foreign/libxkbcommon.so.0 libz.so.1 libQt6Widgets.so.6
   hostile="QT_PLUGIN_PATH=/foreign QT_QPA_PLATFORM_PLUGIN_PATH=/foreign/platforms"
   hostile+=" QT_QPA_PLATFORMTHEME=gtk3 QT_STYLE_OVERRIDE=fusion LD_LIBRARY_PATH=/foreign"
 
