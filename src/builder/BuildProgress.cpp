@@ -1,5 +1,7 @@
 #include "builder/BuildProgress.h"
 
+#include "builder/HostText.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -52,7 +54,7 @@ void BuildProgress::FileDone(const std::string& shown) {
   ++files_;
   if (!live_) {
     fprintf(out_, "[%*d/%d] %s\n", static_cast<int>(std::to_string(totalFiles_).size()), files_,
-            totalFiles_, shown.c_str());
+            totalFiles_, OneLine(shown).c_str());
     fflush(out_);
     return;
   }
@@ -70,7 +72,7 @@ void BuildProgress::Draw(const std::string& shown) {
   if (speed > 0 && done <= totalBytes_) {
     left = Duration(static_cast<double>(totalBytes_ - done) / speed);
   }
-  std::string name = shown;
+  std::string name = OneLine(shown);
   if (name.size() > kNameRoom) name = "..." + name.substr(name.size() - kNameRoom + 3);
   fprintf(out_, "\r[%d/%d files] %s of %s, %s/s, %s left  %s\x1b[K", files_, totalFiles_,
           Size(done).c_str(), Size(totalBytes_).c_str(), Size(static_cast<uint64_t>(speed)).c_str(),

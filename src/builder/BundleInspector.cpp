@@ -106,6 +106,10 @@ HostPath FindPayload(const HostPath& resources, const PathString& name) {
   return HostPath();
 }
 
+// A name from the description as a listing shows it: on its own line, never steering
+// the terminal.
+std::string ListedName(std::string_view macRoman) { return OneLine(ToUtf8(macRoman)); }
+
 // " mode 0755" for a node that keeps its permission bits.
 std::string ModeText(const InstallItem& node) {
   if (!node.mode) return std::string();
@@ -119,26 +123,26 @@ void ListNode(const InstallItem& node, const HostPath& resources, int depth, std
     std::string indent(static_cast<size_t>(depth) * 2, ' ');
     if (child->kind == InstallItem::kFolder) {
       const auto& folder = static_cast<const InstallFolder&>(*child);
-      *out += indent + ToUtf8(folder.name) + "/  fdflags " + Hex16(folder.fdflags) +
+      *out += indent + ListedName(folder.name) + "/  fdflags " + Hex16(folder.fdflags) +
               ModeText(folder) + "\n";
       ListNode(folder, resources, depth + 1, out);
       continue;
     }
     if (child->kind == InstallItem::kLink) {
       const auto& link = static_cast<const InstallLink&>(*child);
-      *out += indent + ToUtf8(link.name) + " -> " + ToUtf8(link.target) + "\n";
+      *out += indent + ListedName(link.name) + " -> " + ListedName(link.target) + "\n";
       continue;
     }
     if (child->kind != InstallItem::kFile) continue;
     const auto& file = static_cast<const InstallFile&>(*child);
-    *out += indent + ToUtf8(file.name) + "  type " + FourCharText(file.file_type) + " creator " +
-            FourCharText(file.creator_type) + " fdflags " + Hex16(file.fdflags) + ModeText(file) +
-            "\n";
+    *out += indent + ListedName(file.name) + "  type " + FourCharText(file.file_type) +
+            " creator " + FourCharText(file.creator_type) + " fdflags " + Hex16(file.fdflags) +
+            ModeText(file) + "\n";
     auto fork = [&](const char* label, bool present, const PathString& payload) {
       if (!present) return;
       HostPath path = FindPayload(resources, payload);
       long long size = path.empty() ? -1 : FileSizeOf(path);
-      *out += indent + "    " + label + ": " + ToUtf8(payload) +
+      *out += indent + "    " + label + ": " + ListedName(payload) +
               (size < 0 ? " (missing)" : " (" + std::to_string(size) + " bytes)") + "\n";
     };
     fork("data fork", file.hasData, file.dname);

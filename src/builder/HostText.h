@@ -12,6 +12,7 @@ bool ToMacRoman(std::string_view utf8, std::string* macRoman);
 std::string ToUtf8(std::string_view macRoman);
 // Whether text is well-formed UTF-8.
 bool IsUtf8(std::string_view text);
-// The text with its control characters written as \n or \xNN: names may hold them, and a
-// message about a name stays one line.
-std::string OneLine(const std::string& text);
+// The text in its visible form (platform/text/VisibleText.h), line breaks and all: names
+// may hold control characters, and a message about a name stays one line and never
+// steers the terminal.
+std::string OneLine(std::string_view text);

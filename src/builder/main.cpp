@@ -17,6 +17,7 @@
 #include "builder/HostText.h"
 #include "platform/system/Interrupts.h"
 #include "platform/term/StandardStreams.h"
+#include "platform/text/VisibleText.h"
 
 namespace {
 
@@ -26,8 +27,11 @@ constexpr int kBadInput = 2;
 // Not an exit status: the build was stopped by a signal, and ends by that signal.
 constexpr int kInterrupted = -1;
 
+// Every line the tool prints goes out in its visible form, whatever names it holds.
+void Say(FILE* stream, const std::string& line) { fprintf(stream, "%s\n", OneLine(line).c_str()); }
+
 int Complain(const std::string& message) {
-  fprintf(stderr, "mkinstaller: %s\n", message.c_str());
+  Say(stderr, "mkinstaller: " + message);
   return kBadInput;
 }
 
@@ -39,11 +43,11 @@ int Build(const BuildRequest& request) {
     return Complain(builder.Error());
   }
   for (const std::string& warning : builder.Warnings()) {
-    fprintf(stderr, "mkinstaller: warning: %s\n", warning.c_str());
+    Say(stderr, "mkinstaller: warning: " + warning);
   }
   if (!request.quiet) {
-    printf("built %s: %d files, %d payloads\n", request.outputShown.c_str(), builder.FileCount(),
-           builder.PayloadCount());
+    Say(stdout, "built " + request.outputShown + ": " + std::to_string(builder.FileCount()) +
+                    " files, " + std::to_string(builder.PayloadCount()) + " payloads");
   }
   return kDone;
 }
@@ -54,7 +58,8 @@ int List(const CommandLine& command) {
   if (!ListBundle(command.bundle, &listing, &error)) {
     return Complain(command.bundleShown + ": " + error);
   }
-  printf("%s\n%s", command.bundleShown.c_str(), listing.c_str());
+  Say(stdout, command.bundleShown);
+  fputs(platform::text::VisibleText(listing).c_str(), stdout);
   return kDone;
 }
 
@@ -65,26 +70,28 @@ int Verify(const CommandLine& command) {
     return Complain(command.bundleShown + ": " + error);
   }
   for (const std::string& problem : report.problems) {
-    fprintf(stderr, "mkinstaller: %s: %s\n", command.bundleShown.c_str(), problem.c_str());
+    Say(stderr, "mkinstaller: " + command.bundleShown + ": " + problem);
   }
   if (!report.problems.empty()) {
-    fprintf(stderr, "mkinstaller: %s: %zu problem%s\n", command.bundleShown.c_str(),
-            report.problems.size(), report.problems.size() == 1 ? "" : "s");
+    Say(stderr, "mkinstaller: " + command.bundleShown + ": " +
+                    std::to_string(report.problems.size()) + " problem" +
+                    (report.problems.size() == 1 ? "" : "s"));
     return kProblems;
   }
-  printf("%s: OK, %d payloads, %llu bytes decoding to %llu%s\n", command.bundleShown.c_str(),
-         report.payloads, report.packedBytes, report.decodedBytes,
-         !report.sealed              ? "; no manifest, files not checked"
-         : command.verifyKey.empty() ? "; every file matches the manifest"
-                                     : "; every file matches the signed manifest");
+  Say(stdout, command.bundleShown + ": OK, " + std::to_string(report.payloads) + " payloads, " +
+                  std::to_string(report.packedBytes) + " bytes decoding to " +
+                  std::to_string(report.decodedBytes) +
+                  (!report.sealed              ? "; no manifest, files not checked"
+                   : command.verifyKey.empty() ? "; every file matches the manifest"
+                                               : "; every file matches the signed manifest"));
   return kDone;
 }
 
 int NewKey(const CommandLine& command) {
   std::string error;
   if (!MakeSigningKey(command.bundle, &error)) return Complain(error);
-  printf("made %s (secret: keep it to yourself) and %s.pub (for --verify --key)\n",
-         command.bundleShown.c_str(), command.bundleShown.c_str());
+  Say(stdout, "made " + command.bundleShown + " (secret: keep it to yourself) and " +
+                  command.bundleShown + ".pub (for --verify --key)");
   return kDone;
 }
 
@@ -132,8 +139,7 @@ int main(int argc, char** argv) {
   int status = Build(command.build);
   if (status == kInterrupted) {
     int signal = platform::system::InterruptSignal();
-    fprintf(stderr, "mkinstaller: interrupted; %s was left as it was\n",
-            command.build.outputShown.c_str());
+    Say(stderr, "mkinstaller: interrupted; " + command.build.outputShown + " was left as it was");
     platform::system::EndByInterrupt(signal);
   }
   return status;

@@ -3,22 +3,13 @@
 #include <string>
 
 #include "files/TargetChecks.h"
+#include "platform/text/VisibleText.h"
 
 namespace {
 
-// The text of a report in one line: control characters are spelt out.
+// The text of a report in one line, in its visible form.
 std::string OneLine(const std::string& utf8) {
-  std::string out;
-  for (unsigned char c : utf8) {
-    if (c < 0x20 || c == 0x7F) {
-      char escaped[5];
-      snprintf(escaped, sizeof escaped, "\\x%02X", c);
-      out += escaped;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
+  return platform::text::VisibleText(utf8, platform::text::LineBreaks::kShown);
 }
 
 const char* OutcomeWord(NodeOutcome outcome) {

@@ -1,6 +1,7 @@
 #include "ui/TerminalText.h"
 
 #include "platform/term/LocaleText.h"
+#include "platform/text/VisibleText.h"
 
 namespace {
 
@@ -16,25 +17,28 @@ char32_t CharacterAt(std::u16string_view text, size_t i, size_t* units) {
   return c;
 }
 
+// Other control characters would move the cursor behind the layout's back: they are
+// laid out in the visible form the terminal is given them in.
+std::u16string Visible(std::u16string_view text) {
+  return platform::text::VisibleText(text, platform::text::LineBreaks::kShown);
+}
+
 std::u16string ExpandTabs(std::u16string_view text) {
   std::u16string out;
   int column = 0;
-  for (size_t i = 0; i < text.size();) {
-    size_t units = 1;
-    const char32_t c = CharacterAt(text, i, &units);
-    if (c == u'\t') {
-      do {
-        out += u' ';
-        ++column;
-      } while (column % 8 != 0);
-    } else if (c >= 0x20 || c == 0) {
-      if (c != 0) {
-        out.append(text.substr(i, units));
-        column += platform::term::CharacterWidth(c);
-      }
-    }
-    // Other control characters would move the cursor behind the layout's back.
-    i += units;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t tab = text.find(u'\t', start);
+    if (tab == std::u16string_view::npos) tab = text.size();
+    const std::u16string part = Visible(text.substr(start, tab - start));
+    out += part;
+    column += DisplayWidth(part);
+    if (tab == text.size()) break;
+    do {
+      out += u' ';
+      ++column;
+    } while (column % 8 != 0);
+    start = tab + 1;
   }
   return out;
 }
@@ -110,7 +114,8 @@ std::vector<std::u16string> SplitLines(std::u16string_view text) {
   return lines;
 }
 
-std::u16string FitToWidth(std::u16string_view text, int columns) {
+std::u16string FitToWidth(std::u16string_view shown, int columns) {
+  const std::u16string text = Visible(shown);
   std::u16string out;
   int width = 0;
   for (size_t i = 0; i < text.size();) {

@@ -633,6 +633,134 @@ def case_options(root):
     t.close()
 
 
+# Every kind of character a terminal obeys, as a text of a bundle or a name may hold
+# it, and the form both programs show it in: (what, bytes, shown). A carriage return
+# ends a line of a text, as in classic Mac texts; names and file names can hold one. The
+# name classes are what a description's Mac OS Roman names can hold.
+TEXT_ESCAPES = [
+    ("OSC 52 to the clipboard", b"\x1b]52;c;cHduZWQ=\x07", b"^[]52;c;cHduZWQ=^G"),
+    ("a window title", b"\x1b]2;pwned\x07", b"^[]2;pwned^G"),
+    ("hidden text", b"\x1b[8m", b"^[[8m"),
+    ("an erased line", b"\x1b[2K", b"^[[2K"),
+    ("DEL", b"\x7f", b"^?"),
+    ("a C1 CSI in UTF-8", b"\xc2\x9b31m", b"<U+009B>31m"),
+    ("a bidi override", b"\xe2\x80\xae", b"<U+202E>"),
+    ("a bidi isolate", b"\xe2\x81\xa6", b"<U+2066>"),
+]
+NAME_ESCAPES = [
+    ("hidden text", b"&#x1B;[8m", b"\x1b[8m", b"^[[8m"),
+    ("a bell", b"&#x07;", b"\x07", b"^G"),
+    ("back to the line's start", b"&#x0D;", b"\r", b"^M"),
+    ("DEL", b"&#x7F;", b"\x7f", b"^?"),
+]
+# Bytes of file names on the host only.
+HOST_ESCAPES = TEXT_ESCAPES + [("back to the line's start", b"\r", b"^M"),
+                               ("a lone C1 byte", b"\x9b", b"<9B>")]
+
+
+def check_shown(what, output, table):
+    """output holds each visible form, and no byte a terminal obeys but line ends."""
+    for name, *forms in table:
+        check(forms[-1] in output, f"escapes: {what}: {name} shown as {forms[-1]!r}",
+              output.decode(errors="replace"))
+    bad = [b for b in (b"\x1b", b"\x07", b"\x7f", b"\xc2\x9b", b"\xe2\x80\xae", b"\xe2\x81\xa6")
+           if b in output]
+    bad += [b"\r"] if b"\r" in output.replace(b"\r\n", b"") else []
+    check(not bad, f"escapes: {what}: nothing a terminal obeys ({bad})", repr(output[-2000:]))
+
+
+# Every kind of escape through every way text reaches a terminal: the license's first
+# line of an unattended run, the pages and button titles of the terminal way (piped,
+# and in tmux, whose pane title must stay), a silent run's failure lines and its log,
+# and mkinstaller's --list, --verify and errors.
+def case_escapes(root):
+    texts = b"".join(raw + b" " for _name, raw, _shown in TEXT_ESCAPES)
+    readme = os.path.join(root, "ReadMe-escapes.txt")
+    license = os.path.join(root, "License-escapes.txt")
+    with open(readme, "wb") as f:
+        f.write(b"README " + texts + b"END\n")
+    with open(license, "wb") as f:
+        f.write(b"LICENSE " + texts + b"END\nMore terms.\n")
+    lproj = os.path.join(root, "English.lproj")
+    os.makedirs(lproj)
+    with open(os.path.join(EXAMPLES, "..", "resources", "English.lproj",
+                           "Localizable.strings"), "rb") as f:
+        table = f.read()
+    table = re.sub(rb'^"2007" = "[^"]*";$', b'"2007" = "Go' + texts.replace(b" ", b"") +
+                   b'On";', table, flags=re.M)
+    with open(os.path.join(lproj, "Localizable.strings"), "wb") as f:
+        f.write(table)
+    work = Work(root, "escapes", readme=readme, license=license, extra=["--lproj", lproj])
+
+    run = work.run(["--unattended", "--accept-license"])
+    check(run.returncode == 1, f"escapes: unattended status 1 ({run.returncode})")
+    check_shown("the license's first line, unattended", run.stderr, TEXT_ESCAPES)
+
+    run = work.run(["--terminal"], stdin=b"\n\n\na\n\n\n\n")
+    check(run.returncode == 1, f"escapes: piped status 1 ({run.returncode})")
+    check_shown("the terminal way on a pipe", run.stdout, TEXT_ESCAPES)
+    button = b"Go" + b"".join(shown for _n, _r, shown in TEXT_ESCAPES) + b"On [Return]"
+    check(button in run.stdout, "escapes: the button title from the strings table",
+          run.stdout.decode(errors="replace"))
+
+    t = Tmux(work, ["--terminal"])
+    t.step("Quit [q]   Go^[]52", "Enter")
+    shown = t.wait_for("README")
+    title = t.tmux(["display", "-p", "#{pane_title}"]).stdout
+    check("pwned" not in title, f"escapes: tmux: the pane's title stays ({title.strip()})")
+    check("^[[8m" in shown and "<U+202E>" in shown and "END" in shown,
+          "escapes: tmux: the read-me shown whole, escapes visible", shown)
+    t.keys("q")
+    t.close()
+
+    # A description of names holding escapes, by hand (a builder refuses such names),
+    # with payloads missing so that every name is told as a failure.
+    names = work.dir + "-names"
+    shutil.copytree(os.path.join(work.dir, "X.app"), names + ".app")
+    contents = os.path.join(names + ".app", "Contents")
+    os.remove(os.path.join(contents, "Manifest.sha256"))
+    name = b"n" + b"".join(entity for _n, entity, _raw, _shown in NAME_ESCAPES)
+    with open(os.path.join(contents, "Resources", "installer.dat"), "wb") as f:
+        f.write(b'<xml version="1.0"><installer steps="0" min_os_version="0" silent="1" '
+                b'run_end_script="0"><install_item location="screensaver" '
+                b'domain="current_user" replace="always"><install_folder name="' + name +
+                b'" fdflags="0"><install_file name="' + name + b'" file_type="0" '
+                b'creator_type="0" fdflags="0" dname="missing.dat"/></install_folder>'
+                b'</install_item></installer></xml>\n')
+    log = os.path.join(root, "escapes.log")
+    run = subprocess.run([os.path.join(contents, "MacOS", "Installer")], capture_output=True,
+                         env=work.env(INSTALLER_LOG=log), timeout=WAIT)
+    check(run.returncode == 3, f"escapes: silent run with a failure: status 3 ({run.returncode})",
+          run.stderr.decode(errors="replace"))
+    check_shown("a silent run's failure lines", run.stderr, NAME_ESCAPES)
+    with open(log, "rb") as f:
+        check_shown("the log", f.read().replace(b"\t", b" "), NAME_ESCAPES)
+    run = subprocess.run([MKINSTALLER, "--list", names + ".app"], capture_output=True)
+    check(run.returncode == 0, f"escapes: --list status 0 ({run.returncode})")
+    check_shown("--list", run.stdout, NAME_ESCAPES)
+
+    # Files of the bundle named with every escape: each is a line of --verify.
+    resources = os.path.join(work.dir, "X.app", "Contents", "Resources")
+    for what, raw, _shown in HOST_ESCAPES:
+        with open(os.path.join(resources.encode(), b"added" + raw), "wb") as f:
+            f.write(b"x")
+    run = subprocess.run([MKINSTALLER, "--verify", os.path.join(work.dir, "X.app")],
+                         capture_output=True)
+    lines = run.stderr.count(b"\n")
+    check(run.returncode == 1 and lines == len(HOST_ESCAPES) + 1,
+          f"escapes: --verify: a line for each file and the count ({run.returncode}, {lines})",
+          run.stderr.decode(errors="replace"))
+    check_shown("--verify", run.stderr, HOST_ESCAPES)
+
+    source = os.path.join(root.encode(), b"missing" + b"".join(r for _n, r, _s in HOST_ESCAPES))
+    run = subprocess.run([MKINSTALLER.encode(), b"-o", os.path.join(root, "E.app").encode(),
+                          source], capture_output=True)
+    check(run.returncode == 2 and run.stderr.count(b"\n") == 1,
+          f"escapes: a build's error: one line, status 2 ({run.returncode})",
+          run.stderr.decode(errors="replace"))
+    check_shown("a build's error", run.stderr, HOST_ESCAPES)
+
+
 # A system older than the wizard needs: the alert's text, status 0.
 def case_old_system(root):
     work = Work(root, "old")

@@ -60,8 +60,12 @@ TEST_F(TerminalText, LinesSplitAtLineFeedsAndCarriageReturns) {
   EXPECT_EQ(SplitLines(u"a\n\r"), (std::vector<std::u16string>{u"a", u""}));
 }
 
-TEST_F(TerminalText, ControlCharactersNeverReachTheTerminal) {
-  EXPECT_EQ(WrapParagraph(u"a\x1b[2Jb\x07", 20), (std::vector<std::u16string>{u"a[2Jb"}));
+// Laid out as they are shown, so that the lines still fit.
+TEST_F(TerminalText, ControlCharactersAreLaidOutVisibly) {
+  EXPECT_EQ(WrapParagraph(u"a\x1b[2Jb\x07", 20), (std::vector<std::u16string>{u"a^[[2Jb^G"}));
+  EXPECT_EQ(WrapParagraph(u"\x1b\x1b\x1b", 4), (std::vector<std::u16string>{u"^[^[", u"^["}));
+  EXPECT_EQ(WrapParagraph(u"\x1b\tx", 20), (std::vector<std::u16string>{u"^[      x"}));
+  EXPECT_EQ(FitToWidth(u"\u202Eabc", 9), u"<U+202E>a");
 }
 
 TEST_F(TerminalText, CutsKeepWholeCharacters) {

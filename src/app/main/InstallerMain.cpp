@@ -16,7 +16,7 @@ int InstallerMain(std::span<const char* const> args) {
   RunOptions options;
   std::string error;
   if (!ParseRunOptions(args, &options, &error)) {
-    term::WriteBytes(term::Stream::kError, "Installer: " + error + "\n");
+    term::WriteMessage(term::Stream::kError, "Installer: " + error);
     return 0;
   }
   if (options.help) {
@@ -30,8 +30,8 @@ int InstallerMain(std::span<const char* const> args) {
   // INSTALLER_LOG names a file (a host path) that every installation appends its log to.
   const char* log = std::getenv("INSTALLER_LOG");
   if (log != nullptr && *log != '\0' && !package.OpenLog(log)) {
-    term::WriteBytes(term::Stream::kError,
-                     "Installer: cannot open the log file " + std::string(log) + "\n");
+    term::WriteMessage(term::Stream::kError,
+                       "Installer: cannot open the log file " + std::string(log));
   }
   bool installSucceeded = false;
   int status = 1;

@@ -23,11 +23,8 @@ int RunInteractiveWay(InstallerPackage& package, const RunOptions& options,
     const bool haveTerminal =
         term::IsTerminal(term::Stream::kInput) && term::IsTerminal(term::Stream::kOutput);
     if (options.way == RunOptions::Way::kWindows || !haveTerminal) {
-      std::string line = outcome.unavailable;
-      for (char& c : line) {
-        if (c == '\n' || c == '\r') c = ' ';
-      }
-      term::WriteBytes(term::Stream::kError, "Installer: no windows can be shown: " + line + "\n");
+      term::WriteMessage(term::Stream::kError,
+                         "Installer: no windows can be shown: " + outcome.unavailable);
       return 0;
     }
   }

@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
+
+#include "platform/text/VisibleText.h"
 
 namespace platform::term {
 
@@ -36,6 +39,11 @@ bool WriteBytes(Stream stream, std::string_view bytes) {
     bytes.remove_prefix(static_cast<size_t>(written));
   }
   return true;
+}
+
+bool WriteMessage(Stream stream, std::string_view text) {
+  return WriteBytes(stream,
+                    platform::text::VisibleText(text, platform::text::LineBreaks::kShown) + "\n");
 }
 
 void OpenClosedStandardStreams() {

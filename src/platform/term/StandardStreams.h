@@ -16,6 +16,11 @@ bool IsTerminal(Stream stream);
 // not end the process while a terminal session holds it, see Terminal.h).
 bool WriteBytes(Stream stream, std::string_view bytes);
 
+// Writes a message of one line and its line feed: text from anywhere (a file name, a
+// reason the system gave) in its visible form (platform/text/VisibleText.h), line
+// breaks and all, so that it can neither steer the terminal nor take more lines.
+bool WriteMessage(Stream stream, std::string_view text);
+
 // Opens /dev/null in place of each of standard input, output and error that is closed,
 // before the program opens anything: a stream closed at the start would otherwise be
 // the next file or pipe opened, and what is read or written there would go to that (the

@@ -14,6 +14,7 @@
 
 #include "platform/term/LocaleText.h"
 #include "platform/text/TextEncoding.h"
+#include "platform/text/VisibleText.h"
 
 namespace platform::term {
 
@@ -175,7 +176,9 @@ int Terminal::Rows() const {
   return size.ws_row;
 }
 
-void Terminal::Write(std::u16string_view text) { WriteBytes(output_, EncodeForLocale(text)); }
+void Terminal::Write(std::u16string_view text) {
+  WriteBytes(output_, EncodeForLocale(platform::text::VisibleText(text)));
+}
 
 void Terminal::Write(std::string_view ascii) { WriteBytes(output_, ascii); }
 

@@ -51,8 +51,11 @@ class Terminal {
   int Columns() const;
   int Rows() const;
 
-  // Text in the locale's character set (LocaleText.h). Line feeds end lines.
+  // Text in its visible form (platform/text/VisibleText.h), in the locale's character
+  // set (LocaleText.h). Line feeds end lines.
   void Write(std::u16string_view text);
+  // The program's own ASCII as it is: a line feed, or the carriage return that starts a
+  // line drawn again.
   void Write(std::string_view ascii);
   // A control sequence; dropped unless CanRedraw().
   void Control(std::string_view sequence);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/module/LoadableModule.h"
+#include "platform/text/VisibleText.h"
 
 namespace platform::gui {
 
@@ -96,10 +97,8 @@ std::vector<HeldMessage> g_held;
 
 void GuardingHandler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   if (type == QtFatalMsg) {
-    std::string line = text.toStdString();
-    for (char& c : line) {
-      if (c == '\n' || c == '\r') c = ' ';
-    }
+    const std::string line =
+        platform::text::VisibleText(text.toStdString(), platform::text::LineBreaks::kShown);
     fflush(stdout);
     fprintf(stderr, "Installer: no windows can be shown: the window system stopped: %s\n",
             line.c_str());
