@@ -67,9 +67,10 @@ bool InstallItem::Install(InstallContext& context, const HostPath& destination, 
     OSType type = location == kApplication ? kApplicationsFolderType : kDomainLibraryFolderType;
     FSRef ref;
     HostPath folder;
-    // The current user's Applications folder is missing from most Linux homes; it is
-    // made when an item needs it, as a Library is. The shared ones are the system's.
-    bool create = location == kApplication && domain == kCurrentUser;
+    // The current user's Applications folder is missing from most Linux homes, and
+    // /opt from some systems: each is made when an item needs it, as a Library is. The
+    // system's and the network's are theirs.
+    bool create = location == kApplication && (domain == kCurrentUser || domain == kAllUsers);
     if (FSFindFolder(DomainConstant(domain), type, create, &ref) == noErr) {
       folder = ref.hostPath;
     }

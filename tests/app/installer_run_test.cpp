@@ -115,7 +115,7 @@ TEST_F(InstallerRunTest, PackageThatDoesNotLoadEndsWithZeroAndWritesNothing) {
 }
 
 TEST_F(InstallerRunTest, SilentRunInstallsIntoEveryLocationAndDomain) {
-  for (const char* folder : {"home/Applications", "root/Applications", "root/System/Applications",
+  for (const char* folder : {"home/Applications", "root/opt", "root/System/Applications",
                              "root/Network/Applications", "custom"}) {
     fs::create_directories(Scratch(folder));
   }
@@ -126,7 +126,7 @@ TEST_F(InstallerRunTest, SilentRunInstallsIntoEveryLocationAndDomain) {
   };
   const std::vector<Case> cases = {
       {"application", "current_user", Home("Applications")},
-      {"application", "all_users", Root("Applications")},
+      {"application", "all_users", Root("opt")},
       {"application", "system", Root("System/Applications")},
       {"application", "network", Root("Network/Applications")},
       {"application", "classic", ""},
@@ -174,23 +174,27 @@ TEST_F(InstallerRunTest, SilentRunInstallsIntoEveryLocationAndDomain) {
 }
 
 TEST_F(InstallerRunTest, ItemWhoseFolderIsMissingInstallsNothing) {
-  // Nobody has an Applications folder for all users, and an item never makes one.
+  // Nobody has an Applications folder for the network, and an item never makes one.
   bundle_.WritePayload("data1.dat", "x");
   bundle_.WriteDescription(Description(
-      "silent=\"1\"", "<install_item domain=\"all_users\">\n" +
+      "silent=\"1\"", "<install_item domain=\"network\">\n" +
                           FileElement("a.txt", "dname=\"data1.dat\"") + "</install_item>\n"));
   EXPECT_EQ(bundle_.Run(), 3);
-  EXPECT_FALSE(fs::exists(env_.root() + "/Applications"));
+  EXPECT_FALSE(fs::exists(env_.root() + "/Network/Applications"));
   EXPECT_EQ(Snapshot(env_.dir().str()).find("a.txt"), std::string::npos);
 }
 
-TEST_F(InstallerRunTest, TheCurrentUsersApplicationsFolderIsMadeWhenAnItemNeedsIt) {
+TEST_F(InstallerRunTest, TheApplicationsFolderIsMadeWhenAnItemNeedsIt) {
+  // The current user's in their home, all users' in /opt.
   bundle_.WritePayload("data1.dat", "x");
   bundle_.WriteDescription(Description(
       "silent=\"1\"",
-      "<install_item>\n" + FileElement("a.txt", "dname=\"data1.dat\"") + "</install_item>\n"));
+      "<install_item>\n" + FileElement("a.txt", "dname=\"data1.dat\"") +
+          "</install_item>\n<install_item domain=\"all_users\">\n" +
+          FileElement("b.txt", "dname=\"data1.dat\"") + "</install_item>\n"));
   EXPECT_EQ(bundle_.Run(), 1);
   EXPECT_EQ(testenv::ReadFile(Home("Applications/a.txt")), "x");
+  EXPECT_EQ(testenv::ReadFile(Root("opt/b.txt")), "x");
 }
 
 TEST_F(InstallerRunTest, FilesGetBothForksAndFinderInformation) {
@@ -286,11 +290,11 @@ TEST_F(InstallerRunTest, ReplacePolicies) {
   bundle_.WritePayload("data1.dat", "new");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.replace);
-    std::string app = Root("Applications/App");
-    fs::remove_all(Root("Applications"));
+    std::string app = Root("opt/App");
+    fs::remove_all(Root("opt"));
     testenv::WriteFile(app + "/keep.txt", "old");
     testenv::WriteFile(app + "/extra.txt", "not in the package");
-    testenv::WriteFile(Root("Applications/Loose.txt"), "old");
+    testenv::WriteFile(Root("opt/Loose.txt"), "old");
     bundle_.WriteDescription(Description(
         "silent=\"1\"", std::string("<install_item location=\"application\" domain=\"all_users\" "
                                     "replace=\"") +
@@ -301,16 +305,16 @@ TEST_F(InstallerRunTest, ReplacePolicies) {
                             FileElement("Loose.txt", "dname=\"data1.dat\"") + "</install_item>\n"));
     ASSERT_EQ(bundle_.Run(), 1);
     EXPECT_EQ(testenv::ReadFile(app + "/keep.txt"), c.keepsExisting ? "old" : "new");
-    EXPECT_EQ(testenv::ReadFile(Root("Applications/Loose.txt")), c.keepsExisting ? "old" : "new");
+    EXPECT_EQ(testenv::ReadFile(Root("opt/Loose.txt")), c.keepsExisting ? "old" : "new");
     EXPECT_EQ(fs::exists(app + "/extra.txt"), c.keepsExisting);
     EXPECT_EQ(testenv::ReadFile(app + "/added.txt"), "new");
   }
 }
 
 TEST_F(InstallerRunTest, NamesThatAreNotPlacesAreNeverTargets) {
-  fs::create_directories(Root("Applications"));
-  testenv::WriteFile(Root("Applications/keep.txt"), "keep");
-  testenv::WriteFile(Root("Applications/Sub/keep.txt"), "keep");
+  fs::create_directories(Root("opt"));
+  testenv::WriteFile(Root("opt/keep.txt"), "keep");
+  testenv::WriteFile(Root("opt/Sub/keep.txt"), "keep");
   testenv::WriteFile(Root("outside.txt"), "keep");
   bundle_.WritePayload("data1.dat", "overwritten");
   std::string file = "dname=\"data1.dat\"";
@@ -341,11 +345,11 @@ TEST_F(InstallerRunTest, NamesThatAreNotPlacesAreNeverTargets) {
   bundle_.WriteDescription(Description("silent=\"1\"", body));
 
   ASSERT_EQ(bundle_.Run(), 3);
-  EXPECT_EQ(testenv::ReadFile(Root("Applications/keep.txt")), "keep");
+  EXPECT_EQ(testenv::ReadFile(Root("opt/keep.txt")), "keep");
   EXPECT_EQ(testenv::ReadFile(Root("outside.txt")), "keep");
   // The folder Sub would be replaced as a whole, but its bad child cannot be installed,
   // so the old one stays as it was: a folder is replaced only by a complete one.
-  EXPECT_EQ(testenv::ReadFile(Root("Applications/Sub/keep.txt")), "keep");
+  EXPECT_EQ(testenv::ReadFile(Root("opt/Sub/keep.txt")), "keep");
   EXPECT_TRUE(fs::exists(bundle_.resources() + "/installer.dat"));
   std::string everything = Snapshot(env_.dir().str()) + Snapshot(bundles_.str());
   for (const char* name : {"inside-empty.txt", "inside-dot.txt", "in-bundle.txt"}) {

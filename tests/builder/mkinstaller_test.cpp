@@ -380,7 +380,7 @@ TEST_F(Mkinstaller, StrangersFoldersDecideNothing) {
     std::string root = top + "/" + folder + " root";
     std::string tmp = top + "/" + folder + " tmp";
     fs::create_directories(home + "/Applications");
-    fs::create_directories(root + "/Applications");
+    fs::create_directories(root + "/opt");
     fs::create_directories(tmp);
     WriteFile(work + "/App/Cafe\xCC\x81.txt", "caf\xC3\xA9\n");
     WriteSidecar(work + "/App/Cafe\xCC\x81.txt", FileInfo("TEXT", "ttxt", 0x0100), "resources");
@@ -411,7 +411,7 @@ TEST_F(Mkinstaller, StrangersFoldersDecideNothing) {
     EXPECT_EQ(info.resourceFork, "resources");
     EXPECT_EQ(ReadFile(app + "/R\xC3\xA9sum\xC3\xA9s/\xC3\x96l"), "oil");
     EXPECT_EQ(ReadFile(work + "/Out.app/Contents/Resources/ReadMe.txt"), "caf\xC3\xA9\n");
-    EXPECT_EQ(ReadFile(root + "/Applications/Shared tool"), "tool");
+    EXPECT_EQ(ReadFile(root + "/opt/Shared tool"), "tool");
     // Only the folder the user has: no twin spelled another way was made beside it.
     std::vector<std::string> tops;
     for (const auto& entry : fs::directory_iterator(top)) {

@@ -265,9 +265,9 @@ TEST(SpecialFolderLookup, DomainsAndCreation) {
   EXPECT_EQ(path, env.home() + "/Library/");
 
   EXPECT_EQ(FSFindFolder(kLocalDomain, kApplicationsFolderType, kDontCreateFolder, &ref), fnfErr);
-  EXPECT_FALSE(stdfs::exists(env.root() + "/Applications"));
+  EXPECT_FALSE(stdfs::exists(env.root() + "/opt"));
   ASSERT_EQ(FSFindFolder(kLocalDomain, kApplicationsFolderType, kCreateFolder, &ref), noErr);
-  EXPECT_EQ(ref.hostPath.Bytes(), env.root() + "/Applications");
+  EXPECT_EQ(ref.hostPath.Bytes(), env.root() + "/opt");
   ASSERT_EQ(FSFindFolder(kNetworkDomain, kDomainLibraryFolderType, kDontCreateFolder, &ref), noErr);
   EXPECT_EQ(ref.hostPath.Bytes(), env.root() + "/Network/Library");
   ASSERT_EQ(FSFindFolder(kSystemDomain, kTemporaryFolderType, kDontCreateFolder, &ref), noErr);

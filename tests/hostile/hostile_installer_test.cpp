@@ -78,7 +78,7 @@ class HostileInstall : public ::testing::Test {
   void SetUp() override {
     fs::create_directories(apps_);
     fs::create_directories(savers_);
-    fs::create_directories(root_ + "/Applications");
+    fs::create_directories(root_ + "/opt");
     fs::create_directories(top_ + "/tmp");
     fs::create_directories(top_ + "/cwd");
     fs::create_directories(resources_);
@@ -148,12 +148,12 @@ TEST_F(HostileInstall, NamesThatLeaveTheirDestinationAreNeverTargets) {
 
   EXPECT_EQ(ReadFile(apps_ + "/ok.txt"), "payload");
   EXPECT_EQ(ReadFile(savers_ + "/ok.saver"), "payload");
-  EXPECT_EQ(ReadFile(root_ + "/Applications/ok-too.txt"), "payload");
+  EXPECT_EQ(ReadFile(root_ + "/opt/ok-too.txt"), "payload");
   EXPECT_TRUE(fs::is_directory(apps_ + "/Good"));
   EXPECT_FALSE(fs::exists(planted));
   std::vector<std::string> allowed = {Rel(apps_ + "/Good"), Rel(apps_ + "/._Good")};
   for (const std::string& path :
-       {apps_ + "/ok.txt", savers_ + "/ok.saver", root_ + "/Applications/ok-too.txt"}) {
+       {apps_ + "/ok.txt", savers_ + "/ok.saver", root_ + "/opt/ok-too.txt"}) {
     for (const std::string& named : Named(path)) allowed.push_back(named);
   }
   EXPECT_EQ(hostile::Join(ChangesOutside(before, Snapshot(top_), allowed)), "");
@@ -394,17 +394,17 @@ TEST_F(HostileInstall, AMissingOrUnusableHomeSkipsTheUserItemsOnly) {
     SCOPED_TRACE(c.what);
     fs::remove(custom);
     fs::remove(outside_ + "/._custom.txt");
-    fs::remove(root_ + "/Applications/all.txt");
-    fs::remove(root_ + "/Applications/._all.txt");
+    fs::remove(root_ + "/opt/all.txt");
+    fs::remove(root_ + "/opt/._all.txt");
     Tree before = Snapshot(top_);
     RunOptions options;
     options.env = {{"HOME", c.home}};
     RunResult result = Install(options);
     EXPECT_RAN(result, 3);
     EXPECT_EQ(ReadFile(custom), "installed");
-    EXPECT_EQ(ReadFile(root_ + "/Applications/all.txt"), "installed");
+    EXPECT_EQ(ReadFile(root_ + "/opt/all.txt"), "installed");
     std::vector<std::string> allowed = Named(custom);
-    for (const std::string& named : Named(root_ + "/Applications/all.txt")) {
+    for (const std::string& named : Named(root_ + "/opt/all.txt")) {
       allowed.push_back(named);
     }
     EXPECT_EQ(hostile::Join(ChangesOutside(before, Snapshot(top_), allowed)), "");
@@ -832,11 +832,11 @@ TEST_F(HostileInstall, AnHfsFormFolderAndARelativeRootAndHomeInstallWhereTheySay
   RunOptions options;
   options.env = {{"INSTALLER_ROOT", "staged"}, {"HOME", "home"}};
   options.workingFolder = top_;
-  fs::create_directories(top_ + "/staged/Applications");
+  fs::create_directories(top_ + "/staged/opt");
   RunResult result = Install(options);
   EXPECT_RAN(result, 1);
   EXPECT_EQ(ReadFile(outside_ + "/Target/child.txt"), "installed");
-  EXPECT_EQ(ReadFile(top_ + "/staged/Applications/staged.txt"), "installed");
+  EXPECT_EQ(ReadFile(top_ + "/staged/opt/staged.txt"), "installed");
   EXPECT_EQ(ReadFile(apps_ + "/Mine/mine.txt"), "installed");
 }
 
@@ -876,11 +876,10 @@ TEST_F(HostileInstall, FailuresAreToldOnStandardErrorAndInTheLog) {
 }
 
 TEST_F(HostileInstall, FailuresWithoutAPlaceOrANameSayWhatThereIs) {
-  // No Applications folder for all users, and a custom path whose folder is missing.
-  fs::remove_all(root_ + "/Applications");
+  // No Applications folder for the network, and a custom path whose folder is missing.
   Payload("data1.dat", "installed");
   Package(Description(
-      kSilent, Item("application", "all_users", "always", File("a.txt", "data1.dat")) +
+      kSilent, Item("application", "network", "always", File("a.txt", "data1.dat")) +
                    Item("custom", "current_user", "always", File("/No/Such/b.txt", "data1.dat"))));
   RunResult result = Install();
   EXPECT_RAN(result, 3);

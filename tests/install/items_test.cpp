@@ -210,10 +210,10 @@ TEST_F(ItemsTest, InstallMakesOneProgressCallPerNode) {
       "/F\"><install_file name=\"b.txt\"/>"
       "<install_file name=\"..\"/><install_folder name=\"\"/></install_folder>"
       "</install_item>");
-  // The Applications folder of all users does not exist: that item fails, and it and its
+  // The network's Applications folder does not exist: that item fails, and it and its
   // child still make their calls.
   InstallItem missingFolder;
-  missingFolder.domain = InstallItem::kAllUsers;
+  missingFolder.domain = InstallItem::kNetwork;
   missingFolder.AddChild(std::make_unique<InstallFile>());
 
   int progressCalls = 0;

@@ -83,25 +83,36 @@ OSErr MakeFolder(const std::string& root, bool makeRoot, const std::string& fold
   return status;
 }
 
+// The folder of a type below a domain's root; empty for an unknown type.
+std::string FolderOf(Domain domain, OSType type, const std::string& root) {
+  if (type == FourCC("apps")) {
+    return HostJoin(root, domain == Domain::kLocal ? "opt" : "Applications");
+  }
+  if (type == FourCC("dlib")) return HostJoin(root, "Library");
+  if (type == FourCC("temp")) {
+    std::string folder = AbsoluteVariable("TMPDIR");
+    return folder.empty() ? "/tmp" : folder;
+  }
+  return std::string();
+}
+
 }  // namespace
+
+OSErr SpecialFolderPath(Domain domain, OSType type, std::string* path) {
+  path->clear();
+  std::string root;
+  if (!DomainRoot(domain, &root)) return fnfErr;
+  *path = FolderOf(domain, type, root);
+  return path->empty() ? fnfErr : noErr;
+}
 
 OSErr FindSpecialFolder(Domain domain, OSType type, bool create, std::string* path) {
   path->clear();
   std::string root;
   if (!DomainRoot(domain, &root)) return fnfErr;
-  std::string folder;
-  bool alwaysThere = false;
-  if (type == FourCC("apps")) {
-    folder = HostJoin(root, "Applications");
-  } else if (type == FourCC("dlib")) {
-    folder = HostJoin(root, "Library");
-    alwaysThere = true;
-  } else if (type == FourCC("temp")) {
-    folder = AbsoluteVariable("TMPDIR");
-    if (folder.empty()) folder = "/tmp";
-  } else {
-    return fnfErr;
-  }
+  std::string folder = FolderOf(domain, type, root);
+  if (folder.empty()) return fnfErr;
+  const bool alwaysThere = type == FourCC("dlib");
   if (!IsFolder(folder)) {
     if (!create && !alwaysThere) return fnfErr;
     bool makeRoot = domain == Domain::kSystem || domain == Domain::kNetwork;

@@ -3,10 +3,13 @@
 //
 //   domain   root                                  apps               dlib
 //   system   /System       (ROOT/System)           ROOT/Applications  ROOT/Library
-//   local    /             (ROOT)                  under each domain's root
-//   network  /Network      (ROOT/Network)
-//   user     $HOME
+//   local    /             (ROOT)                  ROOT/opt           ROOT/Library
+//   network  /Network      (ROOT/Network)          ROOT/Applications  ROOT/Library
+//   user     $HOME                                 ROOT/Applications  ROOT/Library
 //   classic  none: every lookup is fnfErr
+//
+// All users' applications are in /opt, the file-system hierarchy's place for add-on
+// application software: no Linux system has an /Applications folder.
 //
 // 'temp' is the user's temporary folder in every domain but classic: $TMPDIR, else
 // /tmp. INSTALLER_ROOT, when set and not empty, is ROOT: it moves the system, local
@@ -28,5 +31,9 @@ enum class Domain { kSystem, kLocal, kNetwork, kUser, kClassic };
 // does not exist is fnfErr unless create is set; then it is made (with its root).
 // fnfErr for an unknown type, the classic domain, or a user domain without HOME.
 OSErr FindSpecialFolder(Domain domain, OSType type, bool create, std::string* path);
+
+// Where FindSpecialFolder would find the folder, without looking at the disk or making
+// anything: fnfErr where it would be fnfErr whatever the disk holds.
+OSErr SpecialFolderPath(Domain domain, OSType type, std::string* path);
 
 }  // namespace platform::fs
