@@ -2,6 +2,7 @@
 // hand, with HOME, TMPDIR and INSTALLER_ROOT pointing at temporary folders.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -188,13 +189,38 @@ TEST_F(InstallerRunTest, TheApplicationsFolderIsMadeWhenAnItemNeedsIt) {
   // The current user's in their home, all users' in /opt.
   bundle_.WritePayload("data1.dat", "x");
   bundle_.WriteDescription(Description(
-      "silent=\"1\"",
-      "<install_item>\n" + FileElement("a.txt", "dname=\"data1.dat\"") +
-          "</install_item>\n<install_item domain=\"all_users\">\n" +
-          FileElement("b.txt", "dname=\"data1.dat\"") + "</install_item>\n"));
+      "silent=\"1\"", "<install_item>\n" + FileElement("a.txt", "dname=\"data1.dat\"") +
+                          "</install_item>\n<install_item domain=\"all_users\">\n" +
+                          FileElement("b.txt", "dname=\"data1.dat\"") + "</install_item>\n"));
   EXPECT_EQ(bundle_.Run(), 1);
   EXPECT_EQ(testenv::ReadFile(Home("Applications/a.txt")), "x");
   EXPECT_EQ(testenv::ReadFile(Root("opt/b.txt")), "x");
+}
+
+TEST_F(InstallerRunTest, UnderSudoTheUsersFilesAreTheUsers) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root runs on someone's behalf";
+  constexpr uid_t kNobody = 65534;
+  ASSERT_EQ(chown(env_.home().c_str(), kNobody, kNobody), 0);
+  testenv::ScopedEnv sudo("SUDO_UID", std::to_string(kNobody));
+  testenv::ScopedEnv log("INSTALLER_LOG", Home("install.log"));
+  bundle_.WritePayload("data1.dat", "x");
+  bundle_.WriteDescription(
+      Description("silent=\"1\"",
+                  "<install_item>\n<install_folder name=\"Tool.app\">\n" +
+                      FileElement("a.txt", "dname=\"data1.dat\" file_type=\"1413830740\"") +
+                      "</install_folder>\n</install_item>\n<install_item domain=\"all_users\">\n" +
+                      FileElement("b.txt", "dname=\"data1.dat\"") + "</install_item>\n"));
+  EXPECT_EQ(bundle_.Run(), 1);
+  auto owner = [](const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 ? st.st_uid : static_cast<uid_t>(-1);
+  };
+  for (const char* mine : {"Applications", "Applications/Tool.app", "Applications/Tool.app/a.txt",
+                           "Applications/Tool.app/._a.txt", "install.log"}) {
+    EXPECT_EQ(owner(Home(mine)), kNobody) << mine;
+  }
+  EXPECT_EQ(owner(Root("opt")), 0u);
+  EXPECT_EQ(owner(Root("opt/b.txt")), 0u);
 }
 
 TEST_F(InstallerRunTest, FilesGetBothForksAndFinderInformation) {

@@ -75,7 +75,9 @@ class IsolatedEnv {
   IsolatedEnv()
       : home_("HOME", dir_ / "home"),
         tmp_("TMPDIR", dir_ / "tmp"),
-        root_("INSTALLER_ROOT", dir_ / "root") {
+        root_("INSTALLER_ROOT", dir_ / "root"),
+        sudoUid_("SUDO_UID", std::nullopt),
+        pkexecUid_("PKEXEC_UID", std::nullopt) {
     std::filesystem::create_directories(dir_ / "home");
     std::filesystem::create_directories(dir_ / "tmp");
     std::filesystem::create_directories(dir_ / "root");
@@ -90,6 +92,9 @@ class IsolatedEnv {
   ScopedEnv home_;
   ScopedEnv tmp_;
   ScopedEnv root_;
+  // A run under sudo or pkexec would put the user's folders in the invoking user's home.
+  ScopedEnv sudoUid_;
+  ScopedEnv pkexecUid_;
 };
 
 inline void WriteFile(const std::string& path, const std::string& bytes) {

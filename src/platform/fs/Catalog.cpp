@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/fs/AppleDouble.h"
+#include "platform/fs/InvokingUser.h"
 #include "platform/fs/PathConversion.h"
 #include "platform/fs/StatusFromErrno.h"
 #include "platform/fs/detail/Descriptor.h"
@@ -160,6 +161,7 @@ OSErr CreateFile(const std::string& path, const FinderInfo& finderInfo) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return LastStatus();
   NoteMade(path);
+  GiveToInvokingUser(fd, path);
   CloseDescriptor(fd);
   RemoveSidecar(path);
   if (IsZero(finderInfo)) return noErr;
@@ -168,6 +170,7 @@ OSErr CreateFile(const std::string& path, const FinderInfo& finderInfo) {
   int side = open(sidecar.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   int error = side < 0 ? errno : 0;
   if (error == 0) {
+    GiveToInvokingUser(side, sidecar);
     uint8_t head[kResourceForkOffset];
     BuildAppleDoubleHead(finderInfo, 0, head);
     size_t done = 0;
@@ -186,6 +189,7 @@ OSErr CreateFile(const std::string& path, const FinderInfo& finderInfo) {
 OSErr CreateFolder(const std::string& path) {
   if (mkdir(path.c_str(), 0777) != 0) return LastStatus();
   NoteMade(path);
+  GiveToInvokingUser(-1, path);
   NoteFreshFolder(path);
   RemoveSidecar(path);
   return noErr;
@@ -194,6 +198,7 @@ OSErr CreateFolder(const std::string& path) {
 OSErr CreateLink(const std::string& target, const std::string& path) {
   if (symlink(target.c_str(), path.c_str()) != 0) return LastStatus();
   NoteMade(path);
+  GiveToInvokingUser(-1, path);
   RemoveSidecar(path);
   return noErr;
 }
@@ -372,6 +377,7 @@ FILE* OpenStream(const std::string& path, const char* mode, OSErr* status) {
   }
   if (created) {
     NoteMade(path);
+    GiveToInvokingUser(fd, path);
     // A folder this process made and nothing has changed in since holds no one else's
     // sidecar: a builder making thousands of payload files in one spares a look-up
     // under that folder's lock for each.

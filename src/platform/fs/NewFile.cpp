@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/fs/AppleDouble.h"
+#include "platform/fs/InvokingUser.h"
 #include "platform/fs/NameLimit.h"
 #include "platform/fs/PathConversion.h"
 #include "platform/fs/Replacement.h"
@@ -41,6 +42,7 @@ OSErr NewFile::Create(const std::string& path, const FinderInfo& finderInfo,
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {
       if (IsSidecarName(HostBaseName(path))) NoteChangeAt(path, false);
+      GiveToInvokingUser(fd, path);
       file->reset(new NewFile(path, std::string(), std::move(folder), fd, finderInfo, false));
       return noErr;
     }
@@ -85,6 +87,7 @@ OSErr NewFile::OpenSidecar() {
     fd = open(sidecar.c_str(), kFlags, 0666);
   }
   if (fd < 0) return StatusFromErrno(errno);
+  GiveToInvokingUser(fd, sidecar);
   sidecarFd_ = fd;
   return noErr;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/fs/AppleDouble.h"
+#include "platform/fs/InvokingUser.h"
 #include "platform/fs/PathConversion.h"
 #include "platform/fs/StatusFromErrno.h"
 #include "platform/fs/detail/Descriptor.h"
@@ -191,6 +192,7 @@ OSErr CreateTemporaryFile(const std::string& folder, int* fd, std::string* path)
     std::string candidate = HostJoin(folder, NewTemporaryName());
     int made = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (made >= 0) {
+      GiveToInvokingUser(made, candidate);
       *fd = made;
       *path = std::move(candidate);
       return noErr;
@@ -206,6 +208,7 @@ OSErr CreateTemporaryFolder(const std::string& folder, std::string* path) {
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     std::string candidate = HostJoin(folder, NewTemporaryName());
     if (mkdir(candidate.c_str(), 0777) == 0) {
+      GiveToInvokingUser(-1, candidate);
       NoteFreshFolder(candidate);
       Registry& r = State();
       std::lock_guard<std::mutex> hold(r.lock);
@@ -224,6 +227,7 @@ OSErr CreateTemporaryLink(const std::string& folder, const std::string& text, st
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     std::string candidate = HostJoin(folder, NewTemporaryName());
     if (symlink(text.c_str(), candidate.c_str()) == 0) {
+      GiveToInvokingUser(-1, candidate);
       *path = std::move(candidate);
       return noErr;
     }
@@ -291,6 +295,7 @@ OSErr CommitObject(const std::string& temp, const std::string& target, bool repl
       int marker =
           open(pending.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
       if (marker < 0) return LastStatus();
+      GiveToInvokingUser(marker, pending);
       CloseDescriptor(marker);
     }
   }

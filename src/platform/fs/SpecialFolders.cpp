@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/fs/Catalog.h"
+#include "platform/fs/InvokingUser.h"
 #include "platform/fs/PathConversion.h"
 
 namespace platform::fs {
@@ -58,7 +59,7 @@ bool DomainRoot(Domain domain, std::string* root) {
       *root = HostJoin(base, "Network");
       return true;
     case Domain::kUser:
-      *root = AbsoluteVariable("HOME");
+      *root = UserHome();
       return !root->empty();
     case Domain::kClassic:
       return false;
@@ -97,6 +98,12 @@ std::string FolderOf(Domain domain, OSType type, const std::string& root) {
 }
 
 }  // namespace
+
+std::string UserHome() {
+  InvokingUser user;
+  if (FindInvokingUser(&user)) return user.home;
+  return AbsoluteVariable("HOME");
+}
 
 OSErr SpecialFolderPath(Domain domain, OSType type, std::string* path) {
   path->clear();

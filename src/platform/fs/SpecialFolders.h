@@ -5,7 +5,7 @@
 //   system   /System       (ROOT/System)           ROOT/Applications  ROOT/Library
 //   local    /             (ROOT)                  ROOT/opt           ROOT/Library
 //   network  /Network      (ROOT/Network)          ROOT/Applications  ROOT/Library
-//   user     $HOME                                 ROOT/Applications  ROOT/Library
+//   user     the user's home                       ROOT/Applications  ROOT/Library
 //   classic  none: every lookup is fnfErr
 //
 // All users' applications are in /opt, the file-system hierarchy's place for add-on
@@ -14,7 +14,7 @@
 // 'temp' is the user's temporary folder in every domain but classic: $TMPDIR, else
 // /tmp. INSTALLER_ROOT, when set and not empty, is ROOT: it moves the system, local
 // and network roots under it (for staged installs and tests); the user root always
-// follows HOME. Both are read at each lookup.
+// follows the user's home (below). Both are read at each lookup.
 #pragma once
 
 #include <string>
@@ -31,6 +31,11 @@ enum class Domain { kSystem, kLocal, kNetwork, kUser, kClassic };
 // does not exist is fnfErr unless create is set; then it is made (with its root).
 // fnfErr for an unknown type, the classic domain, or a user domain without HOME.
 OSErr FindSpecialFolder(Domain domain, OSType type, bool create, std::string* path);
+
+// The home of the user the run is for: the invoking user's (InvokingUser.h) when root
+// runs on someone's behalf, else HOME (absolute: a relative one is taken from the working
+// folder the first time it is seen). Empty when there is none.
+std::string UserHome();
 
 // Where FindSpecialFolder would find the folder, without looking at the disk or making
 // anything: fnfErr where it would be fnfErr whatever the disk holds.

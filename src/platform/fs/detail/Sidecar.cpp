@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/fs/AppleDouble.h"
+#include "platform/fs/InvokingUser.h"
 #include "platform/fs/StatusFromErrno.h"
 #include "platform/fs/detail/Descriptor.h"
 
@@ -56,6 +57,7 @@ OSErr Sidecar::OpenForUpdate(const std::string& objectPath) {
   if (path_.empty()) return paramErr;
   fd_ = open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd_ < 0) return StatusFromErrno(errno);
+  GiveToInvokingUser(fd_, path_);
   OSErr status = ReadLayout(true);
   if (status != noErr) CloseFile();
   return status;
@@ -118,6 +120,7 @@ OSErr Sidecar::RewriteInStandardLayout(uint64_t oldResourceOffset) {
   for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
     temp = path_ + ".rewrite" + std::to_string(attempt);
     out = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (out >= 0) GiveToInvokingUser(out, temp);
     if (out < 0 && errno != EEXIST) return StatusFromErrno(errno);
   }
   if (out < 0) return ioErr;
