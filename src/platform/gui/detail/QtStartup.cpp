@@ -141,6 +141,13 @@ bool PrepareQtStart(std::string* reason) {
                            "QT_STYLE_OVERRIDE", "QT_QPA_GENERIC_PLUGINS"}) {
     unsetenv(name);
   }
+  // Run as root (through sudo or pkexec), Qt would start a session bus of its own
+  // when none is named, and that bus leaves root's files in the user's home
+  // (~/.dbus/session-bus). An address that leads nowhere starts nothing.
+  const std::string bus = Environment("DBUS_SESSION_BUS_ADDRESS");
+  if (geteuid() == 0 && (bus.empty() || bus.rfind("autolaunch:", 0) == 0)) {
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null", 1);
+  }
   std::string executable = module::ExecutableFolder();
   std::error_code failure;
   std::string carried = executable.empty() ? "" : executable + "/../PlugIns";
