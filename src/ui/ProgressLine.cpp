@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/term/LocaleText.h"
 #include "ui/FlowTextLookup.h"
-#include "ui/TerminalText.h"
 #include "ui/TerminalTexts.h"
 
 namespace {
@@ -18,7 +18,7 @@ constexpr int kNarrowestBar = 10;
 }  // namespace
 
 ProgressLine::ProgressLine(platform::term::Terminal& terminal, int total)
-    : terminal_(terminal), total_(std::max(total, 1)) {}
+    : line_(terminal.Output()), total_(std::max(total, 1)) {}
 
 void ProgressLine::Step() {
   if (done_ < total_) ++done_;
@@ -29,7 +29,7 @@ void ProgressLine::Finish() {
   if (finished_) return;
   done_ = total_;
   Show();
-  if (terminal_.CanRedraw()) terminal_.Write(std::string_view("\n"));
+  line_.End();
   finished_ = true;
 }
 
@@ -37,32 +37,27 @@ void ProgressLine::Show() {
   const int percent = static_cast<int>(done_ * 100 / total_);
   const std::array<MessageArgument, 3> args{percent, static_cast<int>(done_),
                                             static_cast<int>(total_)};
-  if (!terminal_.CanRedraw()) {
+  if (!line_.Live()) {
     const int tenths = percent / 10;
     if (tenths <= shownTenths_) return;
     shownTenths_ = tenths;
-    terminal_.Write(FormatFlowText(terminal_text::kProgress, args, 256) + u"\n");
+    line_.WriteLine(FormatFlowText(terminal_text::kProgress, args, 256));
     return;
   }
-  const int columns = terminal_.Columns();
+  const int room = line_.Room();
   const long long every = std::max(1LL, total_ / kCountRedraws);
   const bool countDue = done_ != shownDone_ && (done_ % every == 0 || done_ == total_);
-  if (percent == shownPercent_ && columns == shownColumns_ && !countDue) return;
+  if (percent == shownPercent_ && room == shownRoom_ && !countDue) return;
   shownPercent_ = percent;
   shownDone_ = done_;
-  shownColumns_ = columns;
+  shownRoom_ = room;
 
   const std::u16string text = FormatFlowText(terminal_text::kProgress, args, 256);
-  // The last column stays free, so that the line never wraps onto the next one.
-  const int room = columns - 1;
-  const int barWidth = room - DisplayWidth(text) - 3;
+  const int barWidth = room - platform::term::DisplayWidth(text) - 3;
   std::u16string line;
   if (barWidth >= kNarrowestBar) {
     const int filled = static_cast<int>(done_ * barWidth / total_);
     line = u"[" + std::u16string(filled, u'#') + std::u16string(barWidth - filled, u'-') + u"] ";
   }
-  line = FitToWidth(line + text, room);
-  terminal_.Write(std::string_view("\r"));
-  terminal_.Write(line);
-  terminal_.Control("\x1b[K");
+  line_.Draw(line + text);
 }

@@ -3,6 +3,7 @@
 // otherwise written as one plain line each time another tenth of the work is done.
 #pragma once
 
+#include "platform/term/LiveLine.h"
 #include "platform/term/Terminal.h"
 
 class ProgressLine {
@@ -21,12 +22,12 @@ class ProgressLine {
  private:
   void Show();
 
-  platform::term::Terminal& terminal_;
+  platform::term::LiveLine line_;
   long long total_;
   long long done_ = 0;
   int shownPercent_ = -1;
   long long shownDone_ = -1;
-  int shownColumns_ = -1;
+  int shownRoom_ = -1;
   int shownTenths_ = 0;
   bool finished_ = false;
 };

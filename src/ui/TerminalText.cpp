@@ -5,17 +5,8 @@
 
 namespace {
 
-// The character starting at text[i], and how many units it takes.
-char32_t CharacterAt(std::u16string_view text, size_t i, size_t* units) {
-  char32_t c = text[i];
-  *units = 1;
-  if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-      text[i + 1] < 0xE000) {
-    c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-    *units = 2;
-  }
-  return c;
-}
+using platform::term::CharacterAt;
+using platform::term::DisplayWidth;
 
 // Other control characters would move the cursor behind the layout's back: they are
 // laid out in the visible form the terminal is given them in.
@@ -44,16 +35,6 @@ std::u16string ExpandTabs(std::u16string_view text) {
 }
 
 }  // namespace
-
-int DisplayWidth(std::u16string_view text) {
-  int width = 0;
-  for (size_t i = 0; i < text.size();) {
-    size_t units = 1;
-    width += platform::term::CharacterWidth(CharacterAt(text, i, &units));
-    i += units;
-  }
-  return width;
-}
 
 std::vector<std::u16string> WrapParagraph(std::u16string_view paragraph, int columns) {
   const std::u16string text = ExpandTabs(paragraph);
@@ -112,19 +93,4 @@ std::vector<std::u16string> SplitLines(std::u16string_view text) {
     if (start == text.size()) break;
   }
   return lines;
-}
-
-std::u16string FitToWidth(std::u16string_view shown, int columns) {
-  const std::u16string text = Visible(shown);
-  std::u16string out;
-  int width = 0;
-  for (size_t i = 0; i < text.size();) {
-    size_t units = 1;
-    const int w = platform::term::CharacterWidth(CharacterAt(text, i, &units));
-    if (width + w > columns) break;
-    out.append(text.substr(i, units));
-    width += w;
-    i += units;
-  }
-  return out;
 }

@@ -6,6 +6,7 @@
 #include "package/InstallerPackage.h"
 #include "platform/bundle/MainBundle.h"
 #include "platform/system/SystemVersion.h"
+#include "platform/term/LocaleText.h"
 #include "platform/text/TextEncoding.h"
 #include "ui/FlowTextLookup.h"
 #include "ui/ProgressLine.h"
@@ -281,7 +282,7 @@ bool TerminalWizard::ConfirmQuit() {
 Key TerminalWizard::Prompt(const std::u16string& hints, bool erase) {
   const int columns = terminal_.Columns();
   // One line, so that erasing it erases all of it.
-  const std::u16string shown = columns > 0 ? FitToWidth(hints, columns - 1) : hints;
+  const std::u16string shown = columns > 0 ? platform::term::FitToWidth(hints, columns - 1) : hints;
   terminal_.Control("\x1b[7m");
   terminal_.Write(shown);
   terminal_.Control("\x1b[0m");
@@ -291,7 +292,7 @@ Key TerminalWizard::Prompt(const std::u16string& hints, bool erase) {
     if (terminal_.CanRedraw()) {
       terminal_.Write(std::string_view("\r"));
       terminal_.Control("\x1b[K\x1b[7m");
-      terminal_.Write(FitToWidth(hints, terminal_.Columns() - 1));
+      terminal_.Write(platform::term::FitToWidth(hints, terminal_.Columns() - 1));
       terminal_.Control("\x1b[0m");
     }
     key = terminal_.ReadKey();

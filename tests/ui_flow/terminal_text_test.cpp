@@ -9,6 +9,9 @@
 
 namespace {
 
+using platform::term::DisplayWidth;
+using platform::term::FitToWidth;
+
 class TerminalText : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/text/TextEncoding.h"
+#include "platform/text/VisibleText.h"
 
 namespace platform::term {
 
@@ -98,6 +99,58 @@ int CharacterWidth(char32_t character) {
   if (character < 0x80) return character >= 0x20 && character != 0x7F ? 1 : 0;
   const int width = wcwidth(static_cast<wchar_t>(character));
   return width < 0 ? 1 : width;
+}
+
+char32_t CharacterAt(std::u16string_view text, size_t i, size_t* units) {
+  char32_t c = text[i];
+  *units = 1;
+  if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+      text[i + 1] < 0xE000) {
+    c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+    *units = 2;
+  }
+  return c;
+}
+
+int DisplayWidth(std::u16string_view text) {
+  int width = 0;
+  for (size_t i = 0; i < text.size();) {
+    size_t units = 1;
+    width += CharacterWidth(CharacterAt(text, i, &units));
+    i += units;
+  }
+  return width;
+}
+
+std::u16string FitToWidth(std::u16string_view shown, int columns) {
+  const std::u16string text =
+      platform::text::VisibleText(shown, platform::text::LineBreaks::kShown);
+  std::u16string out;
+  int width = 0;
+  for (size_t i = 0; i < text.size();) {
+    size_t units = 1;
+    const int w = CharacterWidth(CharacterAt(text, i, &units));
+    if (width + w > columns) break;
+    out.append(text.substr(i, units));
+    width += w;
+    i += units;
+  }
+  return out;
+}
+
+std::u16string FitEndToWidth(std::u16string_view shown, int columns) {
+  const std::u16string text =
+      platform::text::VisibleText(shown, platform::text::LineBreaks::kShown);
+  int width = DisplayWidth(text);
+  if (width <= columns) return std::u16string(text);
+  if (columns < 4) return std::u16string();
+  size_t i = 0;
+  while (i < text.size() && width > columns - 3) {
+    size_t units = 1;
+    width -= CharacterWidth(CharacterAt(text, i, &units));
+    i += units;
+  }
+  return u"..." + std::u16string(text.substr(i));
 }
 
 }  // namespace platform::term

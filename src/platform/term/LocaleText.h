@@ -25,4 +25,18 @@ std::string EncodeForLocale(std::u16string_view text);
 // replacement character).
 int CharacterWidth(char32_t character);
 
+// The character starting at text[i] (a surrogate pair joined), and in *units how many
+// code units it takes.
+char32_t CharacterAt(std::u16string_view text, size_t i, size_t* units);
+
+// Columns the text takes (wide characters count two, combining marks none).
+int DisplayWidth(std::u16string_view text);
+
+// The text in its visible form (platform/text/VisibleText.h, line breaks shown), cut to
+// at most columns (whole characters only).
+std::u16string FitToWidth(std::u16string_view text, int columns);
+// The end of the text's visible form in at most columns: whole when it fits, else "..." and as much of
+// its end as fits after it (nothing when columns are fewer than four).
+std::u16string FitEndToWidth(std::u16string_view text, int columns);
+
 }  // namespace platform::term

@@ -1,9 +1,12 @@
 #include "platform/term/StandardStreams.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/text/VisibleText.h"
@@ -27,6 +30,21 @@ int Descriptor(Stream stream) {
 }  // namespace
 
 bool IsTerminal(Stream stream) { return isatty(Descriptor(stream)) == 1; }
+
+bool CanRedraw(Stream stream) {
+  const char* term = std::getenv("TERM");
+  return IsTerminal(stream) && term != nullptr && term[0] != '\0' && std::strcmp(term, "dumb") != 0;
+}
+
+void TerminalSize(Stream stream, int* columns, int* rows) {
+  *columns = 0;
+  *rows = 0;
+  if (!IsTerminal(stream)) return;
+  winsize size{};
+  const bool told = ioctl(Descriptor(stream), TIOCGWINSZ, &size) == 0;
+  *columns = told && size.ws_col != 0 ? size.ws_col : 80;
+  *rows = told && size.ws_row != 0 ? size.ws_row : 24;
+}
 
 bool WriteBytes(Stream stream, std::string_view bytes) {
   const int fd = Descriptor(stream);

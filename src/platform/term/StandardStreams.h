@@ -11,6 +11,14 @@ enum class Stream { kInput, kOutput, kError };
 // True when the stream is open on a terminal device.
 bool IsTerminal(Stream stream);
 
+// The stream is a terminal that understands control sequences (TERM is set and is not
+// "dumb"): lines can be redrawn in place and text set in bold.
+bool CanRedraw(Stream stream);
+
+// The size of the terminal the stream is open on now, in character cells; 0 by 0 when
+// it is not a terminal, 80 by 24 for a terminal that does not tell.
+void TerminalSize(Stream stream, int* columns, int* rows);
+
 // Writes all of bytes to the output or error stream, going on after interruptions;
 // false when the stream is closed or fails (nothing is reported; a closed pipe does
 // not end the process while a terminal session holds it, see Terminal.h).

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -115,9 +114,7 @@ Terminal::Terminal(Stream output, bool readsKeys) : output_(output), readsKeys_(
   UseUserLocale();
   outputIsTerminal_ = IsTerminal(output);
   inputIsTerminal_ = IsTerminal(Stream::kInput);
-  const char* term = std::getenv("TERM");
-  canRedraw_ =
-      outputIsTerminal_ && term != nullptr && term[0] != '\0' && std::strcmp(term, "dumb") != 0;
+  canRedraw_ = platform::term::CanRedraw(output);
 
   if (pipe(gWake) == 0) {
     for (int fd : gWake) {
@@ -161,19 +158,17 @@ Terminal::~Terminal() {
 }
 
 int Terminal::Columns() const {
-  if (!outputIsTerminal_) return 0;
-  winsize size{};
-  const int fd = output_ == Stream::kError ? STDERR_FILENO : STDOUT_FILENO;
-  if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return 80;
-  return size.ws_col;
+  int columns = 0;
+  int rows = 0;
+  TerminalSize(output_, &columns, &rows);
+  return columns;
 }
 
 int Terminal::Rows() const {
-  if (!outputIsTerminal_) return 0;
-  winsize size{};
-  const int fd = output_ == Stream::kError ? STDERR_FILENO : STDOUT_FILENO;
-  if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0) return 24;
-  return size.ws_row;
+  int columns = 0;
+  int rows = 0;
+  TerminalSize(output_, &columns, &rows);
+  return rows;
 }
 
 void Terminal::Write(std::u16string_view text) {

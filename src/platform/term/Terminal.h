@@ -41,13 +41,12 @@ class Terminal {
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
+  Stream Output() const { return output_; }
   bool OutputIsTerminal() const { return outputIsTerminal_; }
   bool InputIsTerminal() const { return inputIsTerminal_; }
-  // The output is a terminal that understands control sequences (TERM is set and is
-  // not "dumb"): lines can be redrawn in place and text set in bold.
+  // CanRedraw(Output()) when the session began (StandardStreams.h).
   bool CanRedraw() const { return canRedraw_; }
-  // The terminal's size now, in character cells; 0 when the output is not a terminal,
-  // 80 by 24 for a terminal that does not tell.
+  // TerminalSize(Output()) now (StandardStreams.h).
   int Columns() const;
   int Rows() const;
 
