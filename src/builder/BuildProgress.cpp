@@ -1,6 +1,8 @@
 #include "builder/BuildProgress.h"
 
 #include "builder/HostText.h"
+#include "platform/term/LocaleText.h"
+#include "platform/text/TextEncoding.h"
 
 namespace {
 
@@ -8,8 +10,9 @@ using Clock = std::chrono::steady_clock;
 
 // A live line is redrawn at most this often, however fast blocks come.
 constexpr auto kRedraw = std::chrono::milliseconds(100);
-// Names are cut from the left to keep the line within an ordinary terminal's width.
-constexpr size_t kNameRoom = 30;
+// Names are cut from the left to this many columns at most, and to what the terminal
+// has room for after the figures.
+constexpr int kNameRoom = 30;
 
 std::string Duration(double seconds) {
   long whole = static_cast<long>(seconds + 0.5);
@@ -22,10 +25,25 @@ std::string Duration(double seconds) {
   return text;
 }
 
+// A host name as the terminal shows it: its control characters escaped, and a byte that
+// is not part of UTF-8 text as the replacement character.
+std::u16string ShownText(const std::string& name) {
+  const std::string line = OneLine(name);
+  std::u16string text;
+  if (platform::text::DecodeUtf8(line, &text)) return text;
+  text.clear();
+  for (unsigned char byte : line) text += byte < 0x80 ? char16_t(byte) : u'\uFFFD';
+  return text;
+}
+
 }  // namespace
 
-BuildProgress::BuildProgress(FILE* out, bool live, int totalFiles, uint64_t totalBytes)
-    : out_(out), live_(live), totalFiles_(totalFiles), totalBytes_(totalBytes) {}
+BuildProgress::BuildProgress(FILE* out, int totalFiles, uint64_t totalBytes)
+    : out_(out),
+      line_(platform::term::Stream::kError),
+      live_(out == stderr && line_.Live()),
+      totalFiles_(totalFiles),
+      totalBytes_(totalBytes) {}
 
 std::string BuildProgress::Size(uint64_t bytes) {
   const char* units[] = {"B", "KB", "MB", "GB", "TB"};
@@ -72,21 +90,17 @@ void BuildProgress::Draw(const std::string& shown) {
   if (speed > 0 && done <= totalBytes_) {
     left = Duration(static_cast<double>(totalBytes_ - done) / speed);
   }
-  std::string name = OneLine(shown);
-  if (name.size() > kNameRoom) name = "..." + name.substr(name.size() - kNameRoom + 3);
-  fprintf(out_, "\r[%d/%d files] %s of %s, %s/s, %s left  %s\x1b[K", files_, totalFiles_,
-          Size(done).c_str(), Size(totalBytes_).c_str(), Size(static_cast<uint64_t>(speed)).c_str(),
-          left.c_str(), name.c_str());
-  fflush(out_);
-  drawn_ = true;
+  char figures[160];
+  snprintf(figures, sizeof figures, "[%d/%d files] %s of %s, %s/s, %s left  ", files_, totalFiles_,
+           Size(done).c_str(), Size(totalBytes_).c_str(),
+           Size(static_cast<uint64_t>(speed)).c_str(), left.c_str());
+  std::u16string text = platform::text::DecodeMacRoman(figures);  // ASCII
+  const int nameRoom = std::min(kNameRoom, line_.Room() - platform::term::DisplayWidth(text));
+  line_.Draw(text + platform::term::FitEndToWidth(ShownText(shown), nameRoom));
 }
 
 void BuildProgress::Finish() {
   if (out_ == nullptr || !live_) return;
   std::lock_guard<std::mutex> guard(lock_);
-  if (drawn_) {
-    fputc('\n', out_);
-    fflush(out_);
-  }
-  drawn_ = false;
+  line_.End();
 }

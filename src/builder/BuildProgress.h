@@ -1,6 +1,9 @@
-// The progress of packing as its author sees it: on a terminal one live line (files and
-// bytes done of the total, speed, time left) redrawn in place; anywhere else one line per
-// file, flushed as it is written. Safe to call from every packing thread. Not copyable.
+// The progress of packing as its author sees it: on a terminal that can redraw, one live
+// line (files and bytes done of the total, speed, time left, the last file's name)
+// redrawn in place within the terminal's width; anywhere else (a pipe, a file, a
+// terminal whose TERM is "dumb") one plain line per file, flushed as it is written.
+// Names are shown with their control characters escaped. Safe to call from every
+// packing thread. Not copyable.
 #pragma once
 
 #include <atomic>
@@ -10,9 +13,13 @@
 #include <mutex>
 #include <string>
 
+#include "platform/term/LiveLine.h"
+
 class BuildProgress {
  public:
-  BuildProgress(FILE* out, bool live, int totalFiles, uint64_t totalBytes);
+  // Progress written to out; it is live only when out is the standard error stream and
+  // that stream is a terminal that can redraw.
+  BuildProgress(FILE* out, int totalFiles, uint64_t totalBytes);
   BuildProgress(const BuildProgress&) = delete;
   BuildProgress& operator=(const BuildProgress&) = delete;
 
@@ -30,13 +37,13 @@ class BuildProgress {
   void Draw(const std::string& shown);
 
   FILE* out_;
+  platform::term::LiveLine line_;
   bool live_;
   int totalFiles_;
   uint64_t totalBytes_;
   std::atomic<uint64_t> bytes_{0};
   std::mutex lock_;
   int files_ = 0;
-  bool drawn_ = false;
   std::string lastShown_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point lastDraw_{};

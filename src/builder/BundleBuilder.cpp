@@ -16,10 +16,10 @@
 #include "builder/HostText.h"
 #include "builder/InfoPlist.h"
 #include "builder/Keywords.h"
+#include "files/CopyObject.h"
 #include "files/FileError.h"
 #include "files/FolderListing.h"
 #include "files/Folders.h"
-#include "files/CopyObject.h"
 #include "files/ForkFile.h"
 #include "files/HostAttributes.h"
 #include "files/TreeCommit.h"
@@ -32,7 +32,6 @@
 #include "package/PageSteps.h"
 #include "platform/system/Interrupts.h"
 #include "platform/system/Processes.h"
-#include "platform/system/Terminal.h"
 #include "platform/text/GlobMatch.h"
 #include "strings/DocumentText.h"
 #include "strings/ShippedStrings.h"
@@ -234,9 +233,7 @@ bool BundleBuilder::MakeStaging() {
 void BundleBuilder::StartProgress() {
   if (progressOut_ == nullptr || request_.quiet) return;
   std::lock_guard<std::mutex> lock(progressLock_);
-  progress_ = std::make_unique<BuildProgress>(
-      progressOut_, platform::system::StandardErrorIsTerminal() && progressOut_ == stderr,
-      fileCount_, totalBytes_);
+  progress_ = std::make_unique<BuildProgress>(progressOut_, fileCount_, totalBytes_);
   progress_->AddBytes(bytesEarly_);
   for (const InstallFile* file : packedEarly_) progress_->FileDone(Shown(file->SourcePath()));
   packedEarly_.clear();

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "BuilderTestSupport.h"
+#include "platform/term/LocaleText.h"
+#include "platform/text/TextEncoding.h"
 
 namespace {
 
@@ -412,21 +414,59 @@ TEST_F(TreeAndTrust, TheInstallerRefusesWhatDiffersFromTheManifest) {
   EXPECT_EQ(ReadFile(Apps("c.txt")), "also good");
 }
 
-TEST_F(TreeAndTrust, OnATerminalProgressIsOneLiveLine) {
+TEST_F(TreeAndTrust, OnATerminalProgressIsOneLiveLineWithinItsWidth) {
+  // A long name of characters of two and three bytes, which a cut by bytes would split.
+  std::string name;
+  for (int i = 0; i < 8; ++i) name += "\xC3\xA9\xE2\x82\xAC\xE2\x88\x91";  // e-acute, euro, sum
+  name += ".txt";
   WriteFile(src_ + "/T/a.txt", std::string(300000, 'a'));
-  WriteFile(src_ + "/T/b.txt", "b");
-  std::string command = buildertest::Quote(MKINSTALLER_PATH) + " --silent -o " +
-                        buildertest::Quote(work_ + "/P.app") + " " +
-                        buildertest::Quote(src_ + "/T");
-  // script gives the program a pseudo-terminal for its standard streams.
-  RunResult run = buildertest::Run({"script", "-qec", command, "/dev/null"}, work_, Env());
-  ASSERT_EQ(run.status, 0) << run.out << run.err;
-  EXPECT_TRUE(Contains(run.out, "\r[2/2 files] ")) << run.out;
-  EXPECT_TRUE(Contains(run.out, "300.0 KB of 300.0 KB")) << run.out;
-  EXPECT_TRUE(Contains(run.out, "/s, ")) << run.out;
-  EXPECT_TRUE(Contains(run.out, " left")) << run.out;
-  EXPECT_FALSE(Contains(run.out, "[1/2] ")) << "no line per file on a terminal: " << run.out;
-  EXPECT_TRUE(Contains(run.out, "built ")) << run.out;
+  WriteFile(src_ + "/T/" + name, "b");
+  setenv("LC_ALL", "C.UTF-8", 1);
+  platform::term::UseUserLocale();
+  struct Case {
+    const char* term;
+    int columns;  // 0: what the terminal says by default
+    bool live;
+  } cases[] = {{"xterm", 0, true}, {"xterm", 40, true}, {"xterm", 12, true}, {"dumb", 40, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + " " + std::to_string(c.columns));
+    std::string command =
+        (c.columns > 0 ? "stty cols " + std::to_string(c.columns) + "; " : "") + "TERM=" + c.term +
+        " LC_ALL=C.UTF-8 exec " + buildertest::Quote(MKINSTALLER_PATH) + " --silent -f -o " +
+        buildertest::Quote(work_ + "/P.app") + " " + buildertest::Quote(src_ + "/T");
+    // script gives the program a pseudo-terminal for its standard streams.
+    RunResult run = buildertest::Run({"script", "-qec", command, "/dev/null"}, work_, Env());
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(Contains(run.out, "built ")) << run.out;
+    std::u16string text;
+    EXPECT_TRUE(platform::text::DecodeUtf8(run.out, &text)) << "a character was cut: " << run.out;
+    if (!c.live) {
+      EXPECT_FALSE(Contains(run.out, "\x1b")) << run.out;
+      EXPECT_FALSE(Contains(run.out, "\r[")) << run.out;
+      EXPECT_TRUE(Contains(run.out, "[1/2] ")) << "a plain line per file: " << run.out;
+      continue;
+    }
+    EXPECT_FALSE(Contains(run.out, "[1/2] ")) << "no line per file on a terminal: " << run.out;
+    if (c.columns == 0) {
+      EXPECT_TRUE(Contains(run.out, "\r[2/2 files] 300.0 KB of 300.0 KB, ")) << run.out;
+      EXPECT_TRUE(Contains(run.out, "/s, ")) << run.out;
+      EXPECT_TRUE(Contains(run.out, " left  ...")) << "the name cut from its start: " << run.out;
+      continue;
+    }
+    // Every redrawn line, from its carriage return to the erasing sequence, stays within
+    // the terminal's width less its last column.
+    int drawn = 0;
+    for (size_t start = text.find(u'\r'); start != std::u16string::npos;
+         start = text.find(u'\r', start + 1)) {
+      const size_t end = text.find(u"\x1b[K", start);
+      if (end == std::u16string::npos) continue;
+      const std::u16string line = text.substr(start + 1, end - start - 1);
+      EXPECT_LE(platform::term::DisplayWidth(line), c.columns - 1)
+          << platform::text::EncodeUtf8(line);
+      ++drawn;
+    }
+    EXPECT_GT(drawn, 0) << run.out;
+  }
 }
 
 TEST_F(TreeAndTrust, WorkFoldersOfKilledBuildsAreRemovedByTheNextBuild) {
