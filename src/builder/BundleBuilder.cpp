@@ -809,6 +809,11 @@ bool BundleBuilder::FillMacOSFolder(const HostPath& macosFolder, int /*buildKind
                           request_.silent == 0, &error)) {
     return Fail(error);
   }
+  // Whatever the Installer, its module and their libraries were built with, no bundle
+  // goes out that loads code from the folder it is started in.
+  std::vector<std::string> unsafe;
+  VerifyRunPaths(macosFolder.Parent().Parent(), &unsafe);
+  if (!unsafe.empty()) return Fail(request_.outputShown + ": refused: " + unsafe.front());
   return true;
 }
 

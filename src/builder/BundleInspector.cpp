@@ -290,6 +290,7 @@ bool VerifyBundle(const HostPath& bundle, const HostPath& publicKeyFile, VerifyR
   HostPath resources = Join(contents, "Resources");
   CheckSeal(contents, publicKeyFile, &report->sealed, &report->problems);
   CheckStringsTables(resources, &report->problems);
+  VerifyRunPaths(bundle, &report->problems);
 
   std::string plistText;
   std::string executable;

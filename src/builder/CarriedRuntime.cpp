@@ -2,11 +2,12 @@
 
 #include <cstdio>
 #include <set>
+#include <string_view>
 
 #include "builder/Baseline.h"
 #include "builder/ElfNeeds.h"
-#include "files/FolderListing.h"
 #include "files/CopyObject.h"
+#include "files/FolderListing.h"
 #include "files/WholeFile.h"
 
 namespace {
@@ -63,6 +64,44 @@ std::vector<CarriedFile> CarriedFiles(const HostPath& contents) {
   return files;
 }
 
+// Why one entry of a run path would let the loader look outside the bundle, or empty.
+// folder is the object's folder, from Contents on ("MacOS", "PlugIns/platforms").
+std::string RunPathFault(std::string_view entry, const std::string& folder) {
+  if (entry.empty()) return "an empty entry, which is the working folder";
+  if (entry[0] == '/') return "an absolute entry, outside the bundle wherever it is moved";
+  std::string_view rest;
+  for (std::string_view origin : {"$ORIGIN", "${ORIGIN}"}) {
+    if (entry.substr(0, origin.size()) == origin &&
+        (entry.size() == origin.size() || entry[origin.size()] == '/')) {
+      rest = entry.substr(origin.size());
+      break;
+    }
+  }
+  if (rest.data() == nullptr) return "an entry relative to the working folder";
+  // Folders of the bundle, from its own folder down to the object's.
+  int depth = 2;  // Contents, and the object's first folder
+  for (char c : folder) depth += c == '/' ? 1 : 0;
+  while (!rest.empty()) {
+    size_t end = rest.find('/', 1);
+    std::string_view part = rest.substr(1, end == std::string_view::npos ? end : end - 1);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end);
+    if (part == "..") {
+      if (--depth < 0) return "an entry that leads out of the bundle";
+    } else if (!part.empty() && part != ".") {
+      ++depth;
+    }
+  }
+  return std::string();
+}
+
+// Every program and library below MacOS, Frameworks and PlugIns of contents.
+std::vector<CarriedFile> CarriedObjects(const HostPath& contents) {
+  std::vector<CarriedFile> files;
+  CollectFiles(Join(contents, "MacOS"), "MacOS", &files);
+  for (const CarriedFile& file : CarriedFiles(contents)) files.push_back(file);
+  return files;
+}
+
 std::string Megabytes(unsigned long long bytes) {
   char text[32];
   snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1024.0 * 1024.0));
@@ -99,10 +138,7 @@ bool CopyCarriedRuntime(const HostPath& runtime, const HostPath& contents, bool 
 }
 
 std::string ListCarried(const HostPath& bundle) {
-  HostPath contents = Join(bundle, "Contents");
-  std::vector<CarriedFile> files;
-  CollectFiles(Join(contents, "MacOS"), "MacOS", &files);
-  for (const CarriedFile& file : CarriedFiles(contents)) files.push_back(file);
+  std::vector<CarriedFile> files = CarriedObjects(Join(bundle, "Contents"));
   unsigned long long total = 0;
   std::string lines;
   for (const CarriedFile& file : files) {
@@ -112,6 +148,31 @@ std::string ListCarried(const HostPath& bundle) {
   }
   return "carried programs and libraries: " + std::to_string(files.size()) + " files, " +
          std::to_string(total) + " bytes (" + Megabytes(total) + ")\n" + lines;
+}
+
+void VerifyRunPaths(const HostPath& bundle, std::vector<std::string>* problems) {
+  for (const CarriedFile& object : CarriedObjects(Join(bundle, "Contents"))) {
+    std::vector<std::string> needed;
+    std::vector<std::string> runPaths;
+    if (!ReadNeededLibraries(object.path, &needed, &runPaths)) continue;
+    const std::string folder = object.shown.substr(0, object.shown.rfind('/'));
+    for (const std::string& runPath : runPaths) {
+      std::string_view rest = runPath;
+      std::string fault;
+      while (fault.empty()) {
+        const size_t colon = rest.find(':');
+        fault = RunPathFault(rest.substr(0, colon), folder);
+        if (colon == std::string_view::npos) break;
+        rest.remove_prefix(colon + 1);
+      }
+      if (!fault.empty()) {
+        problems->push_back("Contents/" + object.shown + " has the run path \"" + runPath +
+                            "\", with " + fault +
+                            ": it could load libraries from outside the bundle");
+        break;
+      }
+    }
+  }
 }
 
 void VerifyCarried(const HostPath& bundle, bool windows, std::vector<std::string>* problems) {

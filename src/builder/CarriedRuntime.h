@@ -32,6 +32,13 @@ bool CopyCarriedRuntime(const HostPath& runtime, const HostPath& contents, bool 
 // and Contents/PlugIns with its size, after a line with their count and total size.
 std::string ListCarried(const HostPath& bundle);
 
+// Adds to problems, one line each, every program or library of the bundle (below
+// Contents/MacOS, Contents/Frameworks and Contents/PlugIns) whose run path would let
+// the loader look outside the bundle: an empty entry or one relative to the working
+// folder (either is the folder the Installer is started in), an absolute one (outside
+// the bundle wherever it is moved), or one from $ORIGIN that climbs out of it.
+void VerifyRunPaths(const HostPath& bundle, std::vector<std::string>* problems);
+
 // Adds to problems, one line each, every library that the bundle's executables, its
 // window module (with windows) and its carried libraries and plugins need and that is
 // neither carried in Contents/Frameworks nor in the baseline of such a run.

@@ -15,8 +15,10 @@ struct ElfCloser {
 
 }  // namespace
 
-bool ReadNeededLibraries(const HostPath& path, std::vector<std::string>* needed) {
+bool ReadNeededLibraries(const HostPath& path, std::vector<std::string>* needed,
+                         std::vector<std::string>* runPaths) {
   needed->clear();
+  if (runPaths != nullptr) runPaths->clear();
   std::string image;
   if (!ReadWholeFile(path, &image) || image.compare(0, 4, "\177ELF") != 0) return false;
   if (elf_version(EV_CURRENT) == EV_NONE) return false;
@@ -35,10 +37,11 @@ bool ReadNeededLibraries(const HostPath& path, std::vector<std::string>* needed)
       GElf_Dyn entry;
       if (gelf_getdyn(data, static_cast<int>(i), &entry) == nullptr) return false;
       if (entry.d_tag == DT_NULL) break;
-      if (entry.d_tag != DT_NEEDED) continue;
+      const bool isRunPath = entry.d_tag == DT_RPATH || entry.d_tag == DT_RUNPATH;
+      if (entry.d_tag != DT_NEEDED && !(isRunPath && runPaths != nullptr)) continue;
       const char* name = elf_strptr(elf.get(), header.sh_link, entry.d_un.d_val);
       if (name == nullptr) return false;
-      needed->emplace_back(name);
+      (isRunPath ? runPaths : needed)->emplace_back(name);
     }
   }
   return dynamic;

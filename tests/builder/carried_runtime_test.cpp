@@ -166,3 +166,74 @@ TEST_F(CarriedRuntime, AnUnusableDisplayEndsTheRunWithOneLineAndStatusZero) {
 }
 
 }  // namespace
+
+// No bundle goes out that could load code from outside it: run paths of the Installer
+// and of a carried library, as RPATH and as RUNPATH, are refused at the build (one line,
+// status 2, no bundle) and found by --verify in a bundle changed afterwards.
+TEST_F(CarriedRuntime, RunPathsThatLookOutsideTheBundleAreRefused) {
+  const std::string source = work_ + "/main.c";
+  WriteFile(source, "int main(void) { return 0; }\n");
+  // An ELF object of the given kind built with that run path at path.
+  auto compile = [&](const std::string& path, const std::string& runPath, bool library,
+                     bool runPathTag) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::vector<std::string> args = {
+        "cc",
+        "-o",
+        path,
+        source,
+        "-Wl,-rpath," + runPath,
+        runPathTag ? "-Wl,--enable-new-dtags" : "-Wl,--disable-new-dtags"};
+    if (library) args.insert(args.begin() + 1, {"-shared", "-fPIC"});
+    RunResult made = buildertest::Run(args, work_);
+    ASSERT_EQ(made.status, 0) << made.err;
+  };
+  struct Case {
+    const char* runPath;
+    bool inLibrary;     // else in the Installer
+    bool runPathTag;    // DT_RUNPATH, else DT_RPATH
+    const char* fault;  // empty: built
+  } cases[] = {
+      {"$ORIGIN/../Frameworks", false, false, ""},
+      {"${ORIGIN}/../Frameworks:$ORIGIN:$ORIGIN/../..", false, true, ""},
+      {"$ORIGIN", true, true, ""},
+      {"$ORIGIN/../Frameworks:", false, false, "an empty entry"},
+      {":$ORIGIN", true, true, "an empty entry"},
+      {"lib", false, true, "relative to the working folder"},
+      {"$ORIGINAL", true, false, "relative to the working folder"},
+      {"/usr/lib/x86_64-linux-gnu", false, false, "an absolute entry"},
+      {"$ORIGIN/../../..", false, false, "leads out of the bundle"},
+      {"$ORIGIN/../../../elsewhere", true, true, "leads out of the bundle"},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.runPath);
+    const std::string tool = work_ + "/tool" + std::to_string(++number);
+    compile(tool + "/Installer", c.inLibrary ? "$ORIGIN/../Frameworks" : c.runPath, false,
+            c.runPathTag);
+    compile(tool + "/runtime/all/Frameworks/libcarried.so.1", c.inLibrary ? c.runPath : "$ORIGIN",
+            true, c.runPathTag);
+    const std::string bundle = work_ + "/R" + std::to_string(number) + ".app";
+    RunResult made = Make(
+        {"-q", "--silent", "--installer", tool + "/Installer", "-o", bundle, work_ + "/hello.txt"});
+    if (*c.fault == '\0') {
+      EXPECT_EQ(made.status, 0) << made.err;
+      continue;
+    }
+    EXPECT_EQ(made.status, 2);
+    ASSERT_EQ(Said(made.err).size(), 1u) << made.err;
+    EXPECT_TRUE(Contains(made.err, c.fault)) << made.err;
+    EXPECT_TRUE(Contains(
+        made.err, c.inLibrary ? "Contents/Frameworks/libcarried.so.1" : "Contents/MacOS/Installer"))
+        << made.err;
+    EXPECT_FALSE(fs::exists(bundle));
+  }
+
+  compile(Frameworks(silent_) + "libisal.so.2", "$ORIGIN/../Frameworks:", true, true);
+  RunResult verified = buildertest::Run({MKINSTALLER_PATH, "--verify", silent_}, work_);
+  EXPECT_EQ(verified.status, 1);
+  EXPECT_TRUE(Contains(verified.err,
+                       "Contents/Frameworks/libisal.so.2 has the run path "
+                       "\"$ORIGIN/../Frameworks:\", with an empty entry"))
+      << verified.err;
+}
