@@ -2,7 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +17,7 @@
 #include "platform/fs/AppleDouble.h"
 #include "platform/fs/InvokingUser.h"
 #include "platform/fs/PathConversion.h"
+#include "platform/fs/RemoveTree.h"
 #include "platform/fs/StatusFromErrno.h"
 #include "platform/fs/detail/Descriptor.h"
 #include "platform/fs/detail/FreshFolders.h"
@@ -28,15 +29,35 @@ constexpr std::string_view kPrefix = kTemporaryPrefix;
 constexpr std::string_view kPendingMark = "-s";
 constexpr int kNameAttempts = 1000;
 
+// A folder this process makes temporary objects in, while it has any there: it holds
+// the folder's lock shared for that time (see HoldFolder).
+struct HeldFolder {
+  int fd = -1;  // the folder, locked shared; -1 when it could not be locked
+  int objects = 0;
+};
+
 struct Registry {
   std::mutex lock;
   std::unordered_set<std::string> cleaned;
   std::vector<std::string> underConstruction;
+  std::unordered_map<std::string, HeldFolder> held;          // by folder
+  std::unordered_map<std::string, std::string> temporaries;  // temporary -> its folder
 };
 
 Registry& State() {
   static auto* registry = new Registry;
   return *registry;
+}
+
+// IsUnderConstruction with the registry locked.
+bool BuiltBelow(const Registry& r, const std::string& folder) {
+  for (const std::string& root : r.underConstruction) {
+    if (folder.size() >= root.size() && folder.compare(0, root.size(), root) == 0 &&
+        (folder.size() == root.size() || folder[root.size()] == '/')) {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::atomic<uint64_t> nameCounter{0};
@@ -59,42 +80,12 @@ OSErr CheckFolderWritable(const std::string& folder) {
   return IsLockedMode(st.st_mode) ? fLckdErr : noErr;
 }
 
-// Removes the entry name in the folder dirFd with everything in it, never following a
-// link. The host error number of the first failure, 0 when it is gone.
-int RemoveAt(int dirFd, const char* name) {
-  struct stat st;
-  if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : errno;
-  if (!S_ISDIR(st.st_mode)) return unlinkat(dirFd, name, 0) == 0 || errno == ENOENT ? 0 : errno;
-  int fd = openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return errno;
-  // Root may remove what it cannot read; anyone else needs to list and change it.
-  if ((st.st_mode & 0700) != 0700) fchmod(fd, st.st_mode | 0700);
-  DIR* dir = fdopendir(fd);
-  if (dir == nullptr) {
-    int error = errno;
-    close(fd);
-    return error;
-  }
-  std::vector<std::string> names;
-  while (struct dirent* entry = readdir(dir)) {
-    std::string_view n = entry->d_name;
-    if (n != "." && n != "..") names.emplace_back(n);
-  }
-  int error = 0;
-  for (const std::string& n : names) {
-    if (int e = RemoveAt(dirfd(dir), n.c_str())) error = error != 0 ? error : e;
-  }
-  closedir(dir);
-  if (error != 0) return error;
-  return unlinkat(dirFd, name, AT_REMOVEDIR) == 0 || errno == ENOENT ? 0 : errno;
-}
-
 int RemovePath(const std::string& path) {
   std::string folder = HostDirName(path);
   int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd < 0) return errno;
   std::string name(HostBaseName(path));
-  int error = RemoveAt(dirFd, name.c_str());
+  int error = RemoveTreeAt(dirFd, name.c_str());
   close(dirFd);
   return error;
 }
@@ -127,27 +118,6 @@ bool HoldsLocked(int dirFd, const char* name) {
   return locked;
 }
 
-void Unregister(const std::string& temp) {
-  Registry& r = State();
-  std::lock_guard<std::mutex> hold(r.lock);
-  auto& list = r.underConstruction;
-  for (auto it = list.begin(); it != list.end();) {
-    it = *it == temp ? list.erase(it) : std::next(it);
-  }
-}
-
-// The process ID a temporary name (or its sidecar's name) was made by; 0 when it has
-// none.
-pid_t OwnerOf(std::string_view name) {
-  if (IsSidecarName(name)) name.remove_prefix(2);
-  name.remove_prefix(kPrefix.size());
-  pid_t pid = 0;
-  auto result = std::from_chars(name.data(), name.data() + name.size(), pid);
-  return result.ec == std::errc() ? pid : 0;
-}
-
-bool IsRunning(pid_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
-
 struct Binding {
   uint64_t inode = 0;
   int64_t size = 0;
@@ -177,6 +147,159 @@ bool ParseBinding(std::string_view name, Binding* binding) {
   return read(&binding->inode, false) && read(&binding->size, false) && read(&binding->mtime, true);
 }
 
+// Completes or removes, in the open folder fd, the temporary objects and pending
+// sidecars that runs of this user left, when no run holds the folder's lock: each
+// entry must be this user's, and a pending sidecar completes only the change of an
+// object of this user that is still as the name binds it. One listing finds every
+// leftover's object; only where the listing's numbers are not the objects' own is
+// each entry looked at, once.
+void CleanLeftovers(int fd) {
+  int listing = dup(fd);
+  DIR* dir = listing < 0 ? nullptr : fdopendir(listing);
+  if (dir == nullptr) {
+    CloseDescriptor(listing);
+    return;
+  }
+  const uid_t self = geteuid();
+  auto ours = [&](const std::string& name, struct stat* st) {
+    return fstatat(fd, name.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0 && st->st_uid == self;
+  };
+  std::vector<std::string> leftovers;
+  std::unordered_map<uint64_t, std::string> byInode;
+  while (struct dirent* entry = readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (IsTemporaryName(name)) {
+      leftovers.emplace_back(name);
+    } else if (!IsSidecarName(name)) {
+      byInode.emplace(entry->d_ino, std::string(name));
+    }
+  }
+  closedir(dir);
+  bool looked = false;
+  auto find = [&](uint64_t inode, struct stat* st) -> const std::string* {
+    auto it = byInode.find(inode);
+    if (it != byInode.end() && ours(it->second, st) && st->st_ino == inode) return &it->second;
+    if (looked) return nullptr;
+    // Some file systems list other numbers than they report for the object.
+    looked = true;
+    std::unordered_map<uint64_t, std::string> reported;
+    for (auto& [listed, name] : byInode) {
+      struct stat entry;
+      if (fstatat(fd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0) {
+        reported.emplace(entry.st_ino, std::move(name));
+      }
+    }
+    byInode = std::move(reported);
+    it = byInode.find(inode);
+    if (it != byInode.end() && ours(it->second, st) && st->st_ino == inode) return &it->second;
+    return nullptr;
+  };
+  for (const std::string& name : leftovers) {
+    struct stat pendingStat;
+    if (!ours(name, &pendingStat)) continue;
+    Binding binding;
+    if (!IsSidecarName(name) && S_ISREG(pendingStat.st_mode) && ParseBinding(name, &binding)) {
+      // A change that was cut short between its two renames is completed.
+      struct stat st;
+      const std::string* owner = find(binding.inode, &st);
+      if (owner != nullptr && st.st_size == binding.size && MtimeOf(st) == binding.mtime) {
+        std::string sidecar = "._" + *owner;
+        if (pendingStat.st_size == 0) {
+          unlinkat(fd, sidecar.c_str(), 0);
+        } else if (renameat(fd, name.c_str(), fd, sidecar.c_str()) == 0) {
+          continue;
+        }
+      }
+    }
+    RemoveTreeAt(fd, name.c_str());
+  }
+}
+
+// Takes the folder's lock shared, without waiting long: someone else who holds it
+// whole (a run cleaning up, or anyone who can read the folder) only delays the lock,
+// never the installation.
+void LockShared(int fd) {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    if (flock(fd, LOCK_SH | LOCK_NB) == 0 || errno != EWOULDBLOCK) return;
+    usleep(2000);
+  }
+}
+
+// Before the first temporary object of this process in folder: the process holds the
+// folder's lock shared for as long as it has temporary objects there, and when nobody
+// else holds it (no other run is working in the folder), first completes or removes
+// what killed runs left there (RemoveLeftovers). Folders this process made itself
+// hold nobody's leftovers and need no lock. Called with the registry locked.
+void HoldFolder(Registry& r, const std::string& folder) {
+  HeldFolder& held = r.held[folder];
+  if (held.objects++ > 0 || IsFreshFolder(folder) || BuiltBelow(r, folder)) return;
+  held.fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (held.fd < 0) return;
+  if (r.cleaned.insert(folder).second && flock(held.fd, LOCK_EX | LOCK_NB) == 0) {
+    CleanLeftovers(held.fd);
+  }
+  // From whole to shared; another run may take it whole in between, when this process
+  // has nothing of its own in the folder yet.
+  LockShared(held.fd);
+}
+
+// After the last of them is committed or removed.
+void ReleaseFolder(Registry& r, const std::string& temp) {
+  auto it = r.temporaries.find(temp);
+  if (it == r.temporaries.end()) return;
+  auto held = r.held.find(it->second);
+  r.temporaries.erase(it);
+  if (held == r.held.end() || --held->second.objects > 0) return;
+  CloseDescriptor(held->second.fd);
+  r.held.erase(held);
+}
+
+// A temporary object is committed or removed: it is no longer under construction, and
+// its folder's lock goes with the last of them.
+void Forget(const std::string& temp) {
+  Registry& r = State();
+  std::lock_guard<std::mutex> hold(r.lock);
+  auto& list = r.underConstruction;
+  for (auto it = list.begin(); it != list.end();) {
+    it = *it == temp ? list.erase(it) : std::next(it);
+  }
+  ReleaseFolder(r, temp);
+}
+
+// Makes a temporary object in folder under a fresh name with make (the host error
+// number, 0 when made; EEXIST tries another name).
+template <typename Make>
+OSErr MakeTemporary(const std::string& folder, Make make, std::string* path) {
+  Registry& r = State();
+  std::unique_lock<std::mutex> hold(r.lock);
+  HoldFolder(r, folder);
+  hold.unlock();
+  OSErr status = CheckFolderWritable(folder);
+  for (int attempt = 0; status == noErr; ++attempt) {
+    if (attempt == kNameAttempts) {
+      status = ioErr;
+      break;
+    }
+    std::string candidate = HostJoin(folder, NewTemporaryName());
+    int error = make(candidate);
+    if (error == 0) {
+      hold.lock();
+      r.temporaries.emplace(candidate, folder);
+      *path = std::move(candidate);
+      return noErr;
+    }
+    if (error != EEXIST) status = StatusFromErrno(error);
+  }
+  hold.lock();
+  HeldFolder& held = r.held[folder];
+  if (--held.objects == 0) {
+    CloseDescriptor(held.fd);
+    r.held.erase(folder);
+  }
+  return status;
+}
+
 }  // namespace
 
 bool IsTemporaryName(std::string_view name) {
@@ -186,66 +309,49 @@ bool IsTemporaryName(std::string_view name) {
 
 OSErr CreateTemporaryFile(const std::string& folder, int* fd, std::string* path) {
   *fd = -1;
-  RemoveLeftovers(folder);
-  if (OSErr status = CheckFolderWritable(folder)) return status;
-  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    std::string candidate = HostJoin(folder, NewTemporaryName());
-    int made = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (made >= 0) {
-      GiveToInvokingUser(made, candidate);
-      *fd = made;
-      *path = std::move(candidate);
-      return noErr;
-    }
-    if (errno != EEXIST) return LastStatus();
-  }
-  return ioErr;
+  return MakeTemporary(
+      folder,
+      [fd](const std::string& candidate) {
+        *fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (*fd < 0) return errno;
+        GiveToInvokingUser(*fd, candidate);
+        return 0;
+      },
+      path);
 }
 
 OSErr CreateTemporaryFolder(const std::string& folder, std::string* path) {
-  RemoveLeftovers(folder);
-  if (OSErr status = CheckFolderWritable(folder)) return status;
-  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    std::string candidate = HostJoin(folder, NewTemporaryName());
-    if (mkdir(candidate.c_str(), 0777) == 0) {
-      GiveToInvokingUser(-1, candidate);
-      NoteFreshFolder(candidate);
-      Registry& r = State();
-      std::lock_guard<std::mutex> hold(r.lock);
-      r.underConstruction.push_back(candidate);
-      *path = std::move(candidate);
-      return noErr;
-    }
-    if (errno != EEXIST) return LastStatus();
-  }
-  return ioErr;
+  OSErr status = MakeTemporary(
+      folder,
+      [](const std::string& candidate) {
+        if (mkdir(candidate.c_str(), 0777) != 0) return errno;
+        GiveToInvokingUser(-1, candidate);
+        return 0;
+      },
+      path);
+  if (status != noErr) return status;
+  NoteFreshFolder(*path);
+  Registry& r = State();
+  std::lock_guard<std::mutex> hold(r.lock);
+  r.underConstruction.push_back(*path);
+  return noErr;
 }
 
 OSErr CreateTemporaryLink(const std::string& folder, const std::string& text, std::string* path) {
-  RemoveLeftovers(folder);
-  if (OSErr status = CheckFolderWritable(folder)) return status;
-  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    std::string candidate = HostJoin(folder, NewTemporaryName());
-    if (symlink(text.c_str(), candidate.c_str()) == 0) {
-      GiveToInvokingUser(-1, candidate);
-      *path = std::move(candidate);
-      return noErr;
-    }
-    if (errno != EEXIST) return LastStatus();
-  }
-  return ioErr;
+  return MakeTemporary(
+      folder,
+      [&text](const std::string& candidate) {
+        if (symlink(text.c_str(), candidate.c_str()) != 0) return errno;
+        GiveToInvokingUser(-1, candidate);
+        return 0;
+      },
+      path);
 }
 
 bool IsUnderConstruction(const std::string& folder) {
   Registry& r = State();
   std::lock_guard<std::mutex> hold(r.lock);
-  for (const std::string& root : r.underConstruction) {
-    if (folder.size() >= root.size() && folder.compare(0, root.size(), root) == 0 &&
-        (folder.size() == root.size() || folder[root.size()] == '/')) {
-      return true;
-    }
-  }
-  return false;
+  return BuiltBelow(r, folder);
 }
 
 OSErr CheckReplaceable(const std::string& target, bool wholeTree) {
@@ -345,11 +451,9 @@ OSErr CommitObject(const std::string& temp, const std::string& target, bool repl
       unlink(pending.c_str());
     }
   }
-  if (S_ISDIR(made.st_mode)) {
-    Unregister(temp);
-    NoteChangeAt(temp, true);
-  }
+  if (S_ISDIR(made.st_mode)) NoteChangeAt(temp, true);
   if (!oldAt.empty()) RemovePath(oldAt);
+  Forget(temp);
   return noErr;
 }
 
@@ -371,78 +475,24 @@ OSErr SwapIntoPlace(const std::string& made, const std::string& target, std::str
 }
 
 OSErr RemoveTemporary(const std::string& temp) {
-  Unregister(temp);
   int error = RemovePath(temp);
   std::string sidecar = SidecarPathOf(temp);
   if (!sidecar.empty() && unlink(sidecar.c_str()) != 0 && errno != ENOENT && error == 0) {
     error = errno;
   }
+  Forget(temp);
   return StatusFromErrno(error);
 }
 
 void RemoveLeftovers(const std::string& folder) {
   if (IsFreshFolder(folder) || IsUnderConstruction(folder)) return;
-  {
-    Registry& r = State();
-    std::lock_guard<std::mutex> hold(r.lock);
-    if (!r.cleaned.insert(folder).second) return;
-  }
-  int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd < 0) return;
-  DIR* dir = fdopendir(dirFd);
-  if (dir == nullptr) {
-    close(dirFd);
-    return;
-  }
-  std::vector<std::string> leftovers;
-  std::unordered_map<uint64_t, std::string> byInode;
-  while (struct dirent* entry = readdir(dir)) {
-    std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    if (IsTemporaryName(name)) {
-      pid_t owner = OwnerOf(name);
-      if (owner != getpid() && !IsRunning(owner)) leftovers.emplace_back(name);
-    } else if (!IsSidecarName(name)) {
-      byInode.emplace(entry->d_ino, std::string(name));
-    }
-  }
-  int fd = dirfd(dir);
-  for (const std::string& name : leftovers) {
-    Binding binding;
-    if (!IsSidecarName(name) && ParseBinding(name, &binding)) {
-      // A change that was cut short between its two renames is completed.
-      auto bound = [&](const std::string& candidate, struct stat* st) {
-        return fstatat(fd, candidate.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0 &&
-               st->st_ino == binding.inode;
-      };
-      struct stat st;
-      const std::string* owner = nullptr;
-      auto it = byInode.find(binding.inode);
-      if (it != byInode.end() && bound(it->second, &st)) {
-        owner = &it->second;
-      } else {
-        // Some file systems list other numbers than they report for the object.
-        for (const auto& entry : byInode) {
-          if (bound(entry.second, &st)) {
-            owner = &entry.second;
-            break;
-          }
-        }
-      }
-      struct stat pendingStat;
-      if (owner != nullptr && st.st_size == binding.size && MtimeOf(st) == binding.mtime &&
-          fstatat(fd, name.c_str(), &pendingStat, AT_SYMLINK_NOFOLLOW) == 0) {
-        std::string sidecar = "._" + *owner;
-        if (pendingStat.st_size == 0) {
-          unlinkat(fd, sidecar.c_str(), 0);
-        } else if (renameat(fd, name.c_str(), fd, sidecar.c_str()) == 0) {
-          continue;
-        }
-      }
-    }
-    RemoveAt(fd, name.c_str());
-  }
-  closedir(dir);
+  Registry& r = State();
+  std::lock_guard<std::mutex> hold(r.lock);
+  if (r.held.count(folder) != 0 || !r.cleaned.insert(folder).second) return;
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) CleanLeftovers(fd);
+  CloseDescriptor(fd);
 }
 
 }  // namespace platform::fs

@@ -10,9 +10,16 @@
 // sidecar waits under a temporary name that names the inode, size and modification time
 // of the object it belongs to ("...-s<inode>-<size>-<mtime>"; an empty one stands for
 // "no sidecar"). A process killed between the two renames leaves the new object with
-// that pending sidecar beside it, and the next run that writes into the folder
-// completes the change (RemoveLeftovers); every other leftover of a process that is no
-// longer running is removed then.
+// that pending sidecar beside it, and a later run that writes into the folder completes
+// the change (RemoveLeftovers), and removes the other leftovers of killed runs.
+//
+// Whether a run is still working in a folder is told by a lock, not by the process ID
+// in the names (which another process may have by then, in this or another PID
+// namespace): while a process has temporary objects in a folder it holds the folder's
+// lock (flock) shared; leftovers are looked at only by a run that gets it whole, so
+// when no other run is working there. Only this user's leftovers are ever completed or
+// removed, and a pending sidecar only completes the change of this user's object: what
+// others put into a shared folder under such names stays as it is.
 //
 // Host paths throughout (see HostPath.h).
 #pragma once
@@ -71,8 +78,8 @@ OSErr SwapIntoPlace(const std::string& made, const std::string& target, std::str
 OSErr RemoveTemporary(const std::string& temp);
 
 // Completes or removes what runs that were killed left in folder (see above): once per
-// folder and process, before the first temporary object is made there. Temporary
-// entries of processes that are still running are left alone.
+// folder and process, before the first temporary object is made there, when no other
+// run holds the folder's lock.
 void RemoveLeftovers(const std::string& folder);
 
 }  // namespace platform::fs

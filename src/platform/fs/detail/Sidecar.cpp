@@ -10,6 +10,8 @@
 
 #include "platform/fs/AppleDouble.h"
 #include "platform/fs/InvokingUser.h"
+#include "platform/fs/PathConversion.h"
+#include "platform/fs/Replacement.h"
 #include "platform/fs/StatusFromErrno.h"
 #include "platform/fs/detail/Descriptor.h"
 
@@ -55,7 +57,27 @@ OSErr Sidecar::OpenForUpdate(const std::string& objectPath) {
   Reset();
   path_ = SidecarPathOf(objectPath);
   if (path_.empty()) return paramErr;
-  fd_ = open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  if (IsTemporaryName(HostBaseName(objectPath))) {
+    // The sidecar of an object this process is making: a new file of this process, or
+    // the one it made before, never something someone else put under its name (another
+    // name of their file, which an update would write into).
+    fd_ = open(path_.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
+    if (fd_ < 0 && errno == EEXIST) {
+      fd_ = open(path_.c_str(), kFlags);
+      struct stat st;
+      InvokingUser user;
+      if (fd_ >= 0 &&
+          (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
+           (st.st_uid != geteuid() && !(FindInvokingUser(&user) && st.st_uid == user.uid)))) {
+        CloseFile();
+      }
+      if (fd_ < 0 && unlink(path_.c_str()) == 0)
+        fd_ = open(path_.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
+    }
+  } else {
+    fd_ = open(path_.c_str(), kFlags | O_CREAT, 0666);
+  }
   if (fd_ < 0) return StatusFromErrno(errno);
   GiveToInvokingUser(fd_, path_);
   OSErr status = ReadLayout(true);
