@@ -264,6 +264,10 @@ bool BundleBuilder::Run() {
   } unwatch;
   // The payloads are packed as the files are read, on the build's threads.
   if (!MakeStaging() || !Gather()) return false;
+  std::string desktopError;
+  if (!desktopStaging_.Stage(request_, Items(), Identifier(), &desktop, &desktopError)) {
+    return Fail(desktopError);
+  }
   ApplySettings();
   CollectWarnings();
   CheckTexts();
@@ -409,6 +413,11 @@ bool BundleBuilder::CheckResources() {
   }
   if (!request_.splash.empty() && !StartsWithPngSignature(request_.splash)) {
     return Fail("--splash " + Shown(request_.splash) + ": not a PNG picture");
+  }
+  std::string desktopError;
+  if (!desktopStaging_.Check(
+          request_, [this](const HostPath& path) { return Shown(path); }, &desktopError)) {
+    return Fail(desktopError);
   }
   std::set<std::string_view> names;
   for (const HostPath& folder : request_.languageFolders) {
@@ -746,6 +755,15 @@ bool BundleBuilder::StageResources() {
     });
     if (!replaced && !WriteShippedTable(shipped.language, shipped.bytes)) return false;
   }
+  if (!desktopStaging_.Files().empty() && !CreateFolder(Join(staging_, "desktop"))) {
+    return Fail(request_.outputShown + ": could not make Contents/Resources/desktop" + Cause());
+  }
+  for (const DesktopStaging::File& file : desktopStaging_.Files()) {
+    if (!WriteBytes(Join(staging_, file.resource.c_str()), file.bytes.data(), file.bytes.size())) {
+      return Fail(request_.outputShown + ": could not write Contents/Resources/" + file.resource +
+                  Cause());
+    }
+  }
   if (!request_.icon.empty() && !CopyFileBytes(request_.icon, Join(staging_, "installer.icns"))) {
     return Fail("--icon " + Shown(request_.icon) + ": could not be copied" + Cause());
   }
@@ -776,14 +794,22 @@ bool BundleBuilder::MakeBundleFolders(const HostPath& contentsFolder, int buildK
   return true;
 }
 
+std::string BundleBuilder::BundleName() const {
+  if (!request_.bundleName.empty()) return request_.bundleName;
+  std::string name(request_.output.Name());
+  name.resize(name.size() - request_.output.Extension().size() - 1);
+  return name;
+}
+
+std::string BundleBuilder::Identifier() const {
+  return request_.identifier.empty() ? MakeBundleIdentifier(BundleName()) : request_.identifier;
+}
+
 bool BundleBuilder::PrepareContentsA(const HostPath& contentsFolder) {
   BundleInfo info;
   info.executable = std::string(installer_.Name());
-  std::string bundleName(request_.output.Name());
-  bundleName.resize(bundleName.size() - request_.output.Extension().size() - 1);
-  info.name = request_.bundleName.empty() ? bundleName : request_.bundleName;
-  info.identifier =
-      request_.identifier.empty() ? MakeBundleIdentifier(info.name) : request_.identifier;
+  info.name = BundleName();
+  info.identifier = Identifier();
   info.developmentRegion = request_.region;
   if (!request_.icon.empty()) info.iconFile = "installer.icns";
   info.version = request_.bundleVersion;

@@ -16,6 +16,7 @@
 
 #include "builder/BuildProgress.h"
 #include "builder/CommandLine.h"
+#include "builder/DesktopStaging.h"
 #include "package/PackingPool.h"
 #include "package/InstallerPackage.h"
 
@@ -75,6 +76,9 @@ class BundleBuilder : public InstallerPackage {
   // Writes a shipped strings table into LANGUAGE.lproj of the staged resources.
   bool WriteShippedTable(std::string_view language, std::string_view table);
   std::string Shown(const HostPath& path) const;
+  // CFBundleName and CFBundleIdentifier, as the request gives them or they are made.
+  std::string BundleName() const;
+  std::string Identifier() const;
   // True (after failing the build) when an interrupt signal has come.
   bool Interrupted();
   static bool OnChunk(long bytes, void* context);
@@ -116,4 +120,5 @@ class BundleBuilder : public InstallerPackage {
   uint64_t bytesEarly_ = 0;
   // The folders CheckSource is inside, by volume and node.
   std::vector<std::pair<uint64_t, uint64_t>> openFolders_;
+  DesktopStaging desktopStaging_;
 };

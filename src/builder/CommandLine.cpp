@@ -10,6 +10,7 @@
 #include "builder/Keywords.h"
 #include "files/TargetChecks.h"
 #include "install/InstallItem.h"
+#include "package/DesktopParts.h"
 #include "strings/ShippedStrings.h"
 
 namespace {
@@ -274,6 +275,53 @@ class Parser {
     return true;
   }
 
+  // The application item an option of the desktop belongs to: the one open, or the
+  // default item of the last PATH before any --item.
+  bool ApplicationItem(const std::string& option) {
+    if (out_->build.items.empty()) {
+      return Fail(option + " must follow the application item (or PATH) it belongs to");
+    }
+    int location = out_->build.items.back().location;
+    return Check(location == InstallItem::kApplication,
+                 option + " belongs to an application item, not to an --item " +
+                     KeywordOf(LocationKeywords(), location));
+  }
+
+  bool AddDesktopEntry(const std::string& option, const std::string& value) {
+    HostPath entry;
+    if (!MakePath(value, &entry) || !ApplicationItem(option)) return false;
+    out_->build.items.back().desktopEntries.push_back(entry);
+    return true;
+  }
+
+  bool AddCommand(const std::string& option, const std::string& text) {
+    size_t equals = text.find('=');
+    CommandRequest command;
+    command.shown = text;
+    std::string name = text.substr(0, equals == std::string::npos ? 0 : equals);
+    std::string target = equals == std::string::npos ? std::string() : text.substr(equals + 1);
+    if (!Check(equals != std::string::npos && !name.empty() && !target.empty(),
+               option + " " + text + ": give NAME=PATH") ||
+        !Check(ToMacRoman(name, &command.name) && ToMacRoman(target, &command.target),
+               option + " " + text + ": the name cannot be written in Mac OS Roman") ||
+        !Check(IsCommandName(command.name),
+               option + " " + text +
+                   ": the name must be a plain name, without '/', not starting with '-' or '.'") ||
+        !Check(IsInsidePath(command.target),
+               option + " " + text +
+                   ": PATH must be relative to the item's folder, without '.' or '..'") ||
+        !ApplicationItem(option)) {
+      return false;
+    }
+    for (const ItemRequest& item : out_->build.items) {
+      for (const CommandRequest& other : item.commands) {
+        if (other.name == command.name) return Fail(option + " " + name + " is given twice");
+      }
+    }
+    out_->build.items.back().commands.push_back(command);
+    return true;
+  }
+
   static bool ValidIdentifier(const std::string& id) {
     if (id.empty()) return false;
     for (char c : id) {
@@ -310,6 +358,8 @@ constexpr const char kOutput[] = "Output:";
 constexpr const char kItems[] =
     "Items (each --item starts a top-level item; the PATHs after it are what it installs;\n"
     "PATHs before any --item each get an application item of their own):";
+constexpr const char kDesktop[] =
+    "On the desktop (for the application item they follow, of current_user or all_users):";
 constexpr const char kSources[] = "Sources:";
 constexpr const char kSettings[] = "Settings:";
 constexpr const char kResources[] = "Resources:";
@@ -353,6 +403,29 @@ const Option kOptions[] = {
      "startup and shutdown items NAME is the absolute path to\n"
      "install at, and every PATH of such an item needs one",
      [](Parser& p, const std::string&, const std::string& value) { return p.InstallAs(value); }},
+
+    {kDesktop, "", "--desktop-entry", "FILE",
+     "a desktop entry (checked as desktop validators do) for\n"
+     "the menus; relative paths in Exec, TryExec, Path and\n"
+     "Icon are inside the item's folder (repeatable)",
+     [](Parser& p, const std::string& option, const std::string& value) {
+       return p.AddDesktopEntry(option, value);
+     }},
+    {kDesktop, "", "--command", "NAME=PATH",
+     "a command NAME on the user's PATH that starts PATH, a\n"
+     "program inside the item's folder (repeatable)",
+     [](Parser& p, const std::string& option, const std::string& value) {
+       return p.AddCommand(option, value);
+     }},
+    {kDesktop, "", "--icon-png", "FILE.png",
+     "the desktop entry's icon: a square PNG, one per size\n"
+     "(repeatable)",
+     [](Parser& p, const std::string&, const std::string& value) {
+       HostPath picture;
+       bool ok = p.MakePath(value, &picture);
+       p.Build().iconPngs.push_back(picture);
+       return ok;
+     }},
 
     {kSources, "", "--exclude", "GLOB",
      "leave out what matches GLOB (repeatable): a pattern with\n"
@@ -607,6 +680,18 @@ bool Parser::FinishBuild() {
       return Fail("an --item " + KeywordOf(LocationKeywords(), item.location) +
                   " has no PATH after it");
     }
+    bool onDesktop = !item.desktopEntries.empty() || !item.commands.empty();
+    if (onDesktop && item.domain != InstallItem::kCurrentUser &&
+        item.domain != InstallItem::kAllUsers) {
+      return Fail(
+          "--desktop-entry and --command need an item of domain current_user or all_users, not " +
+          KeywordOf(DomainKeywords(), item.domain));
+    }
+  }
+  if (!build.iconPngs.empty() &&
+      std::none_of(build.items.begin(), build.items.end(),
+                   [](const ItemRequest& item) { return !item.desktopEntries.empty(); })) {
+    return Fail("--icon-png is the icon of a desktop entry: give --desktop-entry too");
   }
   return true;
 }

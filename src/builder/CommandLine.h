@@ -18,11 +18,22 @@ struct SourceRequest {
   std::string shown;       // as typed, for messages
 };
 
+// A command: a link called name, in the folder of commands, to target, a path inside
+// the item's folder (both Mac OS Roman).
+struct CommandRequest {
+  PathString name;
+  PathString target;
+  std::string shown;  // as typed, for messages
+};
+
 struct ItemRequest {
   int location = 1;  // application
   int domain = 2;    // current_user
   int replace = 1;   // always
   std::vector<SourceRequest> sources;
+  // Of an application item: desktop entries to check and install, and commands.
+  std::vector<HostPath> desktopEntries;
+  std::vector<CommandRequest> commands;
 };
 
 struct BuildRequest {
@@ -53,6 +64,7 @@ struct BuildRequest {
   HostPath license;
   HostPath splash;
   HostPath icon;
+  std::vector<HostPath> iconPngs;  // --icon-png: the desktop icon, one picture per size
   HostPath installer;  // empty: the Installer beside mkinstaller
   std::vector<HostPath> languageFolders;
   // The shipped translations of the installer's own texts to add (folder names such as

@@ -51,6 +51,7 @@ class StreamedDescription : public XmlStream::Handler {
   bool foundInstaller = false;
   PackageSettings settings;
   std::vector<std::unique_ptr<InstallItem>> items;
+  DesktopParts desktop;
 
   void StartElement(const XmlNode& element) override {
     Open open;
@@ -65,6 +66,8 @@ class StreamedDescription : public XmlStream::Handler {
         items.push_back(std::make_unique<InstallItem>());
         open.node = items.back().get();
         open.node->ReadAttributes(element);
+      } else {
+        ReadDesktopPart(element, &desktop);
       }
     } else if (!open_.empty() && open_.back().node != nullptr &&
                open_.back().level < InstallItem::kMaxTreeDepth) {
@@ -115,6 +118,7 @@ void InstallerPackage::Clear() {
   ResetPayloadNames();
   items_.clear();
   settings = PackageSettings();
+  desktop = DesktopParts();
 }
 
 bool InstallerPackage::Load() {
@@ -136,6 +140,7 @@ bool InstallerPackage::Load() {
       if (!streamed.foundInstaller) return false;
       settings = streamed.settings;
       items_ = std::move(streamed.items);
+      desktop = std::move(streamed.desktop);
       return true;
     }
   }
@@ -164,7 +169,11 @@ void InstallerPackage::ParseInstaller(XmlNode& installer) {
   int count = children.Count();
   for (int i = 0; i < count; ++i) {
     XmlNode child;
-    if (!children.GetChild(i, child) || !IsElementNamed(child, "install_item")) continue;
+    if (!children.GetChild(i, child)) continue;
+    if (!IsElementNamed(child, "install_item")) {
+      ReadDesktopPart(child, &desktop);
+      continue;
+    }
     auto item = std::make_unique<InstallItem>();
     item->Parse(child);
     items_.push_back(std::move(item));
@@ -251,6 +260,7 @@ bool InstallerPackage::WriteDescription(const HostPath& path) {
       .WriteSigned(settings.run_end_script)
       .WriteText("\" >\n");
   for (const auto& item : items_) item->WriteXml(writer);
+  WriteDesktopParts(writer, desktop);
   writer.WriteText("</installer>\n");
   return writer.Close();
 }

@@ -14,6 +14,7 @@
 #include "install/InstallContext.h"
 #include "install/InstallItem.h"
 #include "package/BuildSettings.h"
+#include "package/DesktopParts.h"
 #include "package/PackageSettings.h"
 
 class XmlNode;
@@ -123,6 +124,8 @@ class InstallerPackage {
   virtual bool FurtherHookB() { return true; }
 
   PackageSettings settings;
+  // Menu entries, icons and commands, put in place after the items (DesktopInstall.h).
+  DesktopParts desktop;
 
  protected:
   // The Resources folder the last WritePackage wrote into.

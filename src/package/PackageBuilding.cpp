@@ -188,5 +188,8 @@ bool InstallerPackage::CopyResources(const HostPath& resourcesFolder, int /*buil
   }
   HostPath icon = source.JoinMacRoman("installer.icns");
   if (PathExists(icon) && !CopyObject(icon, resourcesFolder)) return false;
+  // The files of the desktop parts (DesktopParts.h).
+  HostPath desktop = source.JoinMacRoman("desktop");
+  if (IsFolderPath(desktop) && !CopyObject(desktop, resourcesFolder)) return false;
   return true;
 }

@@ -211,6 +211,27 @@ TEST(CommandLine, EveryOptionTheHelpListsIsRead) {
   EXPECT_GT(listed, 30);
 }
 
+TEST(CommandLine, DesktopOptionsBelongToTheApplicationItemTheyFollow) {
+  CommandLine command = Parse({"-o",        "O.app",     "--icon-png",
+                               "i48.png",   "A",         "--desktop-entry",
+                               "a.desktop", "--item",    "application",
+                               "--domain",  "all_users", "B",
+                               "--command", "b=B/bin/b", "--desktop-entry=b.desktop",
+                               "--item",    "startup",   "--as",
+                               "/etc/b",    "c"});
+  const BuildRequest& build = command.build;
+  ASSERT_EQ(build.items.size(), 3u);
+  ASSERT_EQ(build.items[0].desktopEntries.size(), 1u);
+  EXPECT_EQ(build.items[0].desktopEntries[0].Bytes(), "/work/here/a.desktop");
+  EXPECT_TRUE(build.items[0].commands.empty());
+  ASSERT_EQ(build.items[1].commands.size(), 1u);
+  EXPECT_EQ(build.items[1].commands[0].name, "b");
+  EXPECT_EQ(build.items[1].commands[0].target, "B/bin/b");
+  EXPECT_EQ(build.items[1].desktopEntries.size(), 1u);
+  EXPECT_EQ(build.items[2].sources[0].installName, "/etc/b");
+  ASSERT_EQ(build.iconPngs.size(), 1u);
+}
+
 TEST(CommandLine, RefusalsNameTheProblem) {
   struct Case {
     std::vector<std::string> args;
@@ -257,6 +278,19 @@ TEST(CommandLine, RefusalsNameTheProblem) {
       {{"-o", "O.app", "--bundle-version", "1 2", "x"}, "--bundle-version needs a version"},
       {{"-o", "O.app", "--exclude", "", "x"}, "--exclude needs a pattern"},
       {{"--new-key", "k", "--verify", "B.app"}, "one of --list, --verify and --new-key"},
+      {{"-o", "O.app", "--desktop-entry", "e.desktop", "x"}, "must follow the application item"},
+      {{"-o", "O.app", "--item", "screensaver", "x", "--desktop-entry", "e.desktop"},
+       "belongs to an application item"},
+      {{"-o", "O.app", "--item", "application", "--domain", "system", "x", "--command", "a=x"},
+       "domain current_user or all_users"},
+      {{"-o", "O.app", "x", "--command", "a"}, "give NAME=PATH"},
+      {{"-o", "O.app", "x", "--command", "=x"}, "give NAME=PATH"},
+      {{"-o", "O.app", "x", "--command", "a/b=x"}, "a plain name"},
+      {{"-o", "O.app", "x", "--command", "-a=x"}, "a plain name"},
+      {{"-o", "O.app", "x", "--command", "a=/bin/sh"}, "relative to the item's folder"},
+      {{"-o", "O.app", "x", "--command", "a=x/../../y"}, "relative to the item's folder"},
+      {{"-o", "O.app", "x", "--command", "a=x", "y", "--command", "a=y"}, "a is given twice"},
+      {{"-o", "O.app", "x", "--icon-png", "i.png"}, "give --desktop-entry too"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);

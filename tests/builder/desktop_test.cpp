@@ -1,0 +1,137 @@
+// An application put on the desktop: mkinstaller stores its desktop entry, icons and
+// commands in the bundle after checking them, and refuses what the desktop could not
+// use.
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <string>
+#include <vector>
+
+#include "BuilderTestSupport.h"
+
+namespace {
+
+using buildertest::Contains;
+using buildertest::Lines;
+using buildertest::RunResult;
+using testenv::ReadFile;
+using testenv::WriteFile;
+namespace fs = std::filesystem;
+
+// A PNG picture of width x height pixels, as small as the format allows.
+std::string Png(uint32_t width, uint32_t height) {
+  auto chunk = [](const std::string& type, const std::string& data) {
+    std::string out;
+    buildertest::Put32(&out, static_cast<uint32_t>(data.size()));
+    std::string body = type + data;
+    out += body;
+    buildertest::Put32(&out, static_cast<uint32_t>(crc32(
+                                 0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
+    return out;
+  };
+  std::string header;
+  buildertest::Put32(&header, width);
+  buildertest::Put32(&header, height);
+  header += std::string("\x08\x02\x00\x00\x00", 5);
+  std::string raw;
+  for (uint32_t y = 0; y < height; ++y) raw += '\0' + std::string(3 * width, '\x40');
+  uLongf size = compressBound(raw.size());
+  std::string packed(size, '\0');
+  compress(reinterpret_cast<Bytef*>(packed.data()), &size,
+           reinterpret_cast<const Bytef*>(raw.data()), raw.size());
+  packed.resize(size);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", packed) +
+         chunk("IEND", "");
+}
+
+class Desktop : public buildertest::MkinstallerTest {
+ protected:
+  void SetUp() override {
+    MkinstallerTest::SetUp();
+    WriteFile(src_ + "/HelloApp/bin/hello", "#!/bin/sh\necho hello > \"$HOME/started\"\n");
+    fs::permissions(src_ + "/HelloApp/bin/hello", fs::perms::owner_exec, fs::perm_options::add);
+    WriteFile(src_ + "/HelloApp/README", "read me\n");
+    WriteFile(src_ + "/hello.desktop",
+              "[Desktop Entry]\nType=Application\nName=Hello\nExec=HelloApp/bin/hello %U\n"
+              "Icon=hello\nCategories=Utility;\n");
+    WriteFile(src_ + "/icon48.png", Png(48, 48));
+    WriteFile(src_ + "/icon16.png", Png(16, 16));
+  }
+
+  // mkinstaller's arguments for a silent bundle of HelloApp with everything on the
+  // desktop, and more arguments after them.
+  std::vector<std::string> HelloArgs(std::vector<std::string> more = {}) {
+    std::vector<std::string> args = {"-q",
+                                     "-o",
+                                     work_ + "/Hello.app",
+                                     "--silent",
+                                     "--identifier",
+                                     "org.example.Hello",
+                                     "--icon-png",
+                                     src_ + "/icon48.png",
+                                     "--icon-png",
+                                     src_ + "/icon16.png",
+                                     src_ + "/HelloApp",
+                                     "--desktop-entry",
+                                     src_ + "/hello.desktop",
+                                     "--command",
+                                     "hello=HelloApp/bin/hello"};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  }
+};
+
+TEST_F(Desktop, BundleCarriesTheEntryIconsAndCommand) {
+  RunResult made = Make(HelloArgs());
+  ASSERT_EQ(made.status, 0) << made.Describe();
+  std::string resources = work_ + "/Hello.app/Contents/Resources";
+  std::string description = ReadFile(resources + "/installer.dat");
+  EXPECT_TRUE(Contains(description,
+                       "<desktop_entry item=\"1\" resource=\"desktop/entry1.desktop\" "
+                       "name=\"org.example.Hello.desktop\" />"))
+      << description;
+  EXPECT_TRUE(Contains(description,
+                       "<desktop_icon size=\"48\" resource=\"desktop/48x48.png\" "
+                       "name=\"org.example.Hello\" />"));
+  EXPECT_TRUE(Contains(
+      description, "<desktop_command item=\"1\" name=\"hello\" target=\"HelloApp/bin/hello\" />"));
+  EXPECT_EQ(ReadFile(resources + "/desktop/entry1.desktop"), ReadFile(src_ + "/hello.desktop"));
+  EXPECT_EQ(ReadFile(resources + "/desktop/16x16.png"), Png(16, 16));
+  // The manifest covers them, as every file of the bundle.
+  RunResult verified = Make({"--verify", work_ + "/Hello.app"});
+  EXPECT_EQ(verified.status, 0) << verified.Describe();
+}
+
+TEST_F(Desktop, WhatTheDesktopCouldNotUseIsRefused) {
+  WriteFile(src_ + "/wide.png", Png(48, 32));
+  WriteFile(src_ + "/not.png", "GIF89a");
+  WriteFile(src_ + "/link.desktop", "[Desktop Entry]\nType=Link\nName=x\nURL=http://x.org\n");
+  WriteFile(src_ + "/HelloApp/bin/data", "not a program");
+  fs::permissions(src_ + "/HelloApp/bin/data", fs::perms::owner_read | fs::perms::owner_write,
+                  fs::perm_options::replace);
+  struct Case {
+    std::vector<std::string> more;
+    std::string reason;
+  } cases[] = {
+      {{"--icon-png", src_ + "/wide.png"}, "the picture is 48x32; an icon must be square"},
+      {{"--icon-png", src_ + "/not.png"}, "not.png: not a PNG picture"},
+      {{"--icon-png", src_ + "/icon48.png"}, "an icon of 48x48 is given twice"},
+      {{"--desktop-entry", src_ + "/link.desktop"},
+       "link.desktop: line 1: Type is Link: an application's entry needs Type=Application"},
+      {{"--desktop-entry", src_ + "/none.desktop"}, "none.desktop: not a file that can be read"},
+      {{"--command", "x=HelloApp/bin/nothing"}, "the item installs no file HelloApp/bin/nothing"},
+      {{"--command", "x=HelloApp/bin"}, "the item installs no file HelloApp/bin"},
+      {{"--command", "x=HelloApp/bin/data"}, "HelloApp/bin/data is not executable"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    RunResult made = Make(HelloArgs(c.more));
+    EXPECT_EQ(made.status, 2) << made.Describe();
+    ASSERT_EQ(Lines(made.err).size(), 1u) << made.err;
+    EXPECT_TRUE(Contains(made.err, c.reason)) << made.err;
+    EXPECT_FALSE(fs::exists(work_ + "/Hello.app"));
+  }
+}
+
+}  // namespace
