@@ -12,6 +12,13 @@ constexpr SInt16 kClassicDomain = -32762;
 constexpr OSType kApplicationsFolderType = FourCC("apps");
 constexpr OSType kDomainLibraryFolderType = FourCC("dlib");
 constexpr OSType kTemporaryFolderType = FourCC("temp");
+// The user's home folder (user domain only).
+constexpr OSType kCurrentUserFolderType = FourCC("cusr");
+// The desktop's registries (user and local domains; see platform/fs/SpecialFolders.h):
+// where desktop entries, the icon themes and commands belong, never made by a lookup.
+constexpr OSType kDesktopEntriesFolderType = FourCC("xapp");
+constexpr OSType kIconThemesFolderType = FourCC("xico");
+constexpr OSType kCommandsFolderType = FourCC("xbin");
 
 constexpr bool kCreateFolder = true;
 constexpr bool kDontCreateFolder = false;

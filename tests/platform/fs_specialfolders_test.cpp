@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "platform/fs/SpecialFolders.h"
 #include "support/TestEnv.h"
@@ -67,4 +68,38 @@ TEST(SpecialFolders, TemporaryFolderDefaultsToTmp) {
   std::string path;
   ASSERT_EQ(pfs::FindSpecialFolder(pfs::Domain::kUser, FourCC("temp"), false, &path), noErr);
   EXPECT_EQ(path, "/tmp");
+}
+
+TEST(SpecialFolders, TheDesktopsFoldersAreWhereTheyBelongAndNeverMade) {
+  testenv::IsolatedEnv env;
+  const std::string data = env.dir() / "data";
+  struct Case {
+    pfs::Domain domain;
+    OSType type;
+    std::optional<std::string> dataHome;
+    std::string path;  // empty: none in that domain
+  } cases[] = {
+      {pfs::Domain::kUser, FourCC("xapp"), std::nullopt, env.home() + "/.local/share/applications"},
+      {pfs::Domain::kUser, FourCC("xapp"), data, data + "/applications"},
+      // A relative XDG_DATA_HOME is to be ignored.
+      {pfs::Domain::kUser, FourCC("xico"), "rel", env.home() + "/.local/share/icons"},
+      {pfs::Domain::kUser, FourCC("xbin"), data, env.home() + "/.local/bin"},
+      {pfs::Domain::kLocal, FourCC("xapp"), data, env.root() + "/usr/local/share/applications"},
+      {pfs::Domain::kLocal, FourCC("xico"), std::nullopt, env.root() + "/usr/local/share/icons"},
+      {pfs::Domain::kLocal, FourCC("xbin"), std::nullopt, env.root() + "/usr/local/bin"},
+      {pfs::Domain::kUser, FourCC("cusr"), std::nullopt, env.home()},
+      {pfs::Domain::kSystem, FourCC("xapp"), std::nullopt, ""},
+      {pfs::Domain::kLocal, FourCC("cusr"), std::nullopt, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    testenv::ScopedEnv dataHome("XDG_DATA_HOME", c.dataHome);
+    std::string path;
+    OSErr status = pfs::FindSpecialFolder(c.domain, c.type, true, &path);
+    EXPECT_EQ(status, c.path.empty() ? fnfErr : noErr);
+    EXPECT_EQ(path, c.path);
+    if (c.type != FourCC("cusr") && !c.path.empty()) {
+      EXPECT_FALSE(stdfs::exists(c.path));
+    }
+  }
 }

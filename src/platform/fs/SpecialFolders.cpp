@@ -84,6 +84,12 @@ OSErr MakeFolder(const std::string& root, bool makeRoot, const std::string& fold
   return status;
 }
 
+// The types whose folders are told where they belong and never made by a lookup.
+bool IsPlaceType(OSType type) {
+  return type == FourCC("cusr") || type == FourCC("xapp") || type == FourCC("xico") ||
+         type == FourCC("xbin");
+}
+
 // The folder of a type below a domain's root; empty for an unknown type.
 std::string FolderOf(Domain domain, OSType type, const std::string& root) {
   if (type == FourCC("apps")) {
@@ -93,6 +99,17 @@ std::string FolderOf(Domain domain, OSType type, const std::string& root) {
   if (type == FourCC("temp")) {
     std::string folder = AbsoluteVariable("TMPDIR");
     return folder.empty() ? "/tmp" : folder;
+  }
+  if (IsPlaceType(type)) {
+    if (type == FourCC("cusr")) return domain == Domain::kUser ? root : std::string();
+    if (domain != Domain::kUser && domain != Domain::kLocal) return std::string();
+    const bool user = domain == Domain::kUser;
+    if (type == FourCC("xbin")) return HostJoin(root, user ? ".local/bin" : "usr/local/bin");
+    std::string data = HostJoin(root, user ? ".local/share" : "usr/local/share");
+    // The freedesktop base folders: a relative XDG_DATA_HOME is to be ignored.
+    std::string dataHome = Environment("XDG_DATA_HOME");
+    if (user && !dataHome.empty() && dataHome[0] == '/') data = dataHome;
+    return HostJoin(data, type == FourCC("xapp") ? "applications" : "icons");
   }
   return std::string();
 }
@@ -119,6 +136,10 @@ OSErr FindSpecialFolder(Domain domain, OSType type, bool create, std::string* pa
   if (!DomainRoot(domain, &root)) return fnfErr;
   std::string folder = FolderOf(domain, type, root);
   if (folder.empty()) return fnfErr;
+  if (IsPlaceType(type)) {
+    *path = folder;
+    return noErr;
+  }
   const bool alwaysThere = type == FourCC("dlib");
   if (!IsFolder(folder)) {
     if (!create && !alwaysThere) return fnfErr;

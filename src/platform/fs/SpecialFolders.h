@@ -11,6 +11,16 @@
 // All users' applications are in /opt, the file-system hierarchy's place for add-on
 // application software: no Linux system has an /Applications folder.
 //
+// The desktop's folders, for the user and local domains only:
+//
+//   type   user                                                local
+//   xapp   ${XDG_DATA_HOME:-HOME/.local/share}/applications    ROOT/usr/local/share/applications
+//   xico   ${XDG_DATA_HOME:-HOME/.local/share}/icons           ROOT/usr/local/share/icons
+//   xbin   HOME/.local/bin                                     ROOT/usr/local/bin
+//
+// (HOME the user's home.) A lookup tells where they belong, whether they exist or not,
+// and never makes them: several levels may be missing. 'cusr' is the user's home.
+//
 // 'temp' is the user's temporary folder in every domain but classic: $TMPDIR, else
 // /tmp. INSTALLER_ROOT, when set and not empty, is ROOT: it moves the system, local
 // and network roots under it (for staged installs and tests); the user root always
