@@ -114,7 +114,7 @@ bool IsCustomLike(int location) { return location != 1 && location != 3; }
 const char* InstallNameRefusal(const PathString& name, bool isPath) {
   if (isPath) {
     std::string_view rest(name);
-    rest.remove_prefix(1);
+    rest.remove_prefix(rest.compare(0, 2, "~/") == 0 ? 2 : 1);
     for (;;) {
       size_t slash = rest.find('/');
       std::string_view part = rest.substr(0, slash);
@@ -259,9 +259,11 @@ class Parser {
     }
     ItemRequest& item = out_->build.items.back();
     if (IsCustomLike(item.location)) {
-      if (source.installName.empty() || source.installName[0] != '/') {
+      bool inHome = source.installName.size() > 2 && source.installName.compare(0, 2, "~/") == 0;
+      if (source.installName.empty() || (source.installName[0] != '/' && !inHome)) {
         return Fail(text + ": items of location " + KeywordOf(LocationKeywords(), item.location) +
-                    " install at absolute paths; give one with --as /PATH before it");
+                    " install at absolute paths; give one with --as /PATH (or --as ~/PATH "
+                    "in the user's home) before it");
       }
     } else if (source.installName.find('/') != PathString::npos || source.installName == "." ||
                source.installName == "..") {
@@ -401,7 +403,8 @@ const Option kOptions[] = {
     {kItems, "", "--as", "NAME",
      "install the next PATH under NAME; for custom, desktop,\n"
      "startup and shutdown items NAME is the absolute path to\n"
-     "install at, and every PATH of such an item needs one",
+     "install at, and every PATH of such an item needs one;\n"
+     "~/PATH there is in the installing user's home",
      [](Parser& p, const std::string&, const std::string& value) { return p.InstallAs(value); }},
 
     {kDesktop, "", "--desktop-entry", "FILE",

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "files/Folders.h"
+#include "files/PlacedObject.h"
 #include "files/TargetChecks.h"
 #include "install/InstallContext.h"
 #include "install/InstallFile.h"
@@ -91,6 +92,17 @@ bool InstallItem::Install(InstallContext& context, const HostPath& destination, 
     FailChildren(context, target, failure);
     context.FinishNode(NodeOutcome::kFailed, NodeName(), target, failure);
     return false;
+  }
+  if (target.empty()) {
+    // The folders above a path in the user's home are the user's to have: a new
+    // account has no ~/.local/share yet. Elsewhere they must exist.
+    for (const auto& child : children) {
+      const PathString& name = child->NodeName();
+      if (name.size() > 2 && name.compare(0, 2, "~/") == 0) {
+        HostPath path = TargetPath(name, target);
+        if (!path.empty()) MakeFolderPath(path.Parent());
+      }
+    }
   }
   InstallChildren(context, target, replace);
   context.FinishNode(NodeOutcome::kInstalled, NodeName(), target, nullptr);
@@ -193,6 +205,15 @@ const char* DescribeFailure(OSErr status) {
 
 HostPath InstallItem::TargetPath(const PathString& name, const HostPath& destination) {
   if (!destination.empty()) return destination.JoinMacRoman(name);
+  if (name.size() > 2 && name.compare(0, 2, "~/") == 0) {
+    // A path in the home of the user who installs, found now rather than when the
+    // package was made.
+    FSRef home;
+    if (FSFindFolder(kUserDomain, kCurrentUserFolderType, kDontCreateFolder, &home) != noErr) {
+      return HostPath();
+    }
+    return home.hostPath.JoinMacRoman(std::string_view(name).substr(2));
+  }
   HostPath target;
   PathToHostPath(name, &target);
   return target;

@@ -147,7 +147,8 @@ class InstallItem {
   // one of the installer's temporary names.
   static const char* RefusalOf(const PathString& name, const HostPath& destination);
   // Where the node called name goes: inside destination, or (with an empty one) at the
-  // path the name spells out.
+  // path the name spells out; "~/PATH" is PATH in the installing user's home (empty
+  // when there is none).
   static HostPath TargetPath(const PathString& name, const HostPath& destination);
   // Reports the node below destination, and everything below it, as failed for reason.
   void FailAll(InstallContext& context, const HostPath& destination, const char* reason) const;

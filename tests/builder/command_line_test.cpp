@@ -212,13 +212,13 @@ TEST(CommandLine, EveryOptionTheHelpListsIsRead) {
 }
 
 TEST(CommandLine, DesktopOptionsBelongToTheApplicationItemTheyFollow) {
-  CommandLine command = Parse({"-o",        "O.app",     "--icon-png",
-                               "i48.png",   "A",         "--desktop-entry",
-                               "a.desktop", "--item",    "application",
-                               "--domain",  "all_users", "B",
-                               "--command", "b=B/bin/b", "--desktop-entry=b.desktop",
-                               "--item",    "startup",   "--as",
-                               "/etc/b",    "c"});
+  CommandLine command = Parse({"-o",          "O.app",     "--icon-png",
+                               "i48.png",     "A",         "--desktop-entry",
+                               "a.desktop",   "--item",    "application",
+                               "--domain",    "all_users", "B",
+                               "--command",   "b=B/bin/b", "--desktop-entry=b.desktop",
+                               "--item",      "startup",   "--as",
+                               "~/.config/b", "c"});
   const BuildRequest& build = command.build;
   ASSERT_EQ(build.items.size(), 3u);
   ASSERT_EQ(build.items[0].desktopEntries.size(), 1u);
@@ -228,7 +228,7 @@ TEST(CommandLine, DesktopOptionsBelongToTheApplicationItemTheyFollow) {
   EXPECT_EQ(build.items[1].commands[0].name, "b");
   EXPECT_EQ(build.items[1].commands[0].target, "B/bin/b");
   EXPECT_EQ(build.items[1].desktopEntries.size(), 1u);
-  EXPECT_EQ(build.items[2].sources[0].installName, "/etc/b");
+  EXPECT_EQ(build.items[2].sources[0].installName, "~/.config/b");
   ASSERT_EQ(build.iconPngs.size(), 1u);
 }
 
@@ -278,6 +278,8 @@ TEST(CommandLine, RefusalsNameTheProblem) {
       {{"-o", "O.app", "--bundle-version", "1 2", "x"}, "--bundle-version needs a version"},
       {{"-o", "O.app", "--exclude", "", "x"}, "--exclude needs a pattern"},
       {{"--new-key", "k", "--verify", "B.app"}, "one of --list, --verify and --new-key"},
+      {{"-o", "O.app", "--item", "custom", "--as", "~x", "x"}, "install at absolute paths"},
+      {{"-o", "O.app", "--item", "custom", "--as", "~/a/../x", "x"}, "hold no '.' or '..'"},
       {{"-o", "O.app", "--desktop-entry", "e.desktop", "x"}, "must follow the application item"},
       {{"-o", "O.app", "--item", "screensaver", "x", "--desktop-entry", "e.desktop"},
        "belongs to an application item"},

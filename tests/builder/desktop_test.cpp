@@ -134,4 +134,21 @@ TEST_F(Desktop, WhatTheDesktopCouldNotUseIsRefused) {
   }
 }
 
+TEST_F(Desktop, HomePathsAreTheHomeOfTheUserWhoInstalls) {
+  WriteFile(src_ + "/hello.conf", "greeting=hi\n");
+  RunResult made = Make({"-q", "-o", work_ + "/Conf.app", "--silent", "--item", "custom", "--as",
+                         "~/.config/hello/hello.conf", src_ + "/hello.conf", "--item", "startup",
+                         "--as", "~/.config/autostart/HelloApp", src_ + "/HelloApp"});
+  ASSERT_EQ(made.status, 0) << made.Describe();
+  // Stored as written: the home is found when the package is installed.
+  EXPECT_TRUE(Contains(ReadFile(work_ + "/Conf.app/Contents/Resources/installer.dat"),
+                       "name=\"~/.config/hello/hello.conf\""));
+  RunResult installed = Install(work_ + "/Conf.app");
+  EXPECT_EQ(installed.status, 1) << installed.Describe();
+  // The folders above the paths are made in a home that lacks them.
+  EXPECT_EQ(ReadFile(env_.home() + "/.config/hello/hello.conf"), "greeting=hi\n");
+  EXPECT_TRUE(fs::exists(env_.home() + "/.config/autostart/HelloApp/bin/hello"));
+  EXPECT_FALSE(fs::exists(work_ + "/~"));
+}
+
 }  // namespace
