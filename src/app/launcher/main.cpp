@@ -1,0 +1,123 @@
+// The launcher of a single-file installer. The script at the head of NAME.run makes a
+// private folder, unpacks this program into it and starts it as
+//
+//   launcher --from NAME.run FOLDER [ARGUMENT...]
+//
+// It unpacks the bundle into FOLDER, checks it against its manifest, runs its Installer
+// with the arguments, in this process's place as far as anyone can tell (streams,
+// environment, signals, exit status), and removes FOLDER afterwards. With the
+// arguments "--extract DIR" it unpacks the bundle into DIR instead and runs nothing.
+//
+// A file that is damaged or cut short runs nothing: one line on standard error, and
+// exit status 0, as the Installer ends when it has nothing it can install.
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/launch/PassThrough.h"
+#include "platform/launch/PrivateTree.h"
+#include "platform/system/Interrupts.h"
+#include "single/BundleArchive.h"
+#include "single/SingleFile.h"
+
+namespace {
+
+namespace launch = platform::launch;
+
+constexpr int kNothingDone = 0;
+constexpr int kExtractFailed = 2;
+
+std::string shown;  // the single file, as it was started
+
+int Say(int status, const std::string& message) {
+  fprintf(stderr, "%s: %s\n", shown.c_str(), message.c_str());
+  return status;
+}
+
+// Unpacks the bundle of the single file at self into root; false with the reason.
+bool Unpack(const std::string& self, int root, UnpackedBundle* bundle, std::string* error) {
+  unsigned long long size = 0;
+  int fd = launch::OpenToRead(self, &size, error);
+  if (fd < 0) return false;
+  SingleFileLayout layout;
+  bool unpacked = ReadSingleFileLayout(fd, size, &layout, error) &&
+                  UnpackBundle(
+                      fd, layout.archiveOffset, layout.archiveSize, root,
+                      [] { return platform::system::InterruptSignal() != 0; }, bundle, error);
+  launch::CloseFile(fd);
+  return unpacked;
+}
+
+void EndIfInterrupted(const std::string& folder) {
+  int signal = platform::system::InterruptSignal();
+  if (signal == 0) return;
+  launch::RemoveTree(folder);
+  platform::system::EndByInterrupt(signal);
+}
+
+int Extract(const std::string& self, const std::string& folder, const std::string& target) {
+  std::string error;
+  int root = launch::OpenOrMakeFolder(target, &error);
+  UnpackedBundle bundle;
+  bool unpacked = root >= 0 && Unpack(self, root, &bundle, &error);
+  launch::CloseFile(root);
+  // What was unpacked of a bundle that is not whole is taken away again; a bundle of
+  // that name already there is never touched.
+  if (!unpacked && !bundle.name.empty() && error.find(": File exists") == std::string::npos) {
+    launch::RemoveTree(target + "/" + bundle.name);
+  }
+  EndIfInterrupted(folder);
+  launch::RemoveTree(folder);
+  if (!unpacked) return Say(kExtractFailed, "cannot unpack into " + target + ": " + error);
+  printf("%s/%s\n", target.c_str(), bundle.name.c_str());
+  return fflush(stdout) == 0 ? 0 : kExtractFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--can-run") == 0) return 0;
+  if (argc < 4 || std::strcmp(argv[1], "--from") != 0) {
+    fprintf(stderr, "run-launcher: is started by the single-file installer that holds it\n");
+    return kExtractFailed;
+  }
+  shown = argv[2];
+  const std::string self = argv[2];
+  const std::string folder = argv[3];
+  std::vector<std::string> args(argv + 4, argv + argc);
+  platform::system::CatchInterrupts();
+
+  int root = launch::OpenPrivateFolder(folder);
+  if (root < 0) return Say(kNothingDone, folder + ": not a private folder of this user");
+  // The program is running: its file is no longer needed.
+  launch::RemoveTree(folder + "/launcher");
+
+  if (!args.empty() && args[0] == "--extract") {
+    launch::CloseFile(root);
+    if (args.size() != 2) {
+      launch::RemoveTree(folder);
+      return Say(kExtractFailed, "--extract takes one folder: --extract DIR");
+    }
+    return Extract(self, folder, args[1]);
+  }
+
+  std::string error;
+  UnpackedBundle bundle;
+  bool unpacked = Unpack(self, root, &bundle, &error);
+  launch::CloseFile(root);
+  EndIfInterrupted(folder);
+  if (!unpacked) {
+    launch::RemoveTree(folder);
+    return Say(kNothingDone, "this installer is damaged, nothing was installed: " + error);
+  }
+
+  std::string installer = folder + "/" + bundle.name + "/Contents/MacOS/Installer";
+  args.insert(args.begin(), installer);
+  int status = 0;
+  bool ran = launch::RunPassingSignals(installer, args, &status, &error);
+  launch::RemoveTree(folder);
+  if (!ran) return Say(kNothingDone, error);
+  launch::EndAs(status);
+}

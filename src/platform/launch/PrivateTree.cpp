@@ -1,0 +1,197 @@
+#include "platform/launch/PrivateTree.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace platform::launch {
+namespace {
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+bool Failed(std::string* error, const std::string& what) {
+  if (error != nullptr) *error = what + ": " + strerror(errno);
+  return false;
+}
+
+// Opens the folder that holds the last component of relative, walking its components
+// from root without following links; the last component in *leaf. -1 on failure.
+int OpenParentAt(int root, const std::string& relative, std::string* leaf) {
+  size_t slash = relative.rfind('/');
+  *leaf = slash == std::string::npos ? relative : relative.substr(slash + 1);
+  int folder = dup(root);
+  if (folder < 0 || slash == std::string::npos) return folder;
+  size_t start = 0;
+  while (start < slash) {
+    size_t end = relative.find('/', start);
+    std::string part = relative.substr(start, end - start);
+    int next = openat(folder, part.c_str(), kFolderFlags);
+    close(folder);
+    if (next < 0) return -1;
+    folder = next;
+    start = end + 1;
+  }
+  return folder;
+}
+
+bool RemoveInside(int folder) {
+  DIR* listing = fdopendir(folder);
+  if (listing == nullptr) {
+    close(folder);
+    return false;
+  }
+  bool removed = true;
+  std::vector<std::string> names;
+  while (dirent* entry = readdir(listing)) {
+    if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0) {
+      names.emplace_back(entry->d_name);
+    }
+  }
+  int fd = dirfd(listing);
+  for (const std::string& name : names) {
+    if (unlinkat(fd, name.c_str(), 0) == 0) continue;
+    int inner = openat(fd, name.c_str(), kFolderFlags);
+    if (inner < 0 || !RemoveInside(inner) || unlinkat(fd, name.c_str(), AT_REMOVEDIR) != 0) {
+      removed = false;
+    }
+  }
+  closedir(listing);
+  return removed;
+}
+
+}  // namespace
+
+int OpenPrivateFolder(const std::string& path) {
+  int folder = open(path.c_str(), kFolderFlags);
+  if (folder < 0) return -1;
+  struct stat info;
+  if (fstat(folder, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid() ||
+      (info.st_mode & 077) != 0) {
+    close(folder);
+    return -1;
+  }
+  return folder;
+}
+
+bool MakePrivateFolder(const std::string& parent, const std::string& prefix, std::string* path,
+                       std::string* error) {
+  std::vector<std::string> bases;
+  if (!parent.empty()) {
+    bases.push_back(parent);
+  } else {
+    for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
+      const char* value = getenv(name);
+      if (value != nullptr && value[0] == '/') bases.emplace_back(value);
+    }
+    bases.emplace_back("/tmp");
+  }
+  errno = ENOENT;
+  for (const std::string& base : bases) {
+    std::string pattern = base + "/" + prefix + "XXXXXX";
+    // mkdtemp makes the folder new, mode 0700, and never through a link.
+    if (mkdtemp(pattern.data()) != nullptr) {
+      *path = pattern;
+      return true;
+    }
+  }
+  return Failed(error, "no private folder could be made in " + bases.front());
+}
+
+int OpenOrMakeFolder(const std::string& path, std::string* error) {
+  if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
+    Failed(error, path);
+    return -1;
+  }
+  int folder = open(path.c_str(), kFolderFlags);
+  if (folder < 0) Failed(error, path);
+  return folder;
+}
+
+bool MakeFolderAt(int root, const std::string& relative, std::string* error) {
+  std::string leaf;
+  int parent = OpenParentAt(root, relative, &leaf);
+  if (parent < 0) return Failed(error, relative);
+  bool made = mkdirat(parent, leaf.c_str(), 0755) == 0;
+  if (!made && errno == EEXIST) {
+    struct stat info;
+    made = fstatat(parent, leaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
+    errno = EEXIST;
+  }
+  if (!made) Failed(error, relative);
+  close(parent);
+  return made;
+}
+
+int CreateFileAt(int root, const std::string& relative, bool executable, std::string* error) {
+  std::string leaf;
+  int parent = OpenParentAt(root, relative, &leaf);
+  if (parent < 0) {
+    Failed(error, relative);
+    return -1;
+  }
+  int fd = openat(parent, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  executable ? 0755 : 0644);
+  if (fd < 0) Failed(error, relative);
+  close(parent);
+  return fd;
+}
+
+bool WriteAll(int fd, const void* data, size_t size, std::string* error) {
+  const char* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t wrote = write(fd, bytes, size);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return Failed(error, "writing");
+    bytes += wrote;
+    size -= static_cast<size_t>(wrote);
+  }
+  return true;
+}
+
+bool CloseWritten(int fd, std::string* error) { return close(fd) == 0 || Failed(error, "writing"); }
+
+bool RemoveTree(const std::string& path) {
+  if (unlink(path.c_str()) == 0 || errno == ENOENT) return true;
+  int folder = open(path.c_str(), kFolderFlags);
+  if (folder < 0) return false;
+  bool removed = RemoveInside(folder);
+  return rmdir(path.c_str()) == 0 && removed;
+}
+
+long long ReadAt(int fd, void* data, size_t size, unsigned long long offset) {
+  size_t got = 0;
+  while (got < size) {
+    ssize_t read =
+        pread(fd, static_cast<char*>(data) + got, size - got, static_cast<off_t>(offset + got));
+    if (read < 0 && errno == EINTR) continue;
+    if (read < 0) return -1;
+    if (read == 0) break;
+    got += static_cast<size_t>(read);
+  }
+  return static_cast<long long>(got);
+}
+
+int OpenToRead(const std::string& path, unsigned long long* size, std::string* error) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat info;
+  if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (fd >= 0) {
+      close(fd);
+      errno = EINVAL;
+    }
+    Failed(error, path);
+    return -1;
+  }
+  *size = static_cast<unsigned long long>(info.st_size);
+  return fd;
+}
+
+void CloseFile(int fd) { close(fd); }
+
+}  // namespace platform::launch

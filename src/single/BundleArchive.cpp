@@ -1,0 +1,381 @@
+#include "single/BundleArchive.h"
+
+#include <zstd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "install/BundleManifest.h"
+#include "platform/launch/PrivateTree.h"
+
+namespace {
+
+constexpr size_t kBlock = 512;
+// The archive's files are a bundle's: its manifest is small, its files no more than
+// the octal size field of ustar holds.
+constexpr uint64_t kMaxManifestBytes = 64ull << 20;
+constexpr uint64_t kMaxFileBytes = 077777777777ull;
+
+struct Field {
+  size_t offset;
+  size_t size;
+};
+constexpr Field kName{0, 100};
+constexpr Field kMode{100, 8};
+constexpr Field kUid{108, 8};
+constexpr Field kGid{116, 8};
+constexpr Field kSize{124, 12};
+constexpr Field kTime{136, 12};
+constexpr Field kSum{148, 8};
+constexpr size_t kType = 156;
+constexpr Field kMagic{257, 6};
+constexpr Field kVersion{263, 2};
+constexpr Field kPrefix{345, 155};
+
+// Zero-padded octal digits filling the field but its last byte, which stays NUL.
+void PutOctal(char* block, Field field, uint64_t value) {
+  for (size_t i = field.size - 1; i-- > 0; value >>= 3) {
+    block[field.offset + i] = static_cast<char>('0' + (value & 7));
+  }
+}
+
+unsigned Checksum(const unsigned char* block) {
+  unsigned sum = 0;
+  for (size_t i = 0; i < kBlock; ++i) {
+    bool inSum = i >= kSum.offset && i < kSum.offset + kSum.size;
+    sum += inSum ? ' ' : block[i];
+  }
+  return sum;
+}
+
+std::string Text(const unsigned char* block, Field field) {
+  const char* start = reinterpret_cast<const char*>(block) + field.offset;
+  return std::string(start, strnlen(start, field.size));
+}
+
+bool ParseOctal(const unsigned char* block, Field field, uint64_t* value) {
+  *value = 0;
+  size_t i = 0;
+  while (i < field.size && block[field.offset + i] == ' ') ++i;
+  size_t digits = 0;
+  for (; i < field.size; ++i, ++digits) {
+    unsigned char c = block[field.offset + i];
+    if (c == '\0' || c == ' ') break;
+    if (c < '0' || c > '7' || digits >= 11) return false;
+    *value = *value * 8 + (c - '0');
+  }
+  return digits > 0;
+}
+
+bool Refuse(std::string* error, const std::string& what) {
+  *error = what;
+  return false;
+}
+
+}  // namespace
+
+BundleArchiveWriter::BundleArchiveWriter(Sink sink, int level, int threads)
+    : sink_(std::move(sink)), context_(ZSTD_createCCtx()) {
+  if (context_ == nullptr) return;
+  ZSTD_CCtx_setParameter(context_, ZSTD_c_compressionLevel, level);
+  ZSTD_CCtx_setParameter(context_, ZSTD_c_checksumFlag, 1);
+  if (threads > 0) ZSTD_CCtx_setParameter(context_, ZSTD_c_nbWorkers, threads);
+  out_.resize(ZSTD_CStreamOutSize());
+}
+
+BundleArchiveWriter::~BundleArchiveWriter() { ZSTD_freeCCtx(context_); }
+
+bool BundleArchiveWriter::Compress(const void* data, size_t size, bool end, std::string* error) {
+  if (context_ == nullptr) return Refuse(error, "the compressor could not start");
+  ZSTD_inBuffer in = {data, size, 0};
+  size_t left;
+  do {
+    ZSTD_outBuffer out = {out_.data(), out_.size(), 0};
+    left = ZSTD_compressStream2(context_, &out, &in, end ? ZSTD_e_end : ZSTD_e_continue);
+    if (ZSTD_isError(left)) {
+      return Refuse(error, std::string("compressing: ") + ZSTD_getErrorName(left));
+    }
+    if (out.pos > 0 && !sink_(out_.data(), out.pos)) return Refuse(error, "");
+    written_ += out.pos;
+  } while (end ? left != 0 : in.pos < in.size);
+  return true;
+}
+
+bool BundleArchiveWriter::Header(const std::string& relative, char type, uint64_t size,
+                                 unsigned mode, std::string* error) {
+  if (pending_ != 0) return Refuse(error, "an entry was added before the last file's bytes");
+  char block[kBlock] = {};
+  std::string name = relative;
+  std::string prefix;
+  if (name.size() > kName.size) {
+    size_t split = name.find('/', name.size() - kName.size - 1);
+    if (name.size() > kName.size + kPrefix.size + 1 || split == std::string::npos ||
+        split > kPrefix.size) {
+      return Refuse(error, relative + ": the name is too long for a single file");
+    }
+    prefix = name.substr(0, split);
+    name = name.substr(split + 1);
+  }
+  std::memcpy(block + kName.offset, name.data(), name.size());
+  std::memcpy(block + kPrefix.offset, prefix.data(), prefix.size());
+  PutOctal(block, kMode, mode);
+  PutOctal(block, kUid, 0);
+  PutOctal(block, kGid, 0);
+  PutOctal(block, kSize, size);
+  PutOctal(block, kTime, 0);
+  block[kType] = type;
+  std::memcpy(block + kMagic.offset, "ustar", 6);
+  std::memcpy(block + kVersion.offset, "00", 2);
+  // The checksum's own field: six digits, a NUL and a space.
+  PutOctal(block, Field{kSum.offset, 7}, Checksum(reinterpret_cast<unsigned char*>(block)));
+  block[kSum.offset + 7] = ' ';
+  pending_ = size;
+  padding_ = (kBlock - size % kBlock) % kBlock;
+  return Compress(block, sizeof block, false, error);
+}
+
+bool BundleArchiveWriter::AddFolder(const std::string& relative, std::string* error) {
+  return Header(relative + "/", '5', 0, 0755, error);
+}
+
+bool BundleArchiveWriter::AddFile(const std::string& relative, uint64_t size, bool executable,
+                                  std::string* error) {
+  if (size > kMaxFileBytes) return Refuse(error, relative + ": too large for a single file");
+  if (!Header(relative, '0', size, executable ? 0755 : 0644, error)) return false;
+  return size != 0 || AddData(nullptr, 0, error);
+}
+
+bool BundleArchiveWriter::AddData(const void* data, size_t size, std::string* error) {
+  if (size > pending_) return Refuse(error, "a file grew while it was being archived");
+  pending_ -= size;
+  if (size > 0 && !Compress(data, size, false, error)) return false;
+  if (pending_ == 0 && padding_ > 0) {
+    static const char kZeros[kBlock] = {};
+    uint64_t padding = padding_;
+    padding_ = 0;
+    return Compress(kZeros, padding, false, error);
+  }
+  return true;
+}
+
+bool BundleArchiveWriter::Finish(uint64_t* written, std::string* error) {
+  if (pending_ != 0) return Refuse(error, "a file shrank while it was being archived");
+  static const char kEnd[2 * kBlock] = {};
+  if (!Compress(kEnd, sizeof kEnd, true, error)) return false;
+  *written = written_;
+  return true;
+}
+
+namespace {
+
+// Reads the archive's bytes as they are decompressed, writes what they hold, and keeps
+// the hash of every file for the check against the manifest.
+class Unpacker {
+ public:
+  Unpacker(int root, UnpackedBundle* out, std::string* error)
+      : root_(root), out_(out), error_(error) {}
+  ~Unpacker() {
+    if (fd_ >= 0) platform::launch::CloseFile(fd_);
+  }
+
+  bool Feed(const unsigned char* data, size_t size);
+  bool Finish();
+
+ private:
+  bool Fail(const std::string& what) { return Refuse(error_, what); }
+  bool Entry();
+  bool EndFile();
+  bool CheckName(const std::string& path);
+
+  int root_;
+  UnpackedBundle* out_;
+  std::string* error_;
+  unsigned char header_[kBlock];
+  size_t filled_ = 0;
+  bool ended_ = false;
+  // The file being written.
+  int fd_ = -1;
+  std::string path_;
+  uint64_t left_ = 0;
+  uint64_t padding_ = 0;
+  std::unique_ptr<Sha256> hash_;
+  bool keepText_ = false;
+  std::string manifest_;
+  bool sawManifest_ = false;
+  std::map<std::string, std::string> hashes_;  // from Contents on
+};
+
+bool Unpacker::Feed(const unsigned char* data, size_t size) {
+  while (size > 0) {
+    if (left_ > 0) {
+      size_t take = static_cast<size_t>(std::min<uint64_t>(left_, size));
+      if (!platform::launch::WriteAll(fd_, data, take, error_)) {
+        return Fail(path_ + ": " + *error_);
+      }
+      hash_->Update(data, take);
+      if (keepText_) manifest_.append(reinterpret_cast<const char*>(data), take);
+      data += take;
+      size -= take;
+      left_ -= take;
+      if (left_ == 0 && !EndFile()) return false;
+      continue;
+    }
+    if (padding_ > 0) {
+      size_t take = static_cast<size_t>(std::min<uint64_t>(padding_, size));
+      data += take;
+      size -= take;
+      padding_ -= take;
+      continue;
+    }
+    size_t take = std::min(kBlock - filled_, size);
+    std::memcpy(header_ + filled_, data, take);
+    filled_ += take;
+    data += take;
+    size -= take;
+    if (filled_ == kBlock) {
+      filled_ = 0;
+      if (!Entry()) return false;
+    }
+  }
+  return true;
+}
+
+bool Unpacker::CheckName(const std::string& path) {
+  if (path.empty() || path.size() > 4096) return Fail("an entry has no usable name");
+  size_t start = 0;
+  std::string top;
+  while (start <= path.size()) {
+    size_t slash = path.find('/', start);
+    if (slash == std::string::npos) slash = path.size();
+    std::string part = path.substr(start, slash - start);
+    if (part.empty() || part == "." || part == "..") {
+      return Fail(path + ": a name that could leave the bundle");
+    }
+    if (top.empty()) top = part;
+    start = slash + 1;
+  }
+  if (out_->name.empty()) {
+    if (top.size() <= 4 || top.compare(top.size() - 4, 4, ".app") != 0 || top != path) {
+      return Fail(path + ": the archive does not begin with a bundle folder");
+    }
+    out_->name = top;
+  } else if (top != out_->name) {
+    return Fail(path + ": outside the bundle " + out_->name);
+  }
+  return true;
+}
+
+bool Unpacker::Entry() {
+  bool zero = std::all_of(header_, header_ + kBlock, [](unsigned char c) { return c == 0; });
+  if (ended_ || zero) {
+    if (!zero) return Fail("an entry after the archive's end");
+    ended_ = true;
+    return true;
+  }
+  uint64_t sum = 0;
+  uint64_t size = 0;
+  uint64_t mode = 0;
+  if (Text(header_, kMagic) != "ustar" || !ParseOctal(header_, kSum, &sum) ||
+      sum != Checksum(header_) || !ParseOctal(header_, kSize, &size) ||
+      !ParseOctal(header_, kMode, &mode)) {
+    return Fail("an archive header is damaged");
+  }
+  std::string prefix = Text(header_, kPrefix);
+  std::string path = (prefix.empty() ? "" : prefix + "/") + Text(header_, kName);
+  char type = static_cast<char>(header_[kType]);
+  bool folder = type == '5';
+  if (folder && !path.empty() && path.back() == '/') path.pop_back();
+  if (!CheckName(path)) return false;
+  if (folder) {
+    if (size != 0) return Fail(path + ": a folder with bytes");
+    return platform::launch::MakeFolderAt(root_, path, error_) || Fail(*error_);
+  }
+  if (type != '0' && type != '\0') return Fail(path + ": neither a file nor a folder");
+  std::string contents = out_->name + "/Contents/";
+  if (path.compare(0, contents.size(), contents) != 0) {
+    return Fail(path + ": a file outside the bundle's Contents");
+  }
+  fd_ = platform::launch::CreateFileAt(root_, path, (mode & 0100) != 0, error_);
+  if (fd_ < 0) return Fail(*error_);
+  path_ = path.substr(contents.size());
+  left_ = size;
+  padding_ = (kBlock - size % kBlock) % kBlock;
+  hash_ = std::make_unique<Sha256>();
+  keepText_ = path_ == BundleManifest::kFileName;
+  if (keepText_) {
+    if (size > kMaxManifestBytes) return Fail(path + ": far too large for a manifest");
+    sawManifest_ = true;
+  }
+  return size != 0 || EndFile();
+}
+
+bool Unpacker::EndFile() {
+  int fd = fd_;
+  fd_ = -1;
+  if (!platform::launch::CloseWritten(fd, error_)) return Fail(path_ + ": " + *error_);
+  hashes_[path_] = hash_->FinishHex();
+  out_->files += 1;
+  return true;
+}
+
+bool Unpacker::Finish() {
+  if (!ended_ || left_ != 0 || filled_ != 0) return Fail("the archive is cut short");
+  BundleManifest manifest;
+  if (!sawManifest_) return Fail("the bundle has no manifest to be checked against");
+  if (!manifest.Parse(manifest_)) return Fail("the bundle's manifest cannot be read");
+  for (const auto& [relative, hash] : hashes_) {
+    if (relative == BundleManifest::kFileName || relative == BundleManifest::kSignatureName) {
+      continue;
+    }
+    const std::string* expected = manifest.Find(relative);
+    if (expected == nullptr) return Fail("Contents/" + relative + " is not in the manifest");
+    if (*expected != hash) return Fail("Contents/" + relative + " differs from the manifest");
+  }
+  for (const auto& [relative, hash] : manifest.Entries()) {
+    if (!hashes_.count(relative)) return Fail("Contents/" + relative + " is missing");
+  }
+  return true;
+}
+
+}  // namespace
+
+bool UnpackBundle(int fd, uint64_t archiveOffset, uint64_t archiveSize, int root,
+                  const std::function<bool()>& stopped, UnpackedBundle* out, std::string* error) {
+  std::unique_ptr<ZSTD_DCtx, size_t (*)(ZSTD_DCtx*)> context(ZSTD_createDCtx(), ZSTD_freeDCtx);
+  if (!context) return Refuse(error, "the decompressor could not start");
+  Unpacker unpacker(root, out, error);
+  std::vector<unsigned char> in(ZSTD_DStreamInSize());
+  std::vector<unsigned char> decoded(ZSTD_DStreamOutSize());
+  uint64_t consumed = 0;
+  size_t left = 1;
+  while (consumed < archiveSize) {
+    if (stopped()) {
+      error->clear();
+      return false;
+    }
+    size_t want = static_cast<size_t>(std::min<uint64_t>(in.size(), archiveSize - consumed));
+    if (platform::launch::ReadAt(fd, in.data(), want, archiveOffset + consumed) !=
+        static_cast<long long>(want)) {
+      return Refuse(error, "the archive cannot be read whole");
+    }
+    consumed += want;
+    ZSTD_inBuffer input = {in.data(), want, 0};
+    ZSTD_outBuffer output;
+    do {
+      if (left == 0) return Refuse(error, "bytes follow the end of the archive");
+      output = {decoded.data(), decoded.size(), 0};
+      left = ZSTD_decompressStream(context.get(), &output, &input);
+      if (ZSTD_isError(left)) {
+        return Refuse(error,
+                      std::string("the archive is damaged (") + ZSTD_getErrorName(left) + ")");
+      }
+      if (!unpacker.Feed(decoded.data(), output.pos)) return false;
+      out->bytes += output.pos;
+    } while (input.pos < input.size || (output.pos == output.size && left != 0));
+  }
+  if (left != 0) return Refuse(error, "the archive is cut short");
+  return unpacker.Finish();
+}
