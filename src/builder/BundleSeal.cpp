@@ -259,3 +259,39 @@ void CheckSeal(const HostPath& contentsFolder, const HostPath& publicKeyFile, bo
         "manifest was changed, or signed with another key");
   }
 }
+
+bool SignText(const HostPath& keyFile, const std::string& text, std::string* signature,
+              std::string* error) {
+  std::string secret;
+  if (sodium_init() < 0 || !ReadKey(keyFile, kSecretHead, crypto_sign_SECRETKEYBYTES, &secret)) {
+    *error = "--sign " + keyFile.Bytes() + ": not a secret key made by mkinstaller --new-key";
+    return false;
+  }
+  signature->assign(crypto_sign_BYTES, '\0');
+  crypto_sign_detached(reinterpret_cast<unsigned char*>(signature->data()), nullptr,
+                       reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                       reinterpret_cast<const unsigned char*>(secret.data()));
+  sodium_memzero(secret.data(), secret.size());
+  return true;
+}
+
+bool VerifyText(const HostPath& publicKeyFile, const std::string& text,
+                const std::string& signature, std::string* problem) {
+  std::string publicKey;
+  if (sodium_init() < 0 ||
+      !ReadKey(publicKeyFile, kPublicHead, crypto_sign_PUBLICKEYBYTES, &publicKey)) {
+    *problem =
+        "--key " + publicKeyFile.Bytes() + ": not a public key made by mkinstaller --new-key";
+    return false;
+  }
+  if (signature.size() != crypto_sign_BYTES ||
+      crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.data()),
+                                  reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                                  reinterpret_cast<const unsigned char*>(publicKey.data())) != 0) {
+    *problem =
+        "the signature does not match the file and that key: the file was changed, or "
+        "signed with another key";
+    return false;
+  }
+  return true;
+}

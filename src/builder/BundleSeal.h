@@ -33,3 +33,13 @@ bool MakeSigningKey(const HostPath& keyFile, std::string* error);
 // manifest at all.
 void CheckSeal(const HostPath& contentsFolder, const HostPath& publicKeyFile, bool* sealed,
                std::vector<std::string>* problems);
+
+// Signs text with the secret key in keyFile: the crypto_sign_BYTES of the signature in
+// *signature. False with a one-line reason.
+bool SignText(const HostPath& keyFile, const std::string& text, std::string* signature,
+              std::string* error);
+
+// Whether signature signs text for the public key in publicKeyFile; when not, why in
+// *problem.
+bool VerifyText(const HostPath& publicKeyFile, const std::string& text,
+                const std::string& signature, std::string* problem);

@@ -373,6 +373,14 @@ const Option kOptions[] = {
        p.Build().outputShown = value;
        return p.MakePath(value, &p.Build().output);
      }},
+    {kOutput, "", "--single-file", nullptr,
+     "make one executable file, -o NAME.run, that holds the\n"
+     "whole bundle: started (./NAME.run or sh NAME.run) it\n"
+     "checks and unpacks it and runs its Installer",
+     [](Parser& p, const std::string&, const std::string&) {
+       p.Build().singleFile = true;
+       return true;
+     }},
     {kOutput, "-f", "--force", nullptr, "replace BUNDLE.app when it exists",
      [](Parser& p, const std::string&, const std::string&) { return p.Build().force = true; }},
     {kOutput, "-j", "--jobs", "N", "compress with N threads (default: one per processor)",
@@ -551,22 +559,26 @@ const Option kOptions[] = {
 
     {kInspecting, "", "--list", "BUNDLE.app",
      "print the settings and the item tree with payload names\n"
-     "and sizes",
+     "and sizes (of a single file NAME.run too)",
      [](Parser& p, const std::string&, const std::string& value) {
        return p.SetMode(CommandLine::Mode::kList, value);
      }},
     {kInspecting, "", "--verify", "BUNDLE.app",
      "check every file against the bundle's manifest, every\n"
-     "payload, text and strings table; exit status 1 when\n"
-     "anything is wrong",
+     "payload, text and strings table (of a single file\n"
+     "NAME.run too); exit status 1 when anything is wrong",
      [](Parser& p, const std::string&, const std::string& value) {
        return p.SetMode(CommandLine::Mode::kVerify, value);
      }},
-    {kInspecting, "", "--key", "PUBFILE", "with --verify: also check the manifest's signature",
+    {kInspecting, "", "--key", "PUBFILE",
+     "with --verify: also check the manifest's signature (and\n"
+     "a single file's own, over all of it)",
      [](Parser& p, const std::string&, const std::string& value) {
        return p.MakePath(value, &p.Command().verifyKey);
      }},
-    {kInspecting, "", "--sign", "KEYFILE", "sign the manifest of the bundle built with that key",
+    {kInspecting, "", "--sign", "KEYFILE",
+     "sign the manifest of the bundle built with that key\n"
+     "(and a single file as a whole)",
      BuildPath<&BuildRequest::signingKey>},
     {kInspecting, "", "--new-key", "FILE",
      "make a signing key: FILE (secret, mode 0600) and\n"
@@ -667,8 +679,12 @@ bool Parser::FinishBuild() {
     return Fail("no output bundle: give one with -o BUNDLE.app");
   }
   std::string_view name = build.output.Name();
-  if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".app") != 0) {
-    return Fail(build.outputShown + ": the output must be a bundle name ending in .app");
+  std::string_view extension = build.singleFile ? ".run" : ".app";
+  if (name.size() <= 4 || name.compare(name.size() - 4, 4, extension) != 0) {
+    return Fail(build.outputShown + (build.singleFile
+                                         ? ": with --single-file the output must be a file "
+                                           "name ending in .run"
+                                         : ": the output must be a bundle name ending in .app"));
   }
   // The name goes into Info.plist, which is UTF-8 text.
   if (!IsUtf8(name)) return Fail(build.outputShown + ": the bundle's name is not UTF-8 text");
@@ -729,8 +745,9 @@ std::string OptionsHelp() {
 constexpr const char kUsageHead[] =
     "Usage:\n"
     "  mkinstaller [OPTIONS] -o BUNDLE.app [--item LOCATION [--domain D] [--replace R]] PATH...\n"
-    "  mkinstaller --list BUNDLE.app\n"
-    "  mkinstaller --verify BUNDLE.app [--key PUBFILE]\n"
+    "  mkinstaller [OPTIONS] --single-file -o NAME.run [...] PATH...\n"
+    "  mkinstaller --list BUNDLE.app|NAME.run\n"
+    "  mkinstaller --verify BUNDLE.app|NAME.run [--key PUBFILE]\n"
     "  mkinstaller --new-key FILE\n"
     "\n"
     "Builds an installer bundle that installs the files and folders PATH..., with their\n"

@@ -77,6 +77,8 @@ struct BuildRequest {
   std::string region = "English";
   std::string bundleVersion;  // UTF-8; empty: none in Info.plist
   HostPath signingKey;        // --sign: the secret key that signs the manifest
+  // --single-file: output is NAME.run, one file holding the bundle NAME.app.
+  bool singleFile = false;
 };
 
 struct CommandLine {

@@ -13,8 +13,11 @@
 #include "builder/BundleBuilder.h"
 #include "builder/BundleInspector.h"
 #include "builder/BundleSeal.h"
+#include "builder/CarriedRuntime.h"
 #include "builder/CommandLine.h"
 #include "builder/HostText.h"
+#include "builder/SingleFileMaker.h"
+#include "platform/launch/PrivateTree.h"
 #include "platform/system/Interrupts.h"
 #include "platform/term/StandardStreams.h"
 #include "platform/text/VisibleText.h"
@@ -35,12 +38,48 @@ int Complain(const std::string& message) {
   return kBadInput;
 }
 
+// A folder of its own for the bundle that goes into a single file, beside the file.
+bool PrepareSingleFile(const BuildRequest& request, std::string* folder, BuildRequest* inner) {
+  const HostPath& output = request.output;
+  if (PathExists(output) && !(request.force && IsSingleFile(output))) {
+    Complain(request.outputShown + (request.force ? ": exists and is no single-file installer; "
+                                                    "it is never replaced"
+                                                  : ": exists; give --force to replace it"));
+    return false;
+  }
+  std::string name(output.Name());
+  std::string error;
+  if (!platform::launch::MakePrivateFolder(output.Parent().Bytes(), "." + name + ".build-", folder,
+                                           &error)) {
+    Complain(request.outputShown + ": " + error);
+    return false;
+  }
+  *inner = request;
+  inner->force = false;
+  inner->output = HostPath(*folder + "/" + name.substr(0, name.size() - 4) + ".app");
+  return true;
+}
+
 int Build(const BuildRequest& request) {
   platform::system::CatchInterrupts();
-  BundleBuilder builder(request, stderr);
-  if (!builder.Run()) {
-    if (builder.WasInterrupted()) return kInterrupted;
-    return Complain(builder.Error());
+  BuildRequest bundleRequest = request;
+  std::string folder;
+  if (request.singleFile && !PrepareSingleFile(request, &folder, &bundleRequest)) {
+    return kBadInput;
+  }
+  BundleBuilder builder(bundleRequest, stderr);
+  bool built = builder.Run();
+  std::string error;
+  if (built && request.singleFile) {
+    HostPath installer = request.installer.empty() ? ToolInstallerPath() : request.installer;
+    built = WriteSingleFile(bundleRequest.output, SingleFileLauncherPath(installer), request.output,
+                            request.signingKey, request.jobs, &error);
+    if (!built) error = request.outputShown + ": " + error;
+  }
+  if (!folder.empty()) RemovePrivateFolder(folder);
+  if (!built) {
+    if (builder.WasInterrupted() || platform::system::InterruptSignal() != 0) return kInterrupted;
+    return Complain(error.empty() ? builder.Error() : error);
   }
   for (const std::string& warning : builder.Warnings()) {
     Say(stderr, "mkinstaller: warning: " + warning);
@@ -52,10 +91,37 @@ int Build(const BuildRequest& request) {
   return kDone;
 }
 
+// The bundle to look into: the one named, or the one a single file holds, unpacked into
+// a private folder for as long as this lives.
+class InspectedBundle {
+ public:
+  explicit InspectedBundle(const HostPath& path) : bundle_(path) {
+    single_ = IsSingleFile(path);
+    if (single_) unpacked_ = UnpackSingleFile(path, &folder_, &bundle_, &error_);
+  }
+  ~InspectedBundle() {
+    if (!folder_.empty()) RemovePrivateFolder(folder_);
+  }
+  bool single() const { return single_; }
+  // False, with why in error(), for a single file that cannot be unpacked.
+  bool ok() const { return !single_ || unpacked_; }
+  const std::string& error() const { return error_; }
+  const HostPath& bundle() const { return bundle_; }
+
+ private:
+  HostPath bundle_;
+  bool single_ = false;
+  bool unpacked_ = false;
+  std::string folder_;
+  std::string error_;
+};
+
 int List(const CommandLine& command) {
   std::string listing;
   std::string error;
-  if (!ListBundle(command.bundle, &listing, &error)) {
+  InspectedBundle inspected(command.bundle);
+  if (!inspected.ok()) return Complain(command.bundleShown + ": " + inspected.error());
+  if (!ListBundle(inspected.bundle(), &listing, &error)) {
     return Complain(command.bundleShown + ": " + error);
   }
   Say(stdout, command.bundleShown);
@@ -66,8 +132,14 @@ int List(const CommandLine& command) {
 int Verify(const CommandLine& command) {
   VerifyReport report;
   std::string error;
-  if (!VerifyBundle(command.bundle, command.verifyKey, &report, &error)) {
+  InspectedBundle inspected(command.bundle);
+  if (!inspected.ok()) {
+    report.problems.push_back("the single file cannot be unpacked: " + inspected.error());
+  } else if (!VerifyBundle(inspected.bundle(), command.verifyKey, &report, &error)) {
     return Complain(command.bundleShown + ": " + error);
+  }
+  if (inspected.single() && !command.verifyKey.empty()) {
+    CheckSingleFileSignature(command.bundle, command.verifyKey, &report.problems);
   }
   for (const std::string& problem : report.problems) {
     Say(stderr, "mkinstaller: " + command.bundleShown + ": " + problem);
@@ -83,6 +155,8 @@ int Verify(const CommandLine& command) {
                   std::to_string(report.decodedBytes) +
                   (!report.sealed              ? "; no manifest, files not checked"
                    : command.verifyKey.empty() ? "; every file matches the manifest"
+                   : inspected.single()        ? "; every file matches the signed manifest, and "
+                                                 "the file its signature"
                                                : "; every file matches the signed manifest"));
   return kDone;
 }
