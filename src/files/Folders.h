@@ -12,6 +12,8 @@ constexpr SInt16 kClassicDomain = -32762;
 constexpr OSType kApplicationsFolderType = FourCC("apps");
 constexpr OSType kDomainLibraryFolderType = FourCC("dlib");
 constexpr OSType kTemporaryFolderType = FourCC("temp");
+// Where the receipts of installed packages are kept (see docs/receipts.md).
+constexpr OSType kReceiptsFolderType = FourCC("rcpt");
 // The user's home folder (user domain only).
 constexpr OSType kCurrentUserFolderType = FourCC("cusr");
 // The desktop's registries (user and local domains; see platform/fs/SpecialFolders.h):

@@ -1,5 +1,6 @@
 #include "files/HostAttributes.h"
 
+#include "platform/fs/AppleDouble.h"
 #include "platform/fs/Catalog.h"
 #include "platform/fs/PathConversion.h"
 
@@ -8,8 +9,8 @@ namespace fs = platform::fs;
 bool ReadHostAttributes(const HostPath& path, bool followLink, uint32_t* mode, int64_t* modified) {
   fs::CatalogInfo info;
   if (!path.IsAbsolute()) return false;
-  OSErr status = followLink ? fs::GetTargetInfo(path.Bytes(), &info)
-                            : fs::GetCatalogInfo(path.Bytes(), &info);
+  OSErr status =
+      followLink ? fs::GetTargetInfo(path.Bytes(), &info) : fs::GetCatalogInfo(path.Bytes(), &info);
   if (status != noErr) return false;
   *mode = info.permissions & 07777;
   *modified = info.modified.seconds;
@@ -41,6 +42,12 @@ bool ReadLinkText(const HostPath& path, PathString* target) {
   if (!path.IsAbsolute() || fs::ReadLink(path.Bytes(), &text) != noErr) return false;
   return fs::FromHostPath(text, target);
 }
+
+bool ReadLinkHostText(const HostPath& path, std::string* text) {
+  return path.IsAbsolute() && fs::ReadLink(path.Bytes(), text) == noErr;
+}
+
+HostPath SidecarOf(const HostPath& path) { return HostPath(fs::SidecarPathOf(path.Bytes())); }
 
 bool MakeLink(const HostPath& path, const PathString& target) {
   std::string text;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "files/PathString.h"
 
@@ -23,6 +24,10 @@ bool SetHostModified(const HostPath& path, int64_t modified);
 // The text a symbolic link at path holds, in Mac OS Roman (as a package stores it);
 // false when path is no link or its text has no Mac OS Roman form.
 bool ReadLinkText(const HostPath& path, PathString* target);
+// The same text in the host's bytes, as it is.
+bool ReadLinkHostText(const HostPath& path, std::string* text);
+// The sidecar of the object at path ("dir/._name"); empty for the root.
+HostPath SidecarOf(const HostPath& path);
 // A new symbolic link at path holding target (Mac OS Roman, written in the host's
 // UTF-8). False when anything is at path already.
 bool MakeLink(const HostPath& path, const PathString& target);

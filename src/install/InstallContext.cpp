@@ -1,8 +1,20 @@
 #include "install/InstallContext.h"
 
+#include "install/ReceiptRecorder.h"
+
 void InstallContext::FinishNode(NodeOutcome outcome, const PathString& name,
                                 const HostPath& destination, const char* reason, uint64_t bytes) {
   if (outcome == NodeOutcome::kFailed) ++failed_;
+  if (recorder_ != nullptr && !name.empty()) {
+    // As InstallItem::TargetPath places it.
+    HostPath place;
+    if (destination.empty()) {
+      PathToHostPath(name, &place);
+    } else {
+      place = ShownPath(destination).JoinMacRoman(name);
+    }
+    recorder_->Touched(place);
+  }
   if (listener_) {
     NodeReport report;
     report.outcome = outcome;

@@ -14,6 +14,7 @@
 #include "install/NodeOutcome.h"
 
 class PayloadPrefetch;
+class ReceiptRecorder;
 
 class InstallContext {
  public:
@@ -34,8 +35,13 @@ class InstallContext {
   // it is written. Not owned.
   void SetPrefetch(PayloadPrefetch* prefetch) { prefetch_ = prefetch; }
   PayloadPrefetch* Prefetch() const { return prefetch_; }
+  // Told every object the installation completes and every node's place, or null.
+  // Not owned.
+  void SetRecorder(ReceiptRecorder* recorder) { recorder_ = recorder; }
+  ReceiptRecorder* Recorder() const { return recorder_; }
 
-  // Tells the listener, then makes the node's progress call.
+  // Tells the recorder the node's place and the listener its outcome, then makes the
+  // node's progress call.
   void FinishNode(NodeOutcome outcome, const PathString& name, const HostPath& destination,
                   const char* reason, uint64_t bytes = 0);
   // How many nodes have been told as failed so far.
@@ -52,6 +58,7 @@ class InstallContext {
   Progress progress_;
   Listener listener_;
   PayloadPrefetch* prefetch_ = nullptr;
+  ReceiptRecorder* recorder_ = nullptr;
   std::vector<std::pair<HostPath, HostPath>> aliases_;
   long failed_ = 0;
 };

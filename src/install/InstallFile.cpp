@@ -3,10 +3,13 @@
 #include <algorithm>
 
 #include "files/ForkFile.h"
+#include "files/HostAttributes.h"
 #include "files/Interruption.h"
+#include "install/BundleManifest.h"
 #include "install/InstallContext.h"
 #include "install/ItemAttributes.h"
 #include "install/Payload.h"
+#include "install/ReceiptRecorder.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlWriter.h"
 
@@ -18,6 +21,19 @@ constexpr UInt32 kFileInfoMask = kFileTypeField | kFileCreatorField | kFileFlags
 constexpr char kMissingPayload[] = "a payload file is missing from the bundle";
 constexpr char kUnwritablePayload[] =
     "a fork could not be written whole (a damaged payload, or a full disk)";
+
+// The mode and sidecar of a file just put at path, as it is there: the data fork was
+// hashed as it was written, the sidecar (written whole at the end) is read back.
+void RecordFinished(const HostPath& path, ReceiptObject* object) {
+  int64_t modified = 0;
+  ReadHostAttributes(path, false, &object->mode, &modified);
+  HostPath sidecar = SidecarOf(path);
+  bool isLink = false;
+  bool isFolder = false;
+  if (!sidecar.empty() && DescribePath(sidecar, &isLink, &isFolder) && !isLink && !isFolder) {
+    HashFile(sidecar, &object->sidecarHash);
+  }
+}
 
 }  // namespace
 
@@ -71,12 +87,19 @@ bool InstallFile::Install(InstallContext& context, const HostPath& destination, 
   // reaches the sidecar together with the resource fork when the file is finished.
   const char* incomplete = nullptr;
   uint64_t bytes = 0;
+  uint64_t dataBytes = 0;
   bool infoSet = false;
+  // The data fork is hashed for the receipt as it is written.
+  ReceiptRecorder* recorder = context.Recorder();
+  Sha256 dataHash;
   if (hasData) {
     PayloadStream payload;
     if (payload.Open(dname.c_str(), context.Prefetch()) && file.OpenDataFork(kForkWrite)) {
-      if (!payload.DecodeInto(file)) incomplete = kUnwritablePayload;
-      bytes += static_cast<uint64_t>(std::max(0L, file.GetForkSize()));
+      if (!payload.DecodeInto(file, recorder != nullptr ? &dataHash : nullptr)) {
+        incomplete = kUnwritablePayload;
+      }
+      dataBytes = static_cast<uint64_t>(std::max(0L, file.GetForkSize()));
+      bytes += dataBytes;
       file.SetFileFinderInfo(info);
       file.Close();
       infoSet = true;
@@ -105,6 +128,16 @@ bool InstallFile::Install(InstallContext& context, const HostPath& destination, 
   if (!file.Finish()) {
     context.FinishNode(NodeOutcome::kFailed, name, destination, DescribeFailure(file.LastStatus()));
     return true;
+  }
+  if (recorder != nullptr && incomplete == nullptr) {
+    ReceiptObject object;
+    object.kind = ReceiptObject::Kind::kFile;
+    object.size = dataBytes;
+    object.dataHash = dataHash.FinishHex();
+    object.replaced = replacing;
+    object.path = context.ShownPath(target);
+    RecordFinished(target, &object);
+    recorder->Installed(std::move(object));
   }
   // A new file whose payload let it down is still made, its fork empty.
   context.FinishNode(incomplete != nullptr ? NodeOutcome::kFailed : NodeOutcome::kInstalled, name,

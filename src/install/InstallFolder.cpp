@@ -1,11 +1,13 @@
 #include "install/InstallFolder.h"
 
 #include "files/ForkFile.h"
+#include "files/HostAttributes.h"
 #include "files/Interruption.h"
 #include "files/NewFolder.h"
 #include "files/TargetChecks.h"
 #include "install/InstallContext.h"
 #include "install/ItemAttributes.h"
+#include "install/ReceiptRecorder.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlWriter.h"
 
@@ -65,27 +67,44 @@ bool InstallFolder::Install(InstallContext& context, const HostPath& destination
   change.finderFlags = fdflags;
   flags.SetFolderFinderInfo(change);
   const long failedBefore = context.FailedSoFar();
+  ReceiptRecorder* recorder = context.Recorder();
+  // What is recorded inside a folder that is then given up was never in its place.
+  const size_t recordedBefore = recorder != nullptr ? recorder->Mark() : 0;
+  auto abandon = [&] {
+    folder.Abandon();
+    if (recorder != nullptr) recorder->DropSince(recordedBefore);
+  };
   context.BeginFolderAlias(inside, target);
   InstallChildren(context, inside, policy);
   context.EndFolderAlias();
   // The mode and date before the folder takes its place, so that it arrives complete.
   ApplyModeAndDate(inside, *this);
   if (StopRequested()) {
-    folder.Abandon();
+    abandon();
     context.FinishNode(NodeOutcome::kFailed, name, destination, kInterruptedReason);
     return true;
   }
   if (exists && context.FailedSoFar() != failedBefore) {
     // The user's folder is replaced only by a complete one.
-    folder.Abandon();
+    abandon();
     context.FinishNode(NodeOutcome::kFailed, name, destination,
                        "something in it could not be installed, so the existing folder was kept");
     return true;
   }
   if (!folder.Commit()) {
+    if (recorder != nullptr) recorder->DropSince(recordedBefore);
     context.FinishNode(NodeOutcome::kFailed, name, destination,
                        DescribeFailure(folder.LastStatus()));
     return true;
+  }
+  if (recorder != nullptr) {
+    ReceiptObject object;
+    object.kind = ReceiptObject::Kind::kFolder;
+    object.replaced = exists;
+    object.path = context.ShownPath(target);
+    int64_t modified = 0;
+    ReadHostAttributes(target, false, &object.mode, &modified);
+    recorder->Installed(std::move(object));
   }
   context.FinishNode(NodeOutcome::kInstalled, name, destination, nullptr);
   return true;

@@ -11,6 +11,7 @@
 #include "install/InstallLink.h"
 #include "install/ItemAttributes.h"
 #include "install/ItemKeywords.h"
+#include "install/ReceiptRecorder.h"
 #include "xml/XmlChildren.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlWriter.h"
@@ -104,6 +105,7 @@ bool InstallItem::Install(InstallContext& context, const HostPath& destination, 
       }
     }
   }
+  if (ReceiptRecorder* recorder = context.Recorder()) recorder->BeginItem(domain == kCurrentUser);
   InstallChildren(context, target, replace);
   context.FinishNode(NodeOutcome::kInstalled, NodeName(), target, nullptr);
   return true;

@@ -7,6 +7,7 @@
 #include "files/NewLink.h"
 #include "install/InstallContext.h"
 #include "install/ItemAttributes.h"
+#include "install/ReceiptRecorder.h"
 #include "xml/XmlWriter.h"
 
 InstallLink::InstallLink() { kind = kLink; }
@@ -24,11 +25,13 @@ bool InstallLink::Install(InstallContext& context, const HostPath& destination, 
   }
   HostPath path = TargetPath(name, destination);
   OSErr status = noErr;
+  bool replaced = false;
   if (!PlaceLink(path, target, false, &status) && status == dupFNErr) {
     if (policy == kNever) {
       context.FinishNode(NodeOutcome::kKept, name, destination, nullptr);
       return true;
     }
+    replaced = true;
     PlaceLink(path, target, true, &status);
   }
   if (status != noErr) {
@@ -36,6 +39,17 @@ bool InstallLink::Install(InstallContext& context, const HostPath& destination, 
     return true;
   }
   ApplyModeAndDate(path, *this);
+  if (ReceiptRecorder* recorder = context.Recorder()) {
+    ReceiptObject object;
+    object.kind = ReceiptObject::Kind::kLink;
+    object.replaced = replaced;
+    object.path = context.ShownPath(path);
+    int64_t modified = 0;
+    ReadHostAttributes(path, false, &object.mode, &modified);
+    ReadLinkHostText(path, &object.target);
+    object.size = object.target.size();
+    recorder->Installed(std::move(object));
+  }
   context.FinishNode(NodeOutcome::kInstalled, name, destination, nullptr);
   return true;
 }

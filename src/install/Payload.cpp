@@ -277,18 +277,22 @@ bool PayloadStream::DecodeTo(const Sink& sink, const Restart& restart) {
   return complete;
 }
 
-bool PayloadStream::DecodeInto(ForkFile& fork) {
+bool PayloadStream::DecodeInto(ForkFile& fork, Sha256* digest) {
   if (!job_ && !source_) return false;
   bool complete = false;
   if (job_) {
-    complete = PayloadPrefetch::WriteInto(*job_, fork);
+    complete = PayloadPrefetch::WriteInto(*job_, fork, digest);
     Close();
   } else {
-    Sink sink = [&fork](const uint8_t* data, size_t size) {
+    Sink sink = [&fork, digest](const uint8_t* data, size_t size) {
       long count = static_cast<long>(size);
+      if (digest != nullptr) digest->Update(data, size);
       return fork.Write(data, count) == count;
     };
-    complete = DecodeTo(sink, [&fork] { return fork.SetForkSize(0); });
+    complete = DecodeTo(sink, [&fork, digest] {
+      if (digest != nullptr) *digest = Sha256();
+      return fork.SetForkSize(0);
+    });
   }
   if (!complete) fork.SetForkSize(0);
   return complete;

@@ -8,6 +8,7 @@
 
 #include "files/ForkFile.h"
 #include "files/Interruption.h"
+#include "install/BundleManifest.h"
 #include "install/Payload.h"
 
 namespace {
@@ -271,7 +272,7 @@ std::shared_ptr<PrefetchJob> PayloadPrefetch::Claim(const std::string& name, boo
   return job;
 }
 
-bool PayloadPrefetch::WriteInto(PrefetchJob& job, ForkFile& fork) {
+bool PayloadPrefetch::WriteInto(PrefetchJob& job, ForkFile& fork, Sha256* digest) {
   PayloadPrefetch& owner = *job.owner;
   Piece piece;
   std::unique_lock<std::mutex> hold(owner.lock_);
@@ -287,6 +288,13 @@ bool PayloadPrefetch::WriteInto(PrefetchJob& job, ForkFile& fork) {
     owner.waiting_ -= piece.size;
     owner.room_.notify_all();
     hold.unlock();
+    if (digest != nullptr) {
+      if (piece.restart) {
+        *digest = Sha256();
+      } else {
+        digest->Update(piece.bytes.get(), piece.size);
+      }
+    }
     bool written = piece.restart ? fork.SetForkSize(0)
                                  : fork.Write(piece.bytes.get(), static_cast<long>(piece.size)) ==
                                        static_cast<long>(piece.size);

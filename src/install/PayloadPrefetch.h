@@ -19,6 +19,7 @@
 
 class ForkFile;
 struct PrefetchJob;
+class Sha256;
 
 class PayloadPrefetch {
  public:
@@ -46,9 +47,9 @@ class PayloadPrefetch {
   // found by a full look-up: the caller then reads it itself. *opened: whether it
   // was found and opened.
   std::shared_ptr<PrefetchJob> Claim(const std::string& name, bool* opened);
-  // Writes the job's decoded bytes into fork as they come; true when the payload was
-  // complete and every byte was written.
-  static bool WriteInto(PrefetchJob& job, ForkFile& fork);
+  // Writes the job's decoded bytes into fork as they come, hashing them into digest
+  // when there is one; true when the payload was complete and every byte was written.
+  static bool WriteInto(PrefetchJob& job, ForkFile& fork, Sha256* digest = nullptr);
   // Gives the job up: what waits of it is dropped and its helper stops.
   static void Release(std::shared_ptr<PrefetchJob> job);
 

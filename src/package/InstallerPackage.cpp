@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "files/BundleInfo.h"
 #include "files/Interruption.h"
 #include "files/LogFile.h"
 #include "install/BundleManifest.h"
@@ -12,6 +13,7 @@
 #include "install/ItemAttributes.h"
 #include "install/Payload.h"
 #include "install/PayloadPrefetch.h"
+#include "install/ReceiptRecorder.h"
 #include "package/InstallReport.h"
 #include "xml/XmlChildren.h"
 #include "xml/XmlNode.h"
@@ -193,16 +195,44 @@ bool InstallerPackage::InstallAll(InstallContext& context, bool readAgain) {
     // the report has been written out.
     StopSignalGuard stop;
     InstallReport report(context, failureStream_, logStream_);
-    // Gone before the guard, which may end the process: its helpers are joined first.
-    PayloadPrefetch prefetch(PayloadNamesInOrder());
-    if (prefetch.Running()) context.SetPrefetch(&prefetch);
-    const HostPath destination;
-    for (const auto& item : items_) item->Install(context, destination, item->replace);
-    context.SetPrefetch(nullptr);
+    std::unique_ptr<ReceiptRecorder> recorder = MakeRecorder();
+    context.SetRecorder(recorder.get());
+    {
+      // Gone before the guard, which may end the process: its helpers are joined first.
+      PayloadPrefetch prefetch(PayloadNamesInOrder());
+      if (prefetch.Running()) context.SetPrefetch(&prefetch);
+      const HostPath destination;
+      for (const auto& item : items_) item->Install(context, destination, item->replace);
+      context.SetPrefetch(nullptr);
+    }
+    context.SetRecorder(nullptr);
     failedNodes_ = report.Failed();
+    // The receipt is kept before a signal that stopped the walk ends the process.
+    CommitReceipt(*recorder);
   }
   Report(kProgressEnd);
   return true;
+}
+
+std::unique_ptr<ReceiptRecorder> InstallerPackage::MakeRecorder() {
+  receiptProblems_.clear();
+  std::string identifier;
+  std::string name;
+  std::string version;
+  GetBundleInfoString("CFBundleName", &name);
+  GetBundleInfoString("CFBundleIdentifier", &identifier);
+  GetBundleInfoString("CFBundleVersion", &version);
+  return std::make_unique<ReceiptRecorder>(identifier, name, version);
+}
+
+void InstallerPackage::CommitReceipt(ReceiptRecorder& recorder) {
+  recorder.Commit(&receiptProblems_);
+  // Told wherever the run shows it, and always on standard error: the installation
+  // itself stands.
+  for (const std::string& problem : receiptProblems_) {
+    fprintf(stderr, "Installer: the receipt of this installation could not be kept: %s\n",
+            problem.c_str());
+  }
 }
 
 std::vector<const std::string*> InstallerPackage::PayloadNamesInOrder() const {

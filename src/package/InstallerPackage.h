@@ -17,6 +17,7 @@
 #include "package/DesktopParts.h"
 #include "package/PackageSettings.h"
 
+class ReceiptRecorder;
 class XmlNode;
 
 // Package-level report: code 1 when InstallAll starts, 3 when it has finished.
@@ -60,6 +61,9 @@ class InstallerPackage {
   // The nodes (files, folders and top-level items) of the last InstallAll that could
   // not be installed, or not completely; 0 before any.
   int FailedNodes() const { return failedNodes_; }
+  // Why the receipt of the last InstallAll could not be written (each also told on
+  // standard error); empty when it was, or nothing needed one.
+  const std::vector<std::string>& ReceiptProblems() const { return receiptProblems_; }
   // Where InstallAll writes one line per failed node (null, the default: nowhere);
   // see InstallReport.h. Not owned.
   void SetFailureStream(FILE* failures) { failureStream_ = failures; }
@@ -134,6 +138,9 @@ class InstallerPackage {
   BuildSettings* buildSettings_ = nullptr;
 
  private:
+  // The recorder of the receipts of an installation of this bundle.
+  std::unique_ptr<ReceiptRecorder> MakeRecorder();
+  void CommitReceipt(ReceiptRecorder& recorder);
   // The payloads an installation reads, in the order it reads them.
   std::vector<const std::string*> PayloadNamesInOrder() const;
   // The folder at path with what it holds; relative is its path below the folder that
@@ -141,6 +148,7 @@ class InstallerPackage {
   std::unique_ptr<InstallItem> AddFolderTree(const HostPath& path, const std::string& relative);
 
   int failedNodes_ = 0;
+  std::vector<std::string> receiptProblems_;
   FILE* failureStream_ = nullptr;
   FILE* logStream_ = nullptr;  // owned
   ProgressCallback progressFunction_ = nullptr;

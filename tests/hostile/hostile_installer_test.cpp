@@ -63,6 +63,11 @@ std::string Incompressible(size_t size, unsigned seed) {
   return bytes;
 }
 
+// Said by every run of these bundles, which have no Info.plist, that installs anything.
+constexpr char kNoReceipt[] =
+    "Installer: the receipt of this installation could not be kept: the bundle has no "
+    "CFBundleIdentifier\n";
+
 class HostileInstall : public ::testing::Test {
  protected:
   testenv::TempDir dir_;
@@ -99,7 +104,10 @@ class HostileInstall : public ::testing::Test {
 
   RunResult Install(RunOptions options = {}) {
     std::vector<std::pair<std::string, std::optional<std::string>>> env = {
-        {"HOME", home_}, {"TMPDIR", top_ + "/tmp"}, {"INSTALLER_ROOT", root_}};
+        {"HOME", home_},
+        {"TMPDIR", top_ + "/tmp"},
+        {"INSTALLER_ROOT", root_},
+        {"XDG_DATA_HOME", std::nullopt}};
     env.insert(env.end(), options.env.begin(), options.env.end());
     options.env = env;
     if (options.workingFolder.empty()) options.workingFolder = top_ + "/cwd";
@@ -812,10 +820,11 @@ TEST_F(HostileInstall, NamesThatCannotBeInstalledAsAskedAreRefused) {
   EXPECT_TRUE(fs::exists(apps_ + "/._" + longest));
   EXPECT_EQ(hostile::Join(ChangesOutside(before, Snapshot(top_), Named(apps_ + "/" + longest))),
             "");
-  // One line for each refused node, the folder's child included.
+  // One line for each refused node, the folder's child included, and one saying that
+  // a bundle without an identifier keeps no receipt.
   size_t lines = 0;
   for (char ch : result.err) lines += ch == '\n';
-  EXPECT_EQ(lines, 7u) << result.err;
+  EXPECT_EQ(lines, 8u) << result.err;
 }
 
 TEST_F(HostileInstall, AnHfsFormFolderAndARelativeRootAndHomeInstallWhereTheySay) {
@@ -856,7 +865,7 @@ TEST_F(HostileInstall, FailuresAreToldOnStandardErrorAndInTheLog) {
   EXPECT_EQ(result.err, "Installer: could not install \"gone.txt\" in \"" + apps_ +
                             "\": a payload file is missing from the bundle\n"
                             "Installer: could not install \"..\" in \"" +
-                            apps_ + "\": the name is not usable\n");
+                            apps_ + "\": the name is not usable\n" + kNoReceipt);
   EXPECT_EQ(ReadFile(log),
             "earlier\n"
             "installed\t9\t" +

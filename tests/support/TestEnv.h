@@ -77,7 +77,8 @@ class IsolatedEnv {
         tmp_("TMPDIR", dir_ / "tmp"),
         root_("INSTALLER_ROOT", dir_ / "root"),
         sudoUid_("SUDO_UID", std::nullopt),
-        pkexecUid_("PKEXEC_UID", std::nullopt) {
+        pkexecUid_("PKEXEC_UID", std::nullopt),
+        data_("XDG_DATA_HOME", std::nullopt) {
     std::filesystem::create_directories(dir_ / "home");
     std::filesystem::create_directories(dir_ / "tmp");
     std::filesystem::create_directories(dir_ / "root");
@@ -95,6 +96,7 @@ class IsolatedEnv {
   // A run under sudo or pkexec would put the user's folders in the invoking user's home.
   ScopedEnv sudoUid_;
   ScopedEnv pkexecUid_;
+  ScopedEnv data_;  // unset: a user's receipts go below the test's home
 };
 
 inline void WriteFile(const std::string& path, const std::string& bytes) {

@@ -84,6 +84,26 @@ OSErr MakeFolder(const std::string& root, bool makeRoot, const std::string& fold
   return status;
 }
 
+// Makes folder (absolute) and every missing folder above it.
+OSErr MakeFolderPath(const std::string& folder) {
+  if (IsFolder(folder)) return noErr;
+  const size_t slash = folder.rfind('/');
+  if (slash == std::string::npos) return fnfErr;
+  if (OSErr status = MakeFolderPath(slash == 0 ? "/" : folder.substr(0, slash))) return status;
+  OSErr status = CreateFolder(folder);
+  if (status == dupFNErr && IsFolder(folder)) return noErr;
+  return status;
+}
+
+// The user's freedesktop data folder below the home at root: XDG_DATA_HOME when it is
+// absolute (a relative one is to be ignored), else ~/.local/share.
+std::string UserDataFolder(const std::string& root) {
+  std::string dataHome = Environment("XDG_DATA_HOME");
+  while (dataHome.size() > 1 && dataHome.back() == '/') dataHome.pop_back();
+  if (!dataHome.empty() && dataHome[0] == '/') return dataHome;
+  return HostJoin(root, ".local/share");
+}
+
 // The types whose folders are told where they belong and never made by a lookup.
 bool IsPlaceType(OSType type) {
   return type == FourCC("cusr") || type == FourCC("xapp") || type == FourCC("xico") ||
@@ -100,15 +120,19 @@ std::string FolderOf(Domain domain, OSType type, const std::string& root) {
     std::string folder = AbsoluteVariable("TMPDIR");
     return folder.empty() ? "/tmp" : folder;
   }
+  if (type == FourCC("rcpt")) {
+    // A user's receipts, and everyone else's in one folder below the local root.
+    if (domain == Domain::kUser) return HostJoin(UserDataFolder(root), "installer/receipts");
+    std::string local;
+    if (!DomainRoot(Domain::kLocal, &local)) return std::string();
+    return HostJoin(local, "var/lib/installer/receipts");
+  }
   if (IsPlaceType(type)) {
     if (type == FourCC("cusr")) return domain == Domain::kUser ? root : std::string();
     if (domain != Domain::kUser && domain != Domain::kLocal) return std::string();
     const bool user = domain == Domain::kUser;
     if (type == FourCC("xbin")) return HostJoin(root, user ? ".local/bin" : "usr/local/bin");
-    std::string data = HostJoin(root, user ? ".local/share" : "usr/local/share");
-    // The freedesktop base folders: a relative XDG_DATA_HOME is to be ignored.
-    std::string dataHome = Environment("XDG_DATA_HOME");
-    if (user && !dataHome.empty() && dataHome[0] == '/') data = dataHome;
+    std::string data = user ? UserDataFolder(root) : HostJoin(root, "usr/local/share");
     return HostJoin(data, type == FourCC("xapp") ? "applications" : "icons");
   }
   return std::string();
@@ -141,7 +165,11 @@ OSErr FindSpecialFolder(Domain domain, OSType type, bool create, std::string* pa
     return noErr;
   }
   const bool alwaysThere = type == FourCC("dlib");
-  if (!IsFolder(folder)) {
+  if (type == FourCC("rcpt") && !IsFolder(folder)) {
+    // Several levels deep, each made as it is missing.
+    if (!create) return fnfErr;
+    if (OSErr status = MakeFolderPath(folder)) return status;
+  } else if (!IsFolder(folder)) {
     if (!create && !alwaysThere) return fnfErr;
     bool makeRoot = domain == Domain::kSystem || domain == Domain::kNetwork;
     if (type == FourCC("temp")) makeRoot = false;

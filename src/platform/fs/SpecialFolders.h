@@ -21,6 +21,11 @@
 // (HOME the user's home.) A lookup tells where they belong, whether they exist or not,
 // and never makes them: several levels may be missing. 'cusr' is the user's home.
 //
+// 'rcpt' holds the receipts of installed packages: the user's in
+// ${XDG_DATA_HOME:-HOME/.local/share}/installer/receipts, the system, local and network
+// domains' in one, ROOT/var/lib/installer/receipts. A lookup with create makes every
+// level that is missing.
+//
 // 'temp' is the user's temporary folder in every domain but classic: $TMPDIR, else
 // /tmp. INSTALLER_ROOT, when set and not empty, is ROOT: it moves the system, local
 // and network roots under it (for staged installs and tests); the user root always

@@ -1,0 +1,72 @@
+// The receipt of a package in one domain: what the package is (identifier, name,
+// version, the Installer that wrote it, when) and every object its installations put
+// down, as it was then. Written as lines of tab-separated fields (docs/receipts.md) into
+// RECEIPTS/IDENTIFIER/receipt, where RECEIPTS is the domain's receipts folder
+// (files/Folders.h); replaced whole, by a temporary name and a rename, never through a
+// link.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "files/PathString.h"
+
+struct ReceiptObject {
+  enum class Kind { kFile, kFolder, kLink };
+  Kind kind = Kind::kFile;
+  uint32_t mode = 0;        // permission bits (07777)
+  uint64_t size = 0;        // bytes of a file's data fork; a link's text; 0 for a folder
+  std::string dataHash;     // SHA-256 of a file's data fork, hex; empty otherwise
+  std::string sidecarHash;  // SHA-256 of a file's sidecar, hex; empty: it has none
+  std::string target;       // a link's text, in the host's bytes
+  bool replaced = false;    // an object was in its place before
+  HostPath path;            // absolute, in the host's bytes
+
+  // The object at path as it is now, never through a link: false when nothing is there
+  // or it cannot be read. replaced stays false.
+  static bool Observe(const HostPath& path, ReceiptObject* object);
+  // Whether other is the same object as this one in kind, mode, size, hashes and link
+  // text (the path and replaced are not compared).
+  bool SameAs(const ReceiptObject& other) const;
+};
+
+class Receipt {
+ public:
+  // Values of domain.
+  static constexpr const char* kUser = "user";
+  static constexpr const char* kSystem = "system";
+
+  std::string identifier;
+  std::string name;
+  std::string version;
+  std::string installerVersion;
+  std::string date;    // UTC, ISO 8601 (2026-01-31T12:00:00Z)
+  std::string domain;  // kUser or kSystem
+  std::vector<ReceiptObject> objects;
+
+  // The version of this program, as receipts name it.
+  static const char* InstallerVersion();
+  // The current time in the form of date.
+  static std::string Now();
+  // Whether identifier may name a receipt's folder: letters, digits, '-', '_' and '.',
+  // not starting with '.', at most 255 bytes.
+  static bool ValidIdentifier(const std::string& identifier);
+  // The receipts folder of a domain (kUser or another), made when create is set;
+  // empty when it is not there and cannot be made.
+  static HostPath Folder(bool user, bool create);
+
+  // The text of the receipt.
+  std::string Format() const;
+  // Reads a receipt's text; false when it is not one (no header, a malformed line).
+  bool Parse(const std::string& text);
+
+  // Reads RECEIPTS/IDENTIFIER/receipt from the folder given; false when there is none
+  // or it is not a receipt.
+  bool Read(const HostPath& receipts, const std::string& identifier);
+  // Writes it as RECEIPTS/IDENTIFIER/receipt, making the folder; false (with *problem
+  // set) when it cannot. The old receipt stays whole until the new one replaces it.
+  bool Write(const HostPath& receipts, std::string* problem) const;
+  // The folder of the package's receipt in receipts.
+  static HostPath PackageFolder(const HostPath& receipts, const std::string& identifier);
+};

@@ -1,0 +1,81 @@
+#include "install/ReceiptRecorder.h"
+
+#include <map>
+#include <utility>
+
+ReceiptRecorder::ReceiptRecorder(std::string identifier, std::string name, std::string version)
+    : identifier_(std::move(identifier)), name_(std::move(name)), version_(std::move(version)) {}
+
+void ReceiptRecorder::Installed(ReceiptObject object) {
+  entries_.push_back(Entry{user_, std::move(object)});
+}
+
+void ReceiptRecorder::Touched(const HostPath& path) { touched_.insert(path.Bytes()); }
+
+void ReceiptRecorder::DropSince(size_t mark) {
+  if (mark < entries_.size()) entries_.resize(mark);
+}
+
+bool ReceiptRecorder::AddWritten(const HostPath& path, bool user, bool replaced) {
+  ReceiptObject object;
+  if (!ReceiptObject::Observe(path, &object)) return false;
+  object.replaced = replaced;
+  entries_.push_back(Entry{user, std::move(object)});
+  touched_.insert(path.Bytes());
+  return true;
+}
+
+bool ReceiptRecorder::Commit(std::vector<std::string>* problems) {
+  bool user = CommitDomain(true, problems);
+  bool system = CommitDomain(false, problems);
+  return user && system;
+}
+
+bool ReceiptRecorder::CommitDomain(bool user, std::vector<std::string>* problems) {
+  Receipt receipt;
+  receipt.identifier = identifier_;
+  receipt.name = name_;
+  receipt.version = version_;
+  receipt.installerVersion = Receipt::InstallerVersion();
+  receipt.date = Receipt::Now();
+  receipt.domain = user ? Receipt::kUser : Receipt::kSystem;
+  std::map<std::string, size_t> listed;
+  for (const Entry& entry : entries_) {
+    if (entry.user != user) continue;
+    // An object told twice (written again by a later item) is listed as it is last.
+    auto [at, added] = listed.emplace(entry.object.path.Bytes(), receipt.objects.size());
+    if (added) {
+      receipt.objects.push_back(entry.object);
+    } else {
+      receipt.objects[at->second] = entry.object;
+    }
+  }
+  const bool installedHere = !receipt.objects.empty();
+  if (!Receipt::ValidIdentifier(identifier_)) {
+    if (!installedHere) return true;
+    problems->push_back(identifier_.empty() ? "the bundle has no CFBundleIdentifier"
+                                            : "the bundle identifier cannot name a receipt");
+    return false;
+  }
+  HostPath folder = Receipt::Folder(user, /*create=*/false);
+  Receipt old;
+  const bool hadReceipt = !folder.empty() && old.Read(folder, identifier_);
+  if (!installedHere && !hadReceipt) return true;
+  if (hadReceipt) {
+    // What the old receipt lists and this run did not install stays the package's as
+    // long as it is there: kept under replace="never", or not replaced as something
+    // failed.
+    for (ReceiptObject& object : old.objects) {
+      if (listed.count(object.path.Bytes()) != 0) continue;
+      bool isLink = false;
+      bool isFolder = false;
+      if (!DescribePath(object.path, &isLink, &isFolder)) continue;
+      receipt.objects.push_back(std::move(object));
+    }
+  }
+  if (folder.empty()) folder = Receipt::Folder(user, /*create=*/true);
+  std::string problem;
+  if (receipt.Write(folder, &problem)) return true;
+  problems->push_back(problem);
+  return false;
+}

@@ -1,0 +1,61 @@
+// What one installation of a package put down, gathered as it runs and kept in the
+// package's receipts (Receipt.h) at its end: the engine tells it each object it
+// completed and the place of every node it was given, and whoever writes objects for
+// the package beside the engine (menu entries, icons, command links) tells it of those.
+// One receipt per domain: the objects of items for the current user go into the
+// user's, all others into the system's. Not copyable.
+#pragma once
+
+#include <cstddef>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "install/Receipt.h"
+
+class ReceiptRecorder {
+ public:
+  // The package as its receipts name it.
+  ReceiptRecorder(std::string identifier, std::string name, std::string version);
+  ReceiptRecorder(const ReceiptRecorder&) = delete;
+  ReceiptRecorder& operator=(const ReceiptRecorder&) = delete;
+
+  const std::string& Identifier() const { return identifier_; }
+
+  // The engine: the objects told from now on belong to an item of the user's domain
+  // (true) or of another.
+  void BeginItem(bool user) { user_ = user; }
+  // The engine: an object it put in its place, as it put it there.
+  void Installed(ReceiptObject object);
+  // The engine: the place of a node of the package, whatever became of it.
+  void Touched(const HostPath& path);
+  // The engine: how many objects are recorded, and dropping those recorded after such
+  // a count (what was put into a folder that is then given up).
+  size_t Mark() const { return entries_.size(); }
+  void DropSince(size_t mark);
+
+  // The package also wrote the object at path (for the user's domain or the
+  // system's), replacing one that was there when replaced is set: it is read as it is
+  // now, never through a link. False when nothing can be read there.
+  bool AddWritten(const HostPath& path, bool user, bool replaced);
+
+  // Writes the receipts: in each domain this run installed anything in, or that has a
+  // receipt of the package already, the objects of this run and those of the old
+  // receipt that are still there. False when a receipt could not be written; each
+  // reason is added to problems.
+  bool Commit(std::vector<std::string>* problems);
+
+ private:
+  struct Entry {
+    bool user = true;
+    ReceiptObject object;
+  };
+  bool CommitDomain(bool user, std::vector<std::string>* problems);
+
+  std::string identifier_;
+  std::string name_;
+  std::string version_;
+  bool user_ = true;
+  std::vector<Entry> entries_;
+  std::set<std::string> touched_;
+};
