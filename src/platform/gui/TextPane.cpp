@@ -32,11 +32,11 @@ class TextFrame : public QPlainTextEdit {
     document()->setDocumentMargin(0);
     setViewportMargins(3, 2, 1, 2);  // left, top, right, bottom
 
+    // The desktop's colours for text to read: its base under its text colour, so that
+    // a dark desktop gives a dark pane. The margins round the viewport take the base
+    // too, or they would show as a frame of the window colour.
     QPalette colours = palette();
-    for (QPalette::ColorRole role : {QPalette::Base, QPalette::Window}) {
-      colours.setColor(role, Qt::white);
-    }
-    colours.setColor(QPalette::Text, Qt::black);
+    colours.setBrush(QPalette::Window, colours.brush(QPalette::Base));
     setPalette(colours);
     setAutoFillBackground(true);
     viewport()->setAutoFillBackground(true);
