@@ -1,6 +1,7 @@
 #include "platform/gui/detail/QtStartup.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -84,6 +85,22 @@ bool CanReachX11Display(std::string* reason) {
   return false;
 }
 
+// Without a session bus, the first of Qt's D-Bus users (the accessibility bridge, the
+// desktop's theme) would have the D-Bus library autolaunch one: a daemon that outlives
+// the run, tied to the X display, with its address written into the home folder. Such a
+// run goes without a bus; accessibility needs the bus the desktop gives. A bus is there
+// when its address is set or the per-user socket of XDG_RUNTIME_DIR exists.
+void KeepFromAutolaunchingBus() {
+  if (!Environment("DBUS_SESSION_BUS_ADDRESS").empty()) return;
+  std::string runtime = Environment("XDG_RUNTIME_DIR");
+  struct stat socket {};
+  if (!runtime.empty() && stat((runtime + "/bus").c_str(), &socket) == 0 &&
+      S_ISSOCK(socket.st_mode) && socket.st_uid == getuid()) {
+    return;
+  }
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
+
 struct HeldMessage {
   QtMsgType type;
   std::string file, function, category;
@@ -155,6 +172,7 @@ bool PrepareQtStart(std::string* reason) {
   std::string plugins =
       bundled ? carried : QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString();
   QCoreApplication::setLibraryPaths(QStringList{QString::fromStdString(plugins)});
+  KeepFromAutolaunchingBus();
 
   std::string platform = FirstPlatform(Environment("QT_QPA_PLATFORM"));
   if (platform.empty() ||

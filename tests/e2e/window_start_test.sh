@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Starting the windows on an X display (Xvfb), as a desktop starts them:
+#
+#   window_start_test.sh MKINSTALLER EXAMPLES STARTS
+#
+# 1. Without a session bus (no DBUS_SESSION_BUS_ADDRESS, nothing in XDG_RUNTIME_DIR):
+#    the splash window comes, Escape ends the run, and nothing is left behind: no file
+#    in the home folder, no process of the run alive after it (the D-Bus library would
+#    otherwise autolaunch a bus daemon for the display).
+# 2. STARTS starts in a row while other X clients connect and disconnect in a loop:
+#    every start shows its splash window.
+# Exits 77 (skipped) when Xvfb or a driving tool is missing.
+set -uo pipefail
+
+mkinstaller=$1
+examples=$2
+starts=$3
+
+for tool in Xvfb xdotool xdpyinfo python3; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIP: $tool is not installed (scripts/setup installs it)"
+    exit 77
+  fi
+done
+
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=drive_lib.sh
+source "$here/drive_lib.sh"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/installer-start-XXXXXX")
+pollers=()
+cleanup() {
+  for p in "${pollers[@]}"; do kill "$p" 2>/dev/null; done
+  drive_stop_xvfb
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+python3 "$examples/make-example" "$work/src" >/dev/null || exit 1
+bundle="$work/Example Installer.app"
+"$mkinstaller" -q -o "$bundle" --steps all --readme "$work/src/ReadMe.txt" \
+  --license "$work/src/License.txt" --splash "$work/src/splash.png" \
+  --item screensaver --domain current_user "$work/src/Example.saver" || exit 1
+
+drive_start_xvfb || exit 1
+unset QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
+export LANG=C.UTF-8
+mkdir -p "$work/home" "$work/tmp" "$work/root"
+mkdir -m 700 "$work/runtime"
+export HOME="$work/home" TMPDIR="$work/tmp" INSTALLER_ROOT="$work/root" \
+  XDG_RUNTIME_DIR="$work/runtime"
+# Every process of a run inherits this mark, whoever starts it; this script has none.
+mark="INSTALLER_START_TEST_MARK=$work"
+
+# The processes that carry the mark, one pid a line.
+marked_processes() {
+  grep -lzx "$mark" /proc/[0-9]*/environ 2>/dev/null |
+    cut -d/ -f3
+}
+
+# Starts the Installer, waits for its splash window and presses Escape (Quit); leaves
+# its exit status in $status, its output in $work/out.
+start_and_quit() {
+  env "$mark" "$bundle/Contents/MacOS/Installer" >"$work/out" 2>&1 &
+  local pid=$! id
+  status=
+  if id=$(drive_wait_window "$pid" 340 332 2>/dev/null); then
+    drive_key "$id" Escape
+  else
+    kill "$pid" 2>/dev/null
+  fi
+  wait "$pid"
+  status=$?
+  [ -n "$id" ]
+}
+
+echo "== without a session bus, nothing outlives the run =="
+if ! start_and_quit; then
+  fail "no splash window without a session bus"
+  cat "$work/out" >&2
+fi
+[ "$status" = 0 ] || fail "status $status after Quit on the splash window"
+left=$(find "$work/home" -mindepth 1 | head -5)
+[ -z "$left" ] || fail "written into the home folder: $left"
+alive=$(marked_processes)
+[ -z "$alive" ] || fail "alive after the run: $(ps -o pid=,args= -p "$(echo $alive | tr ' ' ,)")"
+
+echo "== $starts starts while other clients come and go =="
+(while :; do xdotool search --onlyvisible --name . >/dev/null 2>&1; done) &
+pollers+=($!)
+(while :; do xdpyinfo >/dev/null 2>&1; done) &
+pollers+=($!)
+missed=0
+for ((i = 1; i <= starts; i++)); do
+  if ! start_and_quit; then
+    missed=$((missed + 1))
+    echo "start $i showed no window (status $status):" >&2
+    sed 's/^/  /' "$work/out" >&2
+  fi
+done
+[ "$missed" = 0 ] || fail "$missed of $starts starts showed no window"
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures failure(s)"
+  exit 1
+fi
+echo "all passed"
