@@ -14,6 +14,7 @@
 
 #include "install/Payload.h"
 #include "install/PayloadDecoder.h"
+#include "pack/WholePayload.h"
 
 namespace {
 

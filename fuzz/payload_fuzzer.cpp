@@ -19,6 +19,7 @@
 #include "files/ForkFile.h"
 #include "install/Payload.h"
 #include "install/PayloadDecoder.h"
+#include "pack/WholePayload.h"
 
 namespace {
 

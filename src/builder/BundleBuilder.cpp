@@ -24,11 +24,12 @@
 #include "files/HostAttributes.h"
 #include "files/TreeCommit.h"
 #include "files/WholeFile.h"
-#include "install/BlockDeflate.h"
 #include "install/InstallFile.h"
 #include "install/InstallFolder.h"
 #include "install/InstallLink.h"
-#include "install/PackMonitor.h"
+#include "pack/BlockDeflate.h"
+#include "pack/ItemPacking.h"
+#include "pack/PackMonitor.h"
 #include "package/PageSteps.h"
 #include "platform/system/Interrupts.h"
 #include "platform/system/Processes.h"
@@ -265,7 +266,8 @@ bool BundleBuilder::Run() {
   // The payloads are packed as the files are read, on the build's threads.
   if (!MakeStaging() || !Gather()) return false;
   std::string desktopError;
-  if (!desktopStaging_.Stage(request_, Items(), Identifier(), &desktop, &desktopError)) {
+  if (!desktopStaging_.Stage(request_, package_.Items(), Identifier(), &package_.desktop,
+                             &desktopError)) {
     return Fail(desktopError);
   }
   ApplySettings();
@@ -288,13 +290,13 @@ bool BundleBuilder::Run() {
     }
   } join{flusher};
 
-  BuildSettings settings;
-  settings.resourcesSource = staging_;
-  settings.packedResources = packed_;
-  settings.jobs = request_.jobs;
-  settings.workFolderTag = std::to_string(platform::system::CurrentProcessId());
+  BuildSettings build;
+  build.resourcesSource = staging_;
+  build.packedResources = packed_;
+  build.jobs = request_.jobs;
+  build.workFolderTag = std::to_string(platform::system::CurrentProcessId());
   ClearLastFileError();
-  bool built = Build(request_.output, &settings, kBuildBundle);
+  bool built = BuildBundle(request_.output, build);
   if (progress_) progress_->Finish();
   progress_.reset();
   DeleteFolder(staging_, true);
@@ -517,7 +519,7 @@ bool BundleBuilder::CheckSource(const HostPath& path, const std::string& shown, 
     if (!CheckLink(path, shown, relative)) return false;
     if (node == nullptr) return true;
     auto link = std::make_unique<InstallLink>();
-    if (!link->ReadFromDisk(path)) return Fail(shown + ": cannot be read");
+    if (!ReadLinkFromDisk(path, link.get())) return Fail(shown + ": cannot be read");
     *node = std::move(link);
     return true;
   }
@@ -538,7 +540,7 @@ bool BundleBuilder::CheckSource(const HostPath& path, const std::string& shown, 
     // can be read; its payload names follow the order of the walk.
     auto file = std::make_unique<InstallFile>();
     ClearLastFileError();
-    if (!file->ReadFromDisk(path)) return Fail(shown + ": cannot be read" + Cause());
+    if (!ReadFileFromDisk(path, file.get())) return Fail(shown + ": cannot be read" + Cause());
     if (pool_) pool_->Add(file.get());
     *node = std::move(file);
     return true;
@@ -596,7 +598,7 @@ bool BundleBuilder::CheckSource(const HostPath& path, const std::string& shown, 
   if (nameless) StopPacking();
   if (!folder || nameless) return true;
   ClearLastFileError();
-  if (!folder->ReadFromDisk(path)) return Fail(shown + ": cannot be read" + Cause());
+  if (!ReadFolderFromDisk(path, folder.get())) return Fail(shown + ": cannot be read" + Cause());
   *node = std::move(folder);
   return true;
 }
@@ -651,7 +653,7 @@ bool BundleBuilder::Gather() {
   std::map<std::string, std::string> destinations;
   auto nextRead = read.begin();
   for (const ItemRequest& request : request_.items) {
-    InstallItem* item = AddItem(request.location, request.domain);
+    InstallItem* item = package_.AddItem(request.location, request.domain);
     item->replace = request.replace;
     std::set<PathString> names;
     for (const SourceRequest& source : request.sources) {
@@ -673,14 +675,15 @@ bool BundleBuilder::Gather() {
   fileCount_ = 0;
   payloadCount_ = 0;
   totalBytes_ = 0;
-  for (const auto& item : Items()) CountPayloads(*item, &fileCount_, &payloadCount_, &totalBytes_);
+  for (const auto& item : package_.Items())
+    CountPayloads(*item, &fileCount_, &payloadCount_, &totalBytes_);
   return true;
 }
 
 void BundleBuilder::CollectWarnings() {
   warnings_.clear();
-  if (settings.silent != 0) return;
-  SInt32 steps = settings.steps;
+  if (package_.settings.silent != 0) return;
+  SInt32 steps = package_.settings.steps;
   if (steps == 0) {
     warnings_.push_back("--steps 0: the wizard has no pages, and the package installs nothing");
   } else if ((steps & kStepInstall) == 0) {
@@ -716,15 +719,15 @@ void BundleBuilder::CollectWarnings() {
 }
 
 void BundleBuilder::ApplySettings() {
-  settings.steps = request_.steps;
+  package_.settings.steps = request_.steps;
   if (!request_.stepsGiven) {
-    settings.steps = kStepInstall | kStepFinish;
-    if (!request_.readme.empty()) settings.steps |= kStepReadMe;
-    if (!request_.license.empty()) settings.steps |= kStepLicense;
+    package_.settings.steps = kStepInstall | kStepFinish;
+    if (!request_.readme.empty()) package_.settings.steps |= kStepReadMe;
+    if (!request_.license.empty()) package_.settings.steps |= kStepLicense;
   }
-  settings.min_os_version = request_.minOsVersion;
-  settings.silent = request_.silent;
-  settings.run_end_script = request_.runEndScript;
+  package_.settings.min_os_version = request_.minOsVersion;
+  package_.settings.silent = request_.silent;
+  package_.settings.run_end_script = request_.runEndScript;
 }
 
 bool BundleBuilder::StageResources() {
@@ -782,8 +785,8 @@ bool BundleBuilder::WriteShippedTable(std::string_view language, std::string_vie
   return true;
 }
 
-bool BundleBuilder::MakeBundleFolders(const HostPath& contentsFolder, int buildKind) {
-  if (!InstallerPackage::MakeBundleFolders(contentsFolder, buildKind) || Interrupted()) {
+bool BundleBuilder::MakeBundleFolders(const HostPath& contentsFolder) {
+  if (!PackageWriter::MakeBundleFolders(contentsFolder) || Interrupted()) {
     return false;
   }
   std::string error;
@@ -805,7 +808,7 @@ std::string BundleBuilder::Identifier() const {
   return request_.identifier.empty() ? MakeBundleIdentifier(BundleName()) : request_.identifier;
 }
 
-bool BundleBuilder::PrepareContentsA(const HostPath& contentsFolder) {
+bool BundleBuilder::WriteInfoPlist(const HostPath& contentsFolder) {
   BundleInfo info;
   info.executable = std::string(installer_.Name());
   info.name = BundleName();
@@ -820,7 +823,7 @@ bool BundleBuilder::PrepareContentsA(const HostPath& contentsFolder) {
   return true;
 }
 
-bool BundleBuilder::FillMacOSFolder(const HostPath& macosFolder, int /*buildKind*/) {
+bool BundleBuilder::FillMacOSFolder(const HostPath& macosFolder) {
   if (!CopyObject(installer_, macosFolder)) {
     return Fail(request_.outputShown + ": could not copy " + installer_.Bytes() +
                 " into Contents/MacOS" + Cause());
@@ -843,14 +846,14 @@ bool BundleBuilder::FillMacOSFolder(const HostPath& macosFolder, int /*buildKind
   return true;
 }
 
-bool BundleBuilder::CopyResources(const HostPath& resourcesFolder, int buildKind) {
-  if (!InstallerPackage::CopyResources(resourcesFolder, buildKind)) {
+bool BundleBuilder::CopyResources(const HostPath& resourcesFolder) {
+  if (!PackageWriter::CopyResources(resourcesFolder)) {
     return Fail(request_.outputShown +
                 ": could not copy the language folders and the icon into Contents/Resources" +
                 Cause());
   }
   ClearLastFileError();
-  if (!WritePackage(resourcesFolder) || packFailed_) {
+  if (!WritePackage(package_, resourcesFolder, Settings()) || packFailed_) {
     if (Interrupted()) return false;
     return Fail(packError_.empty()
                     ? request_.outputShown + ": could not write Contents/Resources/installer.dat" +

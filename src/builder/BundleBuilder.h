@@ -1,5 +1,5 @@
-// The building program's package: it checks what the command line asks for, gathers
-// the sources into the item tree, and fills the bundle hooks: Contents/Info.plist, the
+// The building program: it checks what the command line asks for, gathers the sources
+// into a package's item tree, and writes the bundle, filling its parts: Contents/Info.plist, the
 // Installer executable in Contents/MacOS, and in Contents/Resources the package, the
 // texts, the splash picture, the language folders and the icon. Not copyable.
 #pragma once
@@ -17,10 +17,11 @@
 #include "builder/BuildProgress.h"
 #include "builder/CommandLine.h"
 #include "builder/DesktopStaging.h"
-#include "package/PackingPool.h"
+#include "pack/PackageWriter.h"
+#include "pack/PackingPool.h"
 #include "package/InstallerPackage.h"
 
-class BundleBuilder : public InstallerPackage {
+class BundleBuilder : public PackageWriter {
  public:
   // progress receives the packing's progress unless the request is quiet: a live line
   // when it is standard error on a terminal, else a line per file; not owned.
@@ -43,10 +44,11 @@ class BundleBuilder : public InstallerPackage {
 
  protected:
   // The base's folders, then the manifest of everything in them (signed with --sign).
-  bool MakeBundleFolders(const HostPath& contentsFolder, int buildKind) override;
-  bool PrepareContentsA(const HostPath& contentsFolder) override;
-  bool FillMacOSFolder(const HostPath& macosFolder, int buildKind) override;
-  bool CopyResources(const HostPath& resourcesFolder, int buildKind) override;
+  bool MakeBundleFolders(const HostPath& contentsFolder) override;
+  bool WriteInfoPlist(const HostPath& contentsFolder) override;
+  bool FillMacOSFolder(const HostPath& macosFolder) override;
+  // The language folders and icon, the package, the texts and the splash picture.
+  bool CopyResources(const HostPath& resourcesFolder) override;
 
  private:
   bool Fail(const std::string& message);
@@ -95,6 +97,7 @@ class BundleBuilder : public InstallerPackage {
   void StartProgress();
 
   const BuildRequest& request_;
+  InstallerPackage package_;
   FILE* progressOut_;
   std::unique_ptr<BuildProgress> progress_;
   uint64_t totalBytes_ = 0;

@@ -12,15 +12,8 @@ class InstallFile : public InstallItem {
   using InstallItem::Install;
   bool Install(InstallContext& context, const HostPath& destination, int policy) override;
   const PathString& NodeName() const override;
-  bool PackPayload(const HostPath& resourcesFolder) override;
-  bool PackArchive(void* archive) override;
   void ReadAttributes(const XmlNode& node) override;
   void WriteXml(XmlWriter& writer) override;
-
-  // Package building: source path, name, Finder information and the sizes of both
-  // forks from the file at path; each non-empty fork draws a payload name (data fork
-  // first). False when nothing can be read there.
-  bool ReadFromDisk(const HostPath& path);
 
   OSType file_type = 0;
   OSType creator_type = 0;
@@ -31,8 +24,8 @@ class InstallFile : public InstallItem {
   PathString dname;
   PathString rname;
 
-  // Package building: the file the node was read from, and the bytes of both its forks
-  // then, so that a build can start on the largest files first. A node read from a
+  // Package building (pack/ItemPacking.h): the file the node was read from, and the
+  // bytes of both its forks then. A node read from a
   // description has neither (empty, 0); they are held apart from the node, which an
   // installation holds one of for every file.
   const HostPath& SourcePath() const;

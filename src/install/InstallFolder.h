@@ -15,11 +15,6 @@ class InstallFolder : public InstallItem {
   void ReadAttributes(const XmlNode& node) override;
   void WriteXml(XmlWriter& writer) override;
 
-  // Package building: takes name and Finder flags from the folder at path. Listing
-  // the folder's entries is left to InstallerPackage::AddFolder. False when nothing
-  // can be read there.
-  bool ReadFromDisk(const HostPath& path);
-
   UInt16 fdflags = 0;
   PathString name;
 };

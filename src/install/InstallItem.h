@@ -90,12 +90,6 @@ class InstallItem {
   // The same with a context of its own, which nobody listens to.
   bool Install(const HostPath& destination, int policy);
 
-  // Package building: writes the payload files of every file below the node into
-  // resourcesFolder; false when any of them could not be written (all are tried).
-  virtual bool PackPayload(const HostPath& resourcesFolder);
-  // Single-file archive packaging, which this system does not make: false.
-  virtual bool PackArchive(void* archive);
-
   // Reads the node's attributes and children from the package description.
   void Parse(XmlNode& node);
   // Reads the node's attributes alone (an item's location, domain and replace policy).

@@ -71,15 +71,3 @@ void InstallLink::WriteXml(XmlWriter& writer) {
   WriteModeAndDate(writer, *this);
   writer.WriteText(" />\n");
 }
-
-bool InstallLink::ReadFromDisk(const HostPath& path) {
-  PathString text;
-  PathString stored = GetLastComponent(path, false);
-  if (stored.empty() || !ReadLinkText(path, &text) || text.empty()) return false;
-  uint32_t bits = 0;
-  int64_t date = 0;
-  if (ReadHostAttributes(path, false, &bits, &date)) modified = date;
-  name = stored;
-  target = text;
-  return true;
-}

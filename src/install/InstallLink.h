@@ -15,10 +15,6 @@ class InstallLink : public InstallItem {
   void ReadAttributes(const XmlNode& node) override;
   void WriteXml(XmlWriter& writer) override;
 
-  // Package building: name, link text and date of the link at path. False when path
-  // is no link or its text cannot be written in Mac OS Roman.
-  bool ReadFromDisk(const HostPath& path);
-
   PathString name;
   PathString target;  // the link's text, as stored: relative or absolute
 };

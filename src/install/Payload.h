@@ -1,8 +1,6 @@
 // Payload files: each holds one fork of one file as a single zlib stream (RFC 1950,
 // default level), with no framing of its own. Names come from one process-wide
 // counter: data1.dat, data2.dat ...
-//
-// Buffers handed out here are allocated with new[]; the caller frees them with delete[].
 #pragma once
 
 #include <cstddef>
@@ -27,21 +25,6 @@ constexpr size_t kPayloadBlock = 256 * 1024;
 std::string NextPayloadName();
 // Sets the counter back so that the next name is data1.dat.
 void ResetPayloadNames();
-
-// The zlib stream of length bytes at data; null when zlib fails. The buffer is sized
-// with compressBound, so data that does not compress still succeeds.
-char* Compress(const void* data, unsigned length, int* outLength);
-// The bytes a whole zlib stream decodes to, whatever its ratio; null for a damaged or
-// truncated stream, a result longer than an int can count, or lack of memory. Bytes
-// after the end of the stream are ignored.
-char* Uncompress(const void* data, int length, int* outLength);
-
-// Reads the payload called name among the running bundle's resources whole.
-bool ReadPayload(const char* name, char** data, long* length);
-
-// Compresses length bytes and writes them as the payload file name in folder. False
-// when the file cannot be written or the data cannot be compressed.
-bool WritePayload(const HostPath& folder, const char* name, const void* data, long length);
 
 // An open payload of the running bundle, decoded into a fork in bounded blocks so
 // that no fork is ever held in memory whole. The preferred decoder reads it first

@@ -268,13 +268,22 @@ void InstallerPackage::SetProgressCallback(ProgressCallback function, void* cont
   progressContext_ = context;
 }
 
+InstallItem* InstallerPackage::AddItem(int location, int domain) {
+  auto item = std::make_unique<InstallItem>();
+  item->location = location;
+  item->domain = domain;
+  item->replace = InstallItem::kAlways;
+  items_.push_back(std::move(item));
+  return items_.back().get();
+}
+
 int InstallerPackage::CountNodes() const {
   int count = 0;
   for (const auto& item : items_) count += item->CountDescendants();
   return count;
 }
 
-bool InstallerPackage::WriteDescription(const HostPath& path) {
+bool InstallerPackage::WriteDescription(const HostPath& path) const {
   XmlWriter writer;
   if (!writer.Open(path)) return false;
   // Signed, all four: the reader saturates, so a negative setting written as its

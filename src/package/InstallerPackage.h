@@ -1,7 +1,7 @@
 // One package in memory: its settings and the ordered list of top-level items, each the
 // root of a tree of folders and files. The installer loads it from the bundle's
-// installer.dat and installs it; a building program fills it from disk and writes a
-// package or a whole bundle through the virtual hooks below. Not copyable.
+// installer.dat and installs it; a building program fills it from disk and writes it
+// with a PackageWriter (pack/PackageWriter.h). Not copyable.
 #pragma once
 
 #include <cstdio>
@@ -13,7 +13,6 @@
 #include "files/PathString.h"
 #include "install/InstallContext.h"
 #include "install/InstallItem.h"
-#include "package/BuildSettings.h"
 #include "package/DesktopParts.h"
 #include "package/PackageSettings.h"
 
@@ -28,17 +27,13 @@ class InstallerPackage {
   static constexpr int kProgressStart = 1;
   static constexpr int kProgressEnd = 3;
 
-  // Values of Build's buildKind.
-  static constexpr int kBuildBundle = 2;
-  static constexpr int kBuildArchive = 3;
-
   InstallerPackage();
-  virtual ~InstallerPackage();
+  ~InstallerPackage();
   InstallerPackage(const InstallerPackage&) = delete;
   InstallerPackage& operator=(const InstallerPackage&) = delete;
 
   // Deletes every item, sets the settings to 0 and the payload names back to data1.dat.
-  // The progress registration, output folder and build settings stay.
+  // The progress registration stays.
   void Clear();
   // Reads installer.dat from the running bundle's resources. False (and the package
   // empty) when there is none, it cannot be read or parsed, or it has no installer
@@ -76,66 +71,15 @@ class InstallerPackage {
   int CountNodes() const;
   // Writes the package description to path; false when it cannot be created or a
   // write fails.
-  bool WriteDescription(const HostPath& path);
+  bool WriteDescription(const HostPath& path) const;
 
   const std::vector<std::unique_ptr<InstallItem>>& Items() const { return items_; }
-
-  // Building: gathering content from disk.
-  // Symbolic links inside a folder that is added are kept as links (InstallLink) when
-  // set; otherwise what they lead to is added in their place. Paths given to the Add
-  // operations themselves are always followed.
-  bool keepLinks = false;
-  // When set, an entry of an added folder for which it answers true is left out; it is
-  // given the entry's path below the folder first added, in the host's bytes
-  // ("sub/name", with a trailing '/' for a folder).
-  std::function<bool(const std::string& relative)> excludeEntry;
   // A new top-level item (replace always) appended to the item list.
   InstallItem* AddItem(int location, int domain);
-  // A new InstallFile read from path, appended to parent's children. Without a parent a
-  // new default item holds it, and that item is returned instead of the file. Null,
-  // and nothing added, when path cannot be read.
-  InstallItem* AddFile(const HostPath& path, InstallItem* parent);
-  // A new InstallFolder read from path and filled with everything inside it (entries in
-  // name order), placed as AddFile places a file. Null, and nothing added, when the
-  // folder or anything inside it cannot be read or has a name Mac OS Roman cannot hold.
-  InstallItem* AddFolder(const HostPath& path, InstallItem* parent);
-  // AddFolder for a folder, AddFile for anything else.
-  InstallItem* AddPath(const HostPath& path, InstallItem* parent);
-
-  // Building: writing. Writes installer.dat and the payload files into
-  // resourcesFolder, compressing with the build settings' jobs when Build supplied
-  // them. False when the description or any payload could not be written.
-  bool WritePackage(const HostPath& resourcesFolder);
-  // Stores settings; buildKind 2 builds a bundle at bundlePath (replacing one that is
-  // there), 3 the single-file archive; anything else is false.
-  bool Build(const HostPath& bundlePath, BuildSettings* settings, int buildKind);
-  // Lays out a new bundle at bundlePath. An existing object there is kept (true at
-  // once) without overwrite; with it, it is replaced once the new bundle is complete.
-  // The bundle is made in a hidden folder beside bundlePath and swapped into place, on
-  // the disk, only when every step succeeded, so a failure (false) leaves bundlePath
-  // as it was.
-  bool BuildBundle(const HostPath& bundlePath, bool overwrite);
-
-  // Building hooks, in this order of declaration. Those that are defined here do
-  // nothing: a building program derived from the package fills them.
-  virtual bool MakeBundleFolders(const HostPath& contentsFolder, int buildKind);
-  virtual bool FillMacOSFolder(const HostPath& /*macosFolder*/, int /*buildKind*/) { return true; }
-  virtual bool CopyResources(const HostPath& resourcesFolder, int buildKind);
-  virtual bool PrepareContentsA(const HostPath& /*contentsFolder*/) { return true; }
-  virtual bool PrepareContentsB(const HostPath& /*contentsFolder*/) { return true; }
-  // No build step calls these two.
-  virtual bool FurtherHookA() { return true; }
-  virtual bool FurtherHookB() { return true; }
 
   PackageSettings settings;
   // Menu entries, icons and commands, put in place after the items (DesktopInstall.h).
   DesktopParts desktop;
-
- protected:
-  // The Resources folder the last WritePackage wrote into.
-  HostPath outputFolder_;
-  // Supplied by the caller of Build; not owned.
-  BuildSettings* buildSettings_ = nullptr;
 
  private:
   // The recorder of the receipts of an installation of this bundle.
@@ -143,9 +87,6 @@ class InstallerPackage {
   void CommitReceipt(ReceiptRecorder& recorder);
   // The payloads an installation reads, in the order it reads them.
   std::vector<const std::string*> PayloadNamesInOrder() const;
-  // The folder at path with what it holds; relative is its path below the folder that
-  // was added first ("" for that one).
-  std::unique_ptr<InstallItem> AddFolderTree(const HostPath& path, const std::string& relative);
 
   int failedNodes_ = 0;
   std::vector<std::string> receiptProblems_;

@@ -1,5 +1,5 @@
-// The building operations of the package and item classes: gathering files and folders
-// from disk, payload names, writing a package, copying resources, laying out a bundle.
+// Building packages: gathering files and folders from disk, payload names, writing a
+// package, copying resources, laying out a bundle.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,9 @@
 #include "install/InstallFile.h"
 #include "install/InstallFolder.h"
 #include "install/Payload.h"
+#include "pack/PackageSources.h"
+#include "pack/PackageWriter.h"
+#include "pack/WholePayload.h"
 #include "package/InstallerPackage.h"
 
 namespace {
@@ -41,16 +44,21 @@ std::string Random(size_t length, unsigned seed) {
   return bytes;
 }
 
-// A hook that can be made to fail, to see what a failed build leaves behind.
-class TestPackage : public InstallerPackage {
+// A writer of one package whose bundle part can be made to fail, to see what a failed
+// build leaves behind.
+class TestWriter : public PackageWriter {
  public:
+  InstallerPackage package;
+  PackageSources sources{package};
   bool failMacOS = false;
-  bool FillMacOSFolder(const HostPath& macos, int) override {
+
+ protected:
+  bool FillMacOSFolder(const HostPath& macos) override {
     WriteFile(macos.Bytes() + "/Installer", "#!");
     return !failMacOS;
   }
-  bool CopyResources(const HostPath& resources, int kind) override {
-    return InstallerPackage::CopyResources(resources, kind) && WritePackage(resources);
+  bool CopyResources(const HostPath& resources) override {
+    return PackageWriter::CopyResources(resources) && WritePackage(package, resources, Settings());
   }
 };
 
@@ -74,9 +82,10 @@ TEST_F(PackageBuilding, PayloadNamesGoToNonEmptyForksDataFirst) {
   WriteFile(src_ + "/empty", "");
 
   InstallerPackage package;
+  PackageSources sources(package);
   InstallItem* item = package.AddItem(InstallItem::kScreenSaver, InstallItem::kSystem);
   for (const char* name : {"ten", "both", "rsrc-only", "empty"}) {
-    ASSERT_NE(package.AddFile(HostPath(src_ + "/" + name), item), nullptr) << name;
+    ASSERT_NE(sources.AddFile(HostPath(src_ + "/" + name), item), nullptr) << name;
   }
   struct Expect {
     const char* name;
@@ -114,7 +123,8 @@ TEST_F(PackageBuilding, AddFolderWithoutParentMakesADefaultItem) {
   WriteFile(src_ + "/Tree/a.txt", "a");
 
   InstallerPackage package;
-  InstallItem* item = package.AddFolder(HostPath(src_ + "/Tree"), nullptr);
+  PackageSources sources(package);
+  InstallItem* item = sources.AddFolder(HostPath(src_ + "/Tree"), nullptr);
   ASSERT_NE(item, nullptr);
   ASSERT_EQ(package.Items().size(), 1u);
   EXPECT_EQ(item, package.Items()[0].get());
@@ -137,7 +147,7 @@ TEST_F(PackageBuilding, AddFolderWithoutParentMakesADefaultItem) {
   EXPECT_EQ(package.CountNodes(), 4);
 
   // AddPath chooses by what is on disk; a file without parent also gets its own item.
-  EXPECT_EQ(package.AddPath(HostPath(src_ + "/Tree/a.txt"), nullptr)->kind, InstallItem::kItem);
+  EXPECT_EQ(sources.AddPath(HostPath(src_ + "/Tree/a.txt"), nullptr)->kind, InstallItem::kItem);
   EXPECT_EQ(package.Items().size(), 2u);
 }
 
@@ -148,8 +158,9 @@ TEST_F(PackageBuilding, LinksAreKeptOrFollowedToWhatTheyLeadTo) {
   for (bool keep : {true, false}) {
     SCOPED_TRACE(keep);
     InstallerPackage package;
-    package.keepLinks = keep;
-    InstallItem* item = package.AddFolder(HostPath(src_ + "/Tree"), nullptr);
+    PackageSources sources(package);
+    sources.keepLinks = keep;
+    InstallItem* item = sources.AddFolder(HostPath(src_ + "/Tree"), nullptr);
     ASSERT_NE(item, nullptr);
     const InstallItem& tree = *item->Children()[0];
     ASSERT_EQ(tree.Children().size(), 3u);
@@ -169,13 +180,14 @@ TEST_F(PackageBuilding, WhatCannotBeReadAddsNothing) {
   WriteFile(src_ + "/Bad/\xE2\x82\xAC\xE2\x84\xA2\xE2\x80\xBD", "no Mac OS Roman name");
 
   InstallerPackage package;
+  PackageSources sources(package);
   InstallItem* item = package.AddItem(InstallItem::kApplication, InstallItem::kCurrentUser);
-  EXPECT_EQ(package.AddFile(HostPath(src_ + "/missing"), item), nullptr);
-  EXPECT_EQ(package.AddFile(HostPath(src_ + "/missing"), nullptr), nullptr);
-  EXPECT_EQ(package.AddFolder(HostPath(src_ + "/missing"), item), nullptr);
-  EXPECT_EQ(package.AddFile(HostPath(src_ + "/Bad"), item), nullptr) << "a folder is not a file";
-  EXPECT_EQ(package.AddFolder(HostPath(src_ + "/Bad"), item), nullptr);
-  EXPECT_EQ(package.AddFolder(HostPath(src_ + "/Bad"), nullptr), nullptr);
+  EXPECT_EQ(sources.AddFile(HostPath(src_ + "/missing"), item), nullptr);
+  EXPECT_EQ(sources.AddFile(HostPath(src_ + "/missing"), nullptr), nullptr);
+  EXPECT_EQ(sources.AddFolder(HostPath(src_ + "/missing"), item), nullptr);
+  EXPECT_EQ(sources.AddFile(HostPath(src_ + "/Bad"), item), nullptr) << "a folder is not a file";
+  EXPECT_EQ(sources.AddFolder(HostPath(src_ + "/Bad"), item), nullptr);
+  EXPECT_EQ(sources.AddFolder(HostPath(src_ + "/Bad"), nullptr), nullptr);
   EXPECT_TRUE(item->Children().empty());
   EXPECT_EQ(package.Items().size(), 1u);
 }
@@ -189,11 +201,12 @@ TEST_F(PackageBuilding, WritePackageLeavesTheDescriptionAndOnePayloadPerFork) {
   WriteFile(src_ + "/empty", "");
 
   InstallerPackage package;
+  PackageSources sources(package);
   package.settings.steps = 126;
   InstallItem* item = package.AddItem(InstallItem::kScreenSaver, InstallItem::kCurrentUser);
   for (const char* name : {"random", "zeros", "empty"})
-    package.AddFile(HostPath(src_ + "/" + name), item);
-  ASSERT_TRUE(package.WritePackage(HostPath(out_)));
+    sources.AddFile(HostPath(src_ + "/" + name), item);
+  ASSERT_TRUE(PackageWriter::WritePackage(package, HostPath(out_), BuildSettings()));
 
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(out_)) {
@@ -238,9 +251,10 @@ TEST_F(PackageBuilding, ASourceThatChangedAfterItWasAddedFailsThePackage) {
   };
   for (const Case& c : cases) {
     InstallerPackage package;
-    ASSERT_NE(package.AddFile(HostPath(src_ + "/" + c.name), nullptr), nullptr);
+    PackageSources sources(package);
+    ASSERT_NE(sources.AddFile(HostPath(src_ + "/" + c.name), nullptr), nullptr);
     c.change(src_ + "/" + c.name);
-    EXPECT_FALSE(package.WritePackage(HostPath(out_))) << c.name;
+    EXPECT_FALSE(PackageWriter::WritePackage(package, HostPath(out_), BuildSettings())) << c.name;
   }
 }
 
@@ -253,8 +267,8 @@ TEST_F(PackageBuilding, ParallelPackingMakesTheSameBytesAsOneThread) {
   }
   auto pack = [&](int jobs, const std::string& into) {
     fs::create_directories(into);
-    TestPackage package;
-    package.AddFolder(HostPath(src_ + "/Tree"), nullptr);
+    TestWriter writer;
+    writer.sources.AddFolder(HostPath(src_ + "/Tree"), nullptr);
     int calls = 0;
     BuildSettings settings;
     settings.jobs = jobs;
@@ -264,8 +278,7 @@ TEST_F(PackageBuilding, ParallelPackingMakesTheSameBytesAsOneThread) {
       EXPECT_TRUE(packed);
       ++*static_cast<int*>(context);
     };
-    EXPECT_TRUE(
-        package.Build(HostPath(into + "/B.app"), &settings, InstallerPackage::kBuildBundle));
+    EXPECT_TRUE(writer.BuildBundle(HostPath(into + "/B.app"), settings));
     EXPECT_EQ(calls, 40);
   };
   pack(1, out_ + "/one");
@@ -288,28 +301,24 @@ TEST_F(PackageBuilding, CopyResourcesTakesLanguageFoldersAndTheIcon) {
   WriteFile(res + "/notes.txt", "notes");
   WriteFile(res + "/installer.icns", "icns");
 
-  InstallerPackage package;
-  EXPECT_FALSE(package.CopyResources(HostPath(out_), InstallerPackage::kBuildBundle))
-      << "without build settings there is no source folder";
+  TestWriter writer;
   BuildSettings settings;
-  settings.resourcesSource = HostPath(res);
-  EXPECT_FALSE(package.Build(HostPath(env_.dir() / "never.app"), &settings,
-                             InstallerPackage::kBuildArchive));
-  EXPECT_FALSE(package.Build(HostPath(env_.dir() / "never.app"), &settings, 7));
-  EXPECT_FALSE(fs::exists(env_.dir() / "never.app"));
+  EXPECT_FALSE(writer.BuildBundle(HostPath(out_ + "/Never.app"), settings))
+      << "without a resources folder to copy from";
+  EXPECT_FALSE(fs::exists(out_ + "/Never.app"));
 
-  ASSERT_TRUE(package.CopyResources(HostPath(out_), InstallerPackage::kBuildBundle));
-  EXPECT_EQ(ReadFile(out_ + "/English.lproj/Localizable.strings"), "\"2007\" = \"Go\";");
-  EXPECT_EQ(ReadFile(out_ + "/French.lproj/Sub/deep.txt"), "deep");
-  EXPECT_EQ(ReadFile(out_ + "/installer.icns"), "icns");
-  EXPECT_FALSE(fs::exists(out_ + "/Shout.LPROJ"));
-  EXPECT_FALSE(fs::exists(out_ + "/notes.txt"));
+  settings.resourcesSource = HostPath(res);
+  ASSERT_TRUE(writer.BuildBundle(HostPath(out_ + "/B.app"), settings));
+  const std::string copied = out_ + "/B.app/Contents/Resources";
+  EXPECT_EQ(ReadFile(copied + "/English.lproj/Localizable.strings"), "\"2007\" = \"Go\";");
+  EXPECT_EQ(ReadFile(copied + "/French.lproj/Sub/deep.txt"), "deep");
+  EXPECT_EQ(ReadFile(copied + "/installer.icns"), "icns");
+  EXPECT_FALSE(fs::exists(copied + "/Shout.LPROJ"));
+  EXPECT_FALSE(fs::exists(copied + "/notes.txt"));
 
   // A missing icon is no failure.
   fs::remove(res + "/installer.icns");
-  std::string again = env_.dir() / "again";
-  fs::create_directories(again);
-  EXPECT_TRUE(package.CopyResources(HostPath(again), InstallerPackage::kBuildBundle));
+  EXPECT_TRUE(writer.BuildBundle(HostPath(out_ + "/Again.app"), settings));
 }
 
 TEST_F(PackageBuilding, BuildBundleLaysOutTheBundleAndKeepsWhatItMustKeep) {
@@ -320,9 +329,9 @@ TEST_F(PackageBuilding, BuildBundleLaysOutTheBundleAndKeepsWhatItMustKeep) {
   settings.resourcesSource = HostPath(res);
   std::string bundle = out_ + "/Made.app";
 
-  TestPackage package;
-  package.AddFile(HostPath(src_ + "/file"), nullptr);
-  ASSERT_TRUE(package.Build(HostPath(bundle), &settings, InstallerPackage::kBuildBundle));
+  TestWriter writer;
+  writer.sources.AddFile(HostPath(src_ + "/file"), nullptr);
+  ASSERT_TRUE(writer.BuildBundle(HostPath(bundle), settings));
   EXPECT_EQ(ReadFile(bundle + "/Contents/MacOS/Installer"), "#!");
   EXPECT_EQ(Decode(ReadFile(bundle + "/Contents/Resources/data1.dat")), "payload");
   EXPECT_TRUE(fs::exists(bundle + "/Contents/Resources/installer.dat"));
@@ -331,26 +340,25 @@ TEST_F(PackageBuilding, BuildBundleLaysOutTheBundleAndKeepsWhatItMustKeep) {
 
   // Without overwrite an existing bundle stays as it is.
   WriteFile(bundle + "/Contents/marker", "old");
-  EXPECT_TRUE(package.BuildBundle(HostPath(bundle), false));
+  EXPECT_TRUE(writer.BuildBundle(HostPath(bundle), settings, false));
   EXPECT_EQ(ReadFile(bundle + "/Contents/marker"), "old");
 
   // A build that fails leaves the old bundle and no work folder behind.
-  package.failMacOS = true;
-  EXPECT_FALSE(package.BuildBundle(HostPath(bundle), true));
+  writer.failMacOS = true;
+  EXPECT_FALSE(writer.BuildBundle(HostPath(bundle), settings));
   EXPECT_EQ(ReadFile(bundle + "/Contents/marker"), "old");
-  EXPECT_FALSE(
-      package.Build(HostPath(out_ + "/New.app"), &settings, InstallerPackage::kBuildBundle));
+  EXPECT_FALSE(writer.BuildBundle(HostPath(out_ + "/New.app"), settings));
   EXPECT_FALSE(fs::exists(out_ + "/New.app"));
   EXPECT_TRUE(fs::is_empty(env_.tmp()));
 
   // With overwrite a complete new bundle replaces the old one.
-  package.failMacOS = false;
-  EXPECT_TRUE(package.BuildBundle(HostPath(bundle), true));
+  writer.failMacOS = false;
+  EXPECT_TRUE(writer.BuildBundle(HostPath(bundle), settings));
   EXPECT_FALSE(fs::exists(bundle + "/Contents/marker"));
   EXPECT_TRUE(fs::exists(bundle + "/Contents/Resources/data1.dat"));
 
   // The folder to hold the bundle must exist.
-  EXPECT_FALSE(package.BuildBundle(HostPath(out_ + "/no/such/X.app"), true));
+  EXPECT_FALSE(writer.BuildBundle(HostPath(out_ + "/no/such/X.app"), settings));
 }
 
 }  // namespace

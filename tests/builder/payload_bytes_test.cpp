@@ -15,11 +15,14 @@
 #include <vector>
 
 #include "BuilderTestSupport.h"
-#include "install/BlockDeflate.h"
 #include "install/BundleManifest.h"
-#include "install/PackMonitor.h"
 #include "install/Payload.h"
-#include "package/BuildSettings.h"
+#include "pack/BlockDeflate.h"
+#include "pack/BuildSettings.h"
+#include "pack/PackMonitor.h"
+#include "pack/PackageSources.h"
+#include "pack/PackageWriter.h"
+#include "pack/WholePayload.h"
 #include "package/InstallerPackage.h"
 #include "support/RunProgram.h"
 
@@ -56,11 +59,11 @@ bool PackWithJobs(const std::vector<std::string>& paths, const std::string& out,
   BuildSettings settings;
   settings.jobs = jobs;
   InstallerPackage package;
+  PackageSources sources(package);
   InstallItem* item = package.AddItem(InstallItem::kApplication, InstallItem::kCurrentUser);
   for (const std::string& path : paths) {
-    if (package.AddFile(HostPath(path), item) == nullptr) return false;
+    if (sources.AddFile(HostPath(path), item) == nullptr) return false;
   }
-  package.Build(HostPath(out + "/unused.app"), &settings, -1);  // hands the settings over only
   std::mutex lock;
   std::map<std::string, std::string> reported;
   struct Record {
@@ -74,7 +77,7 @@ bool PackWithJobs(const std::vector<std::string>& paths, const std::string& out,
         EXPECT_TRUE(record->hashes.emplace(path.Bytes(), hash).second) << path.Bytes();
       },
       &record);
-  bool written = package.WritePackage(HostPath(out));
+  bool written = PackageWriter::WritePackage(package, HostPath(out), settings);
   SetPackedFileCallback(nullptr, nullptr);
   size_t payloads = 0;
   for (const auto& entry : std::filesystem::directory_iterator(out)) {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "install/BlockDeflate.h"
+#include "pack/BlockDeflate.h"
 #include "install/PayloadDecoder.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "pack/WholePayload.h"
 #include "support/TestEnv.h"
 
 namespace {

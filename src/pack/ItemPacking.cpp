@@ -1,5 +1,4 @@
-// The building side of the item classes: reading a file or folder from disk into a node,
-// and writing a file's forks as payload files.
+#include "pack/ItemPacking.h"
 
 #include <zlib.h>
 
@@ -11,13 +10,15 @@
 
 #include "files/ForkFile.h"
 #include "files/HostAttributes.h"
-#include "install/BlockDeflate.h"
+#include "files/NewLink.h"
 #include "install/BundleManifest.h"
 #include "install/InstallFile.h"
 #include "install/InstallFolder.h"
 #include "install/InstallItem.h"
-#include "install/PackMonitor.h"
+#include "install/InstallLink.h"
 #include "install/Payload.h"
+#include "pack/BlockDeflate.h"
+#include "pack/PackMonitor.h"
 
 namespace {
 
@@ -188,76 +189,65 @@ void ReadModeAndDateFromDisk(const HostPath& path, InstallItem* node) {
 
 }  // namespace
 
-bool InstallItem::PackPayload(const HostPath& resourcesFolder) {
-  bool packed = true;
-  for (const auto& child : children) {
-    if (!child->PackPayload(resourcesFolder)) packed = false;
-  }
-  return packed;
-}
-
-bool InstallItem::PackArchive(void* /*archive*/) { return false; }
-
-bool InstallFile::PackArchive(void* /*archive*/) { return false; }
-
-bool InstallFile::ReadFromDisk(const HostPath& path) {
+bool ReadFileFromDisk(const HostPath& path, InstallFile* file) {
   if (path.empty()) return false;
   // One opening of each fork: the data fork's tells a readable file from a folder or
   // nothing (an unreadable data fork is an error), and the resource fork's brings the
   // Finder information with it (one that cannot be opened is taken as empty, which is
   // what a file without one looks like).
-  ForkFile file;
-  file.SetPath(path);
-  if (!file.OpenDataFork(kForkRead)) return false;
-  long dataLength = file.GetForkSize();
+  ForkFile fork;
+  fork.SetPath(path);
+  if (!fork.OpenDataFork(kForkRead)) return false;
+  long dataLength = fork.GetForkSize();
   uint32_t bits = 0;
   int64_t date = 0;
-  bool attributesKnown = file.GetOpenedAttributes(&bits, &date);
-  file.Close();
+  bool attributesKnown = fork.GetOpenedAttributes(&bits, &date);
+  fork.Close();
   if (dataLength < 0) return false;
   long resourceLength = 0;
   FileInfoChange finder;
-  if (file.OpenResourceFork(kForkRead)) {
-    resourceLength = std::max(0L, file.GetForkSize());
-    bool read = file.GetFileFinderInfo(&finder);
-    file.Close();
+  if (fork.OpenResourceFork(kForkRead)) {
+    resourceLength = std::max(0L, fork.GetForkSize());
+    bool read = fork.GetFileFinderInfo(&finder);
+    fork.Close();
     if (!read) return false;
-  } else if (!file.GetFileFinderInfo(&finder)) {
+  } else if (!fork.GetFileFinderInfo(&finder)) {
     return false;
   }
   PathString stored = GetLastComponent(path, false);
   if (stored.empty()) return false;
 
-  name = stored;
-  file_type = finder.fileType;
-  creator_type = finder.fileCreator;
-  fdflags = finder.finderFlags;
-  hasData = dataLength > 0;
-  hasResource = resourceLength > 0;
+  file->name = stored;
+  file->file_type = finder.fileType;
+  file->creator_type = finder.fileCreator;
+  file->fdflags = finder.finderFlags;
+  file->hasData = dataLength > 0;
+  file->hasResource = resourceLength > 0;
   // The installer sets a file's Finder information only through a fork it writes, so a
   // file with both forks empty would install as '????' with no flags. An empty data
   // payload carries its type, creator and flags over.
-  if (!hasData && !hasResource) hasData = true;
-  SetSource(path, dataLength + resourceLength);
+  if (!file->hasData && !file->hasResource) file->hasData = true;
+  file->SetSource(path, dataLength + resourceLength);
   if (attributesKnown) {
-    KeepModeAndDate(bits, date, this);
+    KeepModeAndDate(bits, date, file);
   } else {
-    ReadModeAndDateFromDisk(path, this);
+    ReadModeAndDateFromDisk(path, file);
   }
-  dname.clear();
-  rname.clear();
-  if (hasData) dname = NextPayloadName();
-  if (hasResource) rname = NextPayloadName();
+  file->dname.clear();
+  file->rname.clear();
+  if (file->hasData) file->dname = NextPayloadName();
+  if (file->hasResource) file->rname = NextPayloadName();
   return true;
 }
 
-bool InstallFile::PackPayload(const HostPath& resourcesFolder) {
-  bool dataPacked = PackFork(SourcePath(), false, hasData, dname, resourcesFolder);
-  bool resourcePacked = PackFork(SourcePath(), true, hasResource, rname, resourcesFolder);
+bool PackFilePayloads(const InstallFile& file, const HostPath& resourcesFolder) {
+  const HostPath& source = file.SourcePath();
+  bool dataPacked = PackFork(source, false, file.hasData, file.dname, resourcesFolder);
+  bool resourcePacked = PackFork(source, true, file.hasResource, file.rname, resourcesFolder);
   return dataPacked && resourcePacked;
 }
 
-bool InstallFolder::ReadFromDisk(const HostPath& path) {
+bool ReadFolderFromDisk(const HostPath& path, InstallFolder* folder) {
   if (!IsFolderPath(path)) return false;
   PathString stored = GetLastComponent(path, false);
   if (stored.empty()) return false;
@@ -265,8 +255,20 @@ bool InstallFolder::ReadFromDisk(const HostPath& path) {
   info.SetPath(path);
   FolderInfoChange finder;
   if (!info.GetFolderFinderInfo(&finder)) return false;
-  name = stored;
-  fdflags = finder.finderFlags;
-  ReadModeAndDateFromDisk(path, this);
+  folder->name = stored;
+  folder->fdflags = finder.finderFlags;
+  ReadModeAndDateFromDisk(path, folder);
+  return true;
+}
+
+bool ReadLinkFromDisk(const HostPath& path, InstallLink* link) {
+  PathString text;
+  PathString stored = GetLastComponent(path, false);
+  if (stored.empty() || !ReadLinkText(path, &text) || text.empty()) return false;
+  uint32_t bits = 0;
+  int64_t date = 0;
+  if (ReadHostAttributes(path, false, &bits, &date)) link->modified = date;
+  link->name = stored;
+  link->target = text;
   return true;
 }

@@ -1,4 +1,4 @@
-// What a building program hands to InstallerPackage::Build.
+// What a building program hands to PackageWriter (PackageWriter.h).
 #pragma once
 
 #include <string>
@@ -16,8 +16,6 @@ struct BuildSettings {
   // The folder from which the language folders and installer.icns are copied into a
   // new bundle.
   HostPath resourcesSource;
-  // Used only by the single-file archive packaging.
-  HostPath archiveStubFolder;
   // Threads that compress the payloads of different files at once; 0 or less means
   // one per processor. Payload names, bytes and the description do not depend on it.
   int jobs = 1;

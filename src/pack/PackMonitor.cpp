@@ -1,4 +1,4 @@
-#include "install/PackMonitor.h"
+#include "pack/PackMonitor.h"
 
 #include <atomic>
 

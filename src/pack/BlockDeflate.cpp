@@ -1,4 +1,4 @@
-#include "install/BlockDeflate.h"
+#include "pack/BlockDeflate.h"
 
 #include <zlib.h>
 

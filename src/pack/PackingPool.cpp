@@ -1,9 +1,10 @@
-#include "package/PackingPool.h"
+#include "pack/PackingPool.h"
 
 #include <algorithm>
 #include <utility>
 
 #include "install/InstallFile.h"
+#include "pack/ItemPacking.h"
 
 int PackingPool::Threads(int jobs) {
   return jobs > 0 ? jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -54,7 +55,7 @@ void PackingPool::Work() {
       file = waiting_.front();
       waiting_.pop_front();
     }
-    bool packed = file->PackPayload(folder_);
+    bool packed = PackFilePayloads(*file, folder_);
     if (!packed) {
       std::lock_guard<std::mutex> guard(lock_);
       allPacked_ = false;

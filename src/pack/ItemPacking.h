@@ -1,0 +1,25 @@
+// The building side of the item classes: reading a file, folder or link from disk into a
+// node, and writing a file's forks as payload files.
+#pragma once
+
+#include "files/PathString.h"
+
+class InstallFile;
+class InstallFolder;
+class InstallLink;
+
+// Source path, name, Finder information, mode, date and the sizes of both forks from the
+// file at path; each non-empty fork draws a payload name (data fork first). False when
+// nothing can be read there.
+bool ReadFileFromDisk(const HostPath& path, InstallFile* file);
+// Name, Finder flags, mode and date of the folder at path; its entries are the source
+// walk's to list. False when nothing can be read there.
+bool ReadFolderFromDisk(const HostPath& path, InstallFolder* folder);
+// Name, link text and date of the link at path. False when path is no link or its text
+// cannot be written in Mac OS Roman.
+bool ReadLinkFromDisk(const HostPath& path, InstallLink* link);
+
+// Writes the payload files of both forks of file, read from its source, into
+// resourcesFolder; false when one could not be written (or a fork without a payload
+// name is not empty any more).
+bool PackFilePayloads(const InstallFile& file, const HostPath& resourcesFolder);
