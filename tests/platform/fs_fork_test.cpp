@@ -226,12 +226,17 @@ TEST_F(Forks, TellsWhetherTheNextBytesAreInMemory) {
   posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
   void* map = mmap(nullptr, data.size(), PROT_READ, MAP_SHARED, fd, 0);
   ASSERT_NE(map, MAP_FAILED);
-  unsigned char resident = 1;
-  ASSERT_EQ(mincore(map, 1, &resident), 0);
+  unsigned char before = 1;
+  ASSERT_EQ(mincore(map, 1, &before), 0);
+  const bool answer = fork->InMemory();
+  // A read that may not wait still starts the read-ahead, which a fast device can finish
+  // before the call returns: only a yes while the page is still out is wrong.
+  unsigned char after = 1;
+  ASSERT_EQ(mincore(map, 1, &after), 0);
   munmap(map, data.size());
   close(fd);
-  if ((resident & 1) == 0) {
-    EXPECT_FALSE(fork->InMemory());
+  if ((before & 1) == 0 && (after & 1) == 0) {
+    EXPECT_FALSE(answer);
   }
   // Reading brings it back; the probe itself reads nothing.
   char block[16];
