@@ -1,5 +1,6 @@
 #include "xml/XmlReader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string_view>
@@ -64,8 +65,23 @@ bool XmlReader::Open(const HostPath& path) {
     return false;
   }
   file.reset();
-  bytes[length] = '\0';
+  return Parse(bytes, length);
+}
 
+bool XmlReader::Open(std::string_view document) {
+  Close();
+  path_ = HostPath();
+  error_ = "the file is empty";
+  if (document.empty()) return false;
+  error_ = "the document does not fit in memory";
+  auto* bytes = static_cast<char*>(pugi::get_memory_allocation_function()(document.size() + 1));
+  if (bytes == nullptr) return false;
+  std::copy(document.begin(), document.end(), bytes);
+  return Parse(bytes, document.size());
+}
+
+bool XmlReader::Parse(char* bytes, size_t length) {
+  bytes[length] = '\0';
   const std::string_view text(bytes, length);
   if (!CheckXmlCharacters(text, &error_)) {
     pugi::get_memory_deallocation_function()(bytes);

@@ -8,6 +8,7 @@
 
 #include <pugixml.hpp>
 #include <string>
+#include <string_view>
 
 #include "files/PathString.h"
 
@@ -24,6 +25,8 @@ class XmlReader {
   // the reader then stays empty and Error() says why.
   bool Open(const PathString& path);
   bool Open(const HostPath& path);
+  // The same for a document already in memory (copied: bytes need not outlive the tree).
+  bool Open(std::string_view bytes);
   // Why the last Open failed, in one line ("line 2: text outside the root element");
   // empty after one that succeeded.
   const std::string& Error() const { return error_; }
@@ -33,6 +36,10 @@ class XmlReader {
   void Close();
 
  private:
+  // Parses the length bytes of a block from pugixml's allocator, one byte longer for
+  // the NUL written behind them, and takes the block over.
+  bool Parse(char* bytes, size_t length);
+
   pugi::xml_document tree_;
   bool open_ = false;
   HostPath path_;

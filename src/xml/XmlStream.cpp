@@ -120,9 +120,12 @@ bool NamesRepeat(const char* tag, const Shape& shape) {
   return false;
 }
 
+// Where the bytes come from: a file read block by block, or bytes already in memory
+// (handed over a block at a time all the same, as the tag scan changes what it reads).
 class Reader {
  public:
   explicit Reader(FILE* file) : file_(file), buffer_(kBlockSize) {}
+  explicit Reader(std::string_view bytes) : bytes_(bytes), buffer_(kBlockSize) {}
 
   bool Run(XmlStream::Handler& handler) {
     std::vector<std::string> open;
@@ -184,13 +187,22 @@ class Reader {
     pos_ = 0;
     end_ = kept;
     if (kept > buffer_.size() / 2) buffer_.resize(buffer_.size() * 2);
-    const size_t got = fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
+    size_t got;
+    if (file_ != nullptr) {
+      got = fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
+      if (got == 0 && ferror(file_) != 0) failed_ = true;
+    } else {
+      got = std::min(buffer_.size() - end_, bytes_.size());
+      std::copy(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(got),
+                buffer_.begin() + static_cast<std::ptrdiff_t>(end_));
+      bytes_.remove_prefix(got);
+    }
     end_ += got;
-    if (got == 0 && ferror(file_) != 0) failed_ = true;
     return got != 0;
   }
 
-  FILE* file_;
+  FILE* file_ = nullptr;
+  std::string_view bytes_;
   std::vector<char> buffer_;
   size_t pos_ = 0;
   size_t end_ = 0;
@@ -198,6 +210,11 @@ class Reader {
 };
 
 }  // namespace
+
+bool XmlStream::Read(std::string_view bytes, Handler& handler) {
+  Reader reader(bytes);
+  return reader.Run(handler);
+}
 
 bool XmlStream::Read(const HostPath& path, Handler& handler) {
   std::unique_ptr<FILE, FileCloser> file(OpenStdFile(path, "rb"));

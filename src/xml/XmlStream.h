@@ -12,6 +12,8 @@
 // then, and what it made of the calls is to be dropped.
 #pragma once
 
+#include <string_view>
+
 #include "files/PathString.h"
 
 class XmlNode;
@@ -31,4 +33,6 @@ class XmlStream {
   // True when the whole file was read and is in the plain form; false for a file that
   // cannot be read and for one that is not in the plain form.
   static bool Read(const HostPath& path, Handler& handler);
+  // The same for a document already in memory.
+  static bool Read(std::string_view bytes, Handler& handler);
 };
