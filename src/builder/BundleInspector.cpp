@@ -3,7 +3,6 @@
 #include <zlib.h>
 
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "builder/Keywords.h"
 #include "files/FolderListing.h"
 #include "files/WholeFile.h"
+#include "install/BundleManifest.h"
 #include "install/InstallFile.h"
 #include "install/InstallFolder.h"
 #include "install/InstallLink.h"
@@ -21,9 +21,6 @@
 #include "package/PageSteps.h"
 #include "platform/bundle/InfoPlist.h"
 #include "platform/bundle/StringsTable.h"
-#include "xml/XmlChildren.h"
-#include "xml/XmlNode.h"
-#include "xml/XmlReader.h"
 
 namespace {
 
@@ -34,37 +31,21 @@ using File = std::unique_ptr<FILE, FileCloser>;
 
 HostPath Join(const HostPath& folder, const char* name) { return folder.JoinMacRoman(name); }
 
-// Reads installer.dat at path the way the installer reads its own: the first element
-// named installer inside the first top-level node. False with why set to the reason
-// it would not load.
-bool LoadDescription(const HostPath& path, InstallerPackage* package, std::string* why) {
-  XmlReader reader;
-  XmlNode root;
-  if (!PathExists(path)) {
-    *why = "is missing";
-    return false;
+// The bundle's installer.dat, loaded as the Installer loads its own: checked against
+// the bundle's manifest when it has one, and parsed from the bytes checked.
+InstallerPackage::LoadOutcome LoadDescription(const HostPath& contents, InstallerPackage* package,
+                                              std::string* why) {
+  HostPath manifestPath = Join(contents, BundleManifest::kFileName);
+  const bool sealed = PathExists(manifestPath);
+  std::string expected;
+  BundleManifest manifest;
+  std::string ignored;
+  if (sealed && manifest.Read(manifestPath, nullptr, &ignored)) {
+    const std::string* listed = manifest.Find("Resources/installer.dat");
+    if (listed != nullptr) expected = *listed;
   }
-  if (!reader.Open(path)) {
-    *why = "does not load: " + reader.Error();
-    return false;
-  }
-  if (!reader.GetRoot(root) || !root.IsElement()) {
-    *why = "does not load: something other than the root element comes first";
-    return false;
-  }
-  XmlChildren children;
-  root.GetChildren(children);
-  for (int i = 0; i < children.Count(); ++i) {
-    XmlNode child;
-    CStringBuffer name;
-    if (children.GetChild(i, child) && child.IsElement() && child.GetName(name) &&
-        std::strcmp(name.Text(), "installer") == 0) {
-      package->ParseInstaller(child);
-      return true;
-    }
-  }
-  *why = "does not load: no installer element inside the root element";
-  return false;
+  return package->LoadDescription(Join(Join(contents, "Resources"), "installer.dat"),
+                                  sealed ? &expected : nullptr, why);
 }
 
 std::string FourCharText(OSType code) {
@@ -258,7 +239,8 @@ bool ListBundle(const HostPath& bundle, std::string* listing, std::string* error
   HostPath resources = Join(Join(bundle, "Contents"), "Resources");
   InstallerPackage package;
   std::string why;
-  if (!LoadDescription(Join(resources, "installer.dat"), &package, &why)) {
+  if (LoadDescription(Join(bundle, "Contents"), &package, &why) !=
+      InstallerPackage::LoadOutcome::kLoaded) {
     *error = "its Contents/Resources/installer.dat " + why;
     return false;
   }
@@ -288,7 +270,8 @@ bool VerifyBundle(const HostPath& bundle, const HostPath& publicKeyFile, VerifyR
   }
   HostPath contents = Join(bundle, "Contents");
   HostPath resources = Join(contents, "Resources");
-  CheckSeal(contents, publicKeyFile, &report->sealed, &report->problems);
+  CheckSeal(contents, publicKeyFile, &report->sealed, &report->signatureUnchecked,
+            &report->problems);
   CheckStringsTables(resources, &report->problems);
   VerifyRunPaths(bundle, &report->problems);
 
@@ -311,8 +294,13 @@ bool VerifyBundle(const HostPath& bundle, const HostPath& publicKeyFile, VerifyR
 
   InstallerPackage package;
   std::string why;
-  if (!LoadDescription(Join(resources, "installer.dat"), &package, &why)) {
-    report->problems.push_back("Contents/Resources/installer.dat " + why);
+  const InstallerPackage::LoadOutcome loaded = LoadDescription(contents, &package, &why);
+  if (loaded != InstallerPackage::LoadOutcome::kLoaded) {
+    // A description the manifest does not list as it is has been told by the seal's
+    // check already.
+    if (loaded != InstallerPackage::LoadOutcome::kDamaged || !report->sealed) {
+      report->problems.push_back("Contents/Resources/installer.dat " + why);
+    }
     return true;
   }
   // The window module the Installer loads for an interactive run (app/InteractiveModule.h).

@@ -14,6 +14,7 @@ struct VerifyReport {
   unsigned long long packedBytes = 0;
   unsigned long long decodedBytes = 0;
   bool sealed = false;  // the bundle has a manifest, and its files were checked against it
+  bool signatureUnchecked = false;  // it has a signature, and no key was given to check it
 };
 
 // The settings and the item tree of the bundle's installer.dat, with payload names and

@@ -192,25 +192,50 @@ bool MakeSigningKey(const HostPath& keyFile, std::string* error) {
 }
 
 void CheckSeal(const HostPath& contentsFolder, const HostPath& publicKeyFile, bool* sealed,
-               std::vector<std::string>* problems) {
+               bool* signatureUnchecked, std::vector<std::string>* problems) {
   HostPath manifestPath = Join(contentsFolder, BundleManifest::kFileName);
+  HostPath signaturePath = Join(contentsFolder, BundleManifest::kSignatureName);
   *sealed = PathExists(manifestPath);
+  *signatureUnchecked = false;
   if (!*sealed) {
     if (!publicKeyFile.empty())
       problems->push_back("Contents/Manifest.sha256 is missing: nothing is signed");
     return;
   }
-  std::string text;
-  BundleManifest manifest;
-  if (!ReadWholeFile(manifestPath, &text) || !manifest.Parse(text)) {
-    problems->push_back("Contents/Manifest.sha256 cannot be read");
-    return;
-  }
+  // Every entry as it is itself: a link where the manifest names a file would be
+  // checked through to whatever it leads to, and the Installer would use that.
   std::vector<std::string> files;
-  if (!ListTreeFiles(contentsFolder, &files)) {
+  std::vector<std::string> others;
+  if (!ListTreeFiles(contentsFolder, &files, &others)) {
     problems->push_back("the bundle's files cannot all be listed");
   }
   std::map<std::string, bool> present;
+  bool manifestUsable = true;
+  for (const std::string& relative : others) {
+    present[relative] = true;
+    std::string shown = "Contents/" + relative;
+    if (IsManifestFile(relative)) {
+      problems->push_back(shown + " is not a regular file (a link, a pipe or a device)");
+      manifestUsable = false;
+    }
+  }
+  std::string text;
+  std::string why;
+  BundleManifest manifest;
+  if (!manifestUsable) return;
+  if (!manifest.Read(manifestPath, &text, &why)) {
+    problems->push_back("Contents/Manifest.sha256 " + why);
+    return;
+  }
+  for (const std::string& relative : others) {
+    if (IsManifestFile(relative)) continue;
+    problems->push_back("Contents/" + relative +
+                        (manifest.Find(relative) != nullptr
+                             ? " is not a regular file (a link, a pipe or a device) where the "
+                               "manifest names a file"
+                             : " is not in the manifest (added after the build), and not a "
+                               "regular file"));
+  }
   for (const std::string& relative : files) {
     if (IsManifestFile(relative)) continue;
     present[relative] = true;
@@ -230,7 +255,10 @@ void CheckSeal(const HostPath& contentsFolder, const HostPath& publicKeyFile, bo
       problems->push_back("Contents/" + relative + " is missing (listed in the manifest)");
     }
   }
-  if (publicKeyFile.empty()) return;
+  if (publicKeyFile.empty()) {
+    *signatureUnchecked = PathExists(signaturePath);
+    return;
+  }
   std::string publicKey;
   if (sodium_init() < 0 ||
       !ReadKey(publicKeyFile, kPublicHead, crypto_sign_PUBLICKEYBYTES, &publicKey)) {
@@ -241,7 +269,7 @@ void CheckSeal(const HostPath& contentsFolder, const HostPath& publicKeyFile, bo
   std::string signatureText;
   std::string signature(crypto_sign_BYTES, '\0');
   size_t length = 0;
-  if (!ReadWholeFile(Join(contentsFolder, BundleManifest::kSignatureName), &signatureText)) {
+  if (!ReadWholeFile(signaturePath, &signatureText, 1024)) {
     problems->push_back("Contents/Manifest.sig is missing: the bundle is not signed");
     return;
   }

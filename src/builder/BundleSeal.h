@@ -28,11 +28,13 @@ bool MakeSigningKey(const HostPath& keyFile, std::string* error);
 
 // Adds to problems every difference between the files below contentsFolder and its
 // manifest (a changed, missing or added file, a manifest that cannot be read) and,
-// with a publicKeyFile, a signature that is missing or does not match. Messages name
-// files from the bundle folder ("Contents/..."). *sealed tells whether there is a
-// manifest at all.
+// with a publicKeyFile, a signature that is missing or does not match. Only regular
+// files count, each as it is itself: a link, pipe or device where the manifest names a
+// file is a problem, never followed. Messages name files from the bundle folder
+// ("Contents/..."). *sealed tells whether there is a manifest at all,
+// *signatureUnchecked whether there is a signature that was not checked (no key given).
 void CheckSeal(const HostPath& contentsFolder, const HostPath& publicKeyFile, bool* sealed,
-               std::vector<std::string>* problems);
+               bool* signatureUnchecked, std::vector<std::string>* problems);
 
 // Signs text with the secret key in keyFile: the crypto_sign_BYTES of the signature in
 // *signature. False with a one-line reason.

@@ -129,6 +129,10 @@ int List(const CommandLine& command) {
   return kDone;
 }
 
+// A signature nobody checked vouches for nothing: the manifest may have been made
+// again over changed files, with the old signature left beside it.
+std::string Unchecked() { return "; its signature was not checked (give --key to check it)"; }
+
 int Verify(const CommandLine& command) {
   VerifyReport report;
   std::string error;
@@ -147,7 +151,8 @@ int Verify(const CommandLine& command) {
   if (!report.problems.empty()) {
     Say(stderr, "mkinstaller: " + command.bundleShown + ": " +
                     std::to_string(report.problems.size()) + " problem" +
-                    (report.problems.size() == 1 ? "" : "s"));
+                    (report.problems.size() == 1 ? "" : "s") +
+                    (report.signatureUnchecked ? Unchecked() : ""));
     return kProblems;
   }
   Say(stdout, command.bundleShown + ": OK, " + std::to_string(report.payloads) + " payloads, " +
@@ -157,7 +162,8 @@ int Verify(const CommandLine& command) {
                    : command.verifyKey.empty() ? "; every file matches the manifest"
                    : inspected.single()        ? "; every file matches the signed manifest, and "
                                                  "the file its signature"
-                                               : "; every file matches the signed manifest"));
+                                               : "; every file matches the signed manifest") +
+                  (report.signatureUnchecked ? Unchecked() : ""));
   return kDone;
 }
 

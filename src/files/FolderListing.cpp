@@ -38,7 +38,9 @@ std::vector<std::string> OrphanSidecarNames(const HostPath& folder) {
   return names;
 }
 
-bool ListTreeFiles(const HostPath& root, std::vector<std::string>* relative) {
+bool ListTreeFiles(const HostPath& root, std::vector<std::string>* relative,
+                   std::vector<std::string>* others) {
   relative->clear();
-  return root.IsAbsolute() && platform::fs::ListTreeFiles(root.Bytes(), relative) == noErr;
+  if (others != nullptr) others->clear();
+  return root.IsAbsolute() && platform::fs::ListTreeFiles(root.Bytes(), relative, others) == noErr;
 }

@@ -34,6 +34,9 @@ bool CanListFolder(const HostPath& folder);
 std::vector<std::string> OrphanSidecarNames(const HostPath& folder);
 
 // The paths below root (relative, in the host's bytes, sorted) of every file and
-// symbolic link, sidecars included, which is what a bundle's manifest covers. False
-// when a folder cannot be read.
-bool ListTreeFiles(const HostPath& root, std::vector<std::string>* relative);
+// symbolic link, sidecars included, which is what a bundle's manifest covers. With
+// others, only regular files go into relative and the rest that are not folders (links,
+// pipes, devices) into others, each as it is itself, never through a link. False when a
+// folder cannot be read.
+bool ListTreeFiles(const HostPath& root, std::vector<std::string>* relative,
+                   std::vector<std::string>* others = nullptr);

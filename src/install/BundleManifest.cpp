@@ -45,19 +45,65 @@ std::string Sha256::FinishHex() {
   return hex;
 }
 
+bool BundleManifest::ParseLine(std::string_view line) {
+  if (line.size() < 67 || line[64] != ' ' || line[65] != ' ') return false;
+  std::string hash(line.substr(0, 64));
+  std::string path(line.substr(66));
+  return IsHex(hash) && !path.empty() && hashes_.emplace(std::move(path), hash).second;
+}
+
 bool BundleManifest::Parse(const std::string& text) {
   hashes_.clear();
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) return false;
-    std::string line = text.substr(start, end - start);
+    if (!ParseLine(std::string_view(text).substr(start, end - start))) return false;
     start = end + 1;
-    if (line.size() < 67 || line[64] != ' ' || line[65] != ' ') return false;
-    std::string hash = line.substr(0, 64);
-    std::string path = line.substr(66);
-    if (!IsHex(hash) || path.empty() || !hashes_.emplace(path, hash).second) return false;
   }
+  return true;
+}
+
+bool BundleManifest::Read(const HostPath& path, std::string* signedText, std::string* why) {
+  hashes_.clear();
+  if (signedText != nullptr) signedText->clear();
+  *why = "cannot be read";
+  std::unique_ptr<FILE, FileCloser> file(OpenStdFile(path, "rb"));
+  if (!file || fseek(file.get(), 0, SEEK_END) != 0) return false;
+  const long size = ftell(file.get());
+  if (size < 0 || fseek(file.get(), 0, SEEK_SET) != 0) return false;
+  if (static_cast<unsigned long>(size) > kMaxBytes) {
+    *why = "is larger than " + std::to_string(kMaxBytes >> 20) + " MB";
+    return false;
+  }
+  // Bounded again as it is read: the file may grow meanwhile.
+  size_t total = 0;
+  std::string pending;
+  char block[64 * 1024];
+  size_t got;
+  while ((got = fread(block, 1, sizeof block, file.get())) > 0) {
+    total += got;
+    if (total > kMaxBytes) {
+      *why = "is larger than " + std::to_string(kMaxBytes >> 20) + " MB";
+      return false;
+    }
+    if (signedText != nullptr) signedText->append(block, got);
+    pending.append(block, got);
+    size_t start = 0;
+    for (size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1) {
+      if (!ParseLine(std::string_view(pending).substr(start, end - start))) {
+        *why = "has a malformed line";
+        return false;
+      }
+    }
+    pending.erase(0, start);
+  }
+  if (ferror(file.get()) != 0) return false;
+  if (!pending.empty()) {
+    *why = "has a malformed line";
+    return false;
+  }
+  why->clear();
   return true;
 }
 
@@ -101,14 +147,9 @@ const BundleManifest* RunningBundleManifest(bool* damaged) {
     loadedDamaged = false;
     HostPath path = ContentsFolderOf(bundle).JoinMacRoman(BundleManifest::kFileName);
     if (!bundle.empty() && PathExists(path)) {
-      std::unique_ptr<FILE, FileCloser> file(OpenStdFile(path, "rb"));
-      std::string text;
-      char buffer[64 * 1024];
-      size_t got;
-      while (file && (got = fread(buffer, 1, sizeof buffer, file.get())) > 0)
-        text.append(buffer, got);
       manifest = std::make_unique<BundleManifest>();
-      loadedDamaged = !file || ferror(file.get()) != 0 || !manifest->Parse(text);
+      std::string why;
+      loadedDamaged = !manifest->Read(path, nullptr, &why);
     }
   }
   if (damaged != nullptr) *damaged = loadedDamaged;

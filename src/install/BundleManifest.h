@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "files/PathString.h"
 
@@ -27,8 +28,17 @@ class BundleManifest {
   static constexpr const char* kFileName = "Manifest.sha256";
   static constexpr const char* kSignatureName = "Manifest.sig";
 
+  // The largest manifest read: at about 100 bytes a line, room for 600,000 files. A
+  // larger one is refused before anything of it is read.
+  static constexpr size_t kMaxBytes = 64 * 1024 * 1024;
+
   // Reads a manifest's text; false when a line is malformed.
   bool Parse(const std::string& text);
+  // Reads the manifest file at path (a regular file, through a final link) block by
+  // block, each line parsed as it arrives, and with signedText keeps its bytes there as
+  // well (what its signature covers). False, with why ("is larger than 64 MB", "cannot
+  // be read", "has a malformed line"), when it cannot be taken whole.
+  bool Read(const HostPath& path, std::string* signedText, std::string* why);
   // The text of the manifest, from path (relative to Contents, in the host's bytes) to
   // hash.
   static std::string Format(const std::map<std::string, std::string>& hashes);
@@ -38,6 +48,8 @@ class BundleManifest {
   const std::map<std::string, std::string>& Entries() const { return hashes_; }
 
  private:
+  bool ParseLine(std::string_view line);
+
   std::map<std::string, std::string> hashes_;
 };
 

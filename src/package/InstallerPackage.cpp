@@ -8,6 +8,7 @@
 #include "files/BundleInfo.h"
 #include "files/Interruption.h"
 #include "files/LogFile.h"
+#include "files/WholeFile.h"
 #include "install/BundleManifest.h"
 #include "install/InstallFile.h"
 #include "install/ItemAttributes.h"
@@ -98,14 +99,7 @@ class StreamedDescription : public XmlStream::Handler {
   std::vector<Open> open_;
 };
 
-// A bundle with a manifest must hold the description it lists; one without is taken
-// as it is.
-bool MatchesManifest(const HostPath& path) {
-  std::string expected;
-  if (!ExpectedResourceHash(path, &expected)) return true;
-  std::string actual;
-  return !expected.empty() && HashFile(path, &actual) && actual == expected;
-}
+std::string Megabytes(size_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
 
 }  // namespace
 
@@ -128,28 +122,69 @@ bool InstallerPackage::Load() {
   HostPath path;
   GetBundleResourcePath(path, "installer.dat");
   if (!PathExists(path)) return false;
-  if (!MatchesManifest(path)) {
+  std::string expected;
+  const bool sealed = ExpectedResourceHash(path, &expected);
+  const LoadOutcome outcome = LoadDescription(path, sealed ? &expected : nullptr);
+  if (outcome == LoadOutcome::kDamaged) {
     fprintf(stderr,
             "Installer: installer.dat differs from the bundle's manifest: the bundle is "
             "damaged, and nothing is installed\n");
-    return false;
   }
+  return outcome == LoadOutcome::kLoaded;
+}
+
+InstallerPackage::LoadOutcome InstallerPackage::LoadDescription(const HostPath& path,
+                                                                const std::string* expectedHash,
+                                                                std::string* why) {
+  Clear();
+  std::string ignored;
+  if (why == nullptr) why = &ignored;
+  if (!PathExists(path)) {
+    *why = "is missing";
+    return LoadOutcome::kUnreadable;
+  }
+  // Read once: the bytes hashed are the bytes parsed, whatever happens to the file
+  // meanwhile.
+  std::string bytes;
+  if (!ReadWholeFile(path, &bytes, kMaxDescriptionBytes)) {
+    *why = FileSizeOf(path) > static_cast<long long>(kMaxDescriptionBytes)
+               ? "does not load: it is larger than " + Megabytes(kMaxDescriptionBytes)
+               : "does not load: the file cannot be read";
+    return LoadOutcome::kUnreadable;
+  }
+  if (expectedHash != nullptr) {
+    Sha256 hash;
+    hash.Update(bytes.data(), bytes.size());
+    if (expectedHash->empty() || hash.FinishHex() != *expectedHash) {
+      *why = "differs from the bundle's manifest";
+      return LoadOutcome::kDamaged;
+    }
+  }
+  *why = "does not load: no installer element inside the root element";
   {
     // The plain form a builder writes is read element by element; anything else (and
     // any fault, which is then reported as ever) is left to the tree of XmlReader.
     StreamedDescription streamed;
-    if (XmlStream::Read(path, streamed)) {
-      if (!streamed.foundInstaller) return false;
+    if (XmlStream::Read(std::string_view(bytes), streamed)) {
+      if (!streamed.foundInstaller) return LoadOutcome::kNotADescription;
       settings = streamed.settings;
       items_ = std::move(streamed.items);
       desktop = std::move(streamed.desktop);
-      return true;
+      why->clear();
+      return LoadOutcome::kLoaded;
     }
   }
   XmlReader reader;
-  if (!reader.Open(path)) return false;
+  if (!reader.Open(std::string_view(bytes))) {
+    *why = "does not load: " + reader.Error();
+    return LoadOutcome::kNotADescription;
+  }
+  std::string().swap(bytes);
   XmlNode root;
-  if (!reader.GetRoot(root)) return false;
+  if (!reader.GetRoot(root) || !root.IsElement()) {
+    *why = "does not load: something other than the root element comes first";
+    return LoadOutcome::kNotADescription;
+  }
   XmlChildren children;
   root.GetChildren(children);
   int count = children.Count();
@@ -157,10 +192,11 @@ bool InstallerPackage::Load() {
     XmlNode child;
     if (children.GetChild(i, child) && IsElementNamed(child, "installer")) {
       ParseInstaller(child);
-      return true;
+      why->clear();
+      return LoadOutcome::kLoaded;
     }
   }
-  return false;
+  return LoadOutcome::kNotADescription;
 }
 
 void InstallerPackage::ParseInstaller(XmlNode& installer) {

@@ -35,10 +35,30 @@ class InstallerPackage {
   // Deletes every item, sets the settings to 0 and the payload names back to data1.dat.
   // The progress registration stays.
   void Clear();
-  // Reads installer.dat from the running bundle's resources. False (and the package
-  // empty) when there is none, it cannot be read or parsed, or it has no installer
-  // element inside its first top-level node.
+  // The largest description read; the item tree of one this large takes about as much
+  // memory again.
+  static constexpr size_t kMaxDescriptionBytes = 512 * 1024 * 1024;
+
+  enum class LoadOutcome {
+    kLoaded,
+    kUnreadable,       // missing, not a regular file, larger than kMaxDescriptionBytes
+    kDamaged,          // its bytes are not those the manifest lists
+    kNotADescription,  // not well formed, or no installer element inside its root
+  };
+
+  // Reads installer.dat from the running bundle's resources, checked against the
+  // bundle's manifest when it has one (install/BundleManifest.h; a mismatch is told on
+  // standard error). False (and the package empty) when there is none, it cannot be
+  // read or parsed, or it has no installer element inside its first top-level node.
   bool Load();
+  // The one way a description is loaded: the file at path is read once into memory
+  // (at most kMaxDescriptionBytes, a regular file only), those bytes are checked
+  // against expectedHash (unless null: no manifest; empty: a manifest that does not
+  // list it) and the settings and item tree are made from the same bytes, which are
+  // then dropped. Anything but kLoaded leaves the package empty, with the reason in
+  // *why ("is missing", "differs from the bundle's manifest", "does not load: ...").
+  LoadOutcome LoadDescription(const HostPath& path, const std::string* expectedHash,
+                              std::string* why = nullptr);
   // Reads the settings and the install_item children of an installer element.
   void ParseInstaller(XmlNode& installer);
   // Reports start, loads installer.dat again, installs every top-level item in order,

@@ -557,6 +557,9 @@ TEST_F(Mkinstaller, VerifyNamesWhyADescriptionDoesNotLoad) {
   ASSERT_EQ(Make({"-o", bundle, "-q", "--silent", src_ + "/a.txt"}).status, 0);
   const std::string description = bundle + "/Contents/Resources/installer.dat";
   const std::string valid = ReadFile(description);
+  // Without its manifest, as the Installer would, the bundle's description is read as it
+  // is, and why it does not load is told.
+  fs::remove(bundle + "/Contents/Manifest.sha256");
   std::vector<malformed::Case> cases = malformed::Descriptions(valid);
   cases.push_back({"a declaration first", "<?xml version=\"1.0\"?>\n" + valid,
                    "something other than the root element comes first"});

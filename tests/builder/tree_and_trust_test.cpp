@@ -10,8 +10,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
+#include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BuilderTestSupport.h"
@@ -48,6 +51,17 @@ std::string ZlibOf(const std::string& bytes) {
            reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uLong>(bytes.size()));
   out.resize(size);
   return out;
+}
+
+// Puts a link to a copy of what is at path (beside its bundle) in its place.
+void LinkToCopy(const std::string& path) {
+  const std::string copy = path + "-copy";
+  fs::copy(path, copy, fs::copy_options::recursive);
+  fs::remove_all(path);
+  const std::string outside = fs::path(path).parent_path().string() + "/../../../" +
+                              fs::path(path).filename().string() + "-elsewhere";
+  fs::rename(copy, outside);
+  fs::create_symlink(fs::canonical(outside), path);
 }
 
 class TreeAndTrust : public buildertest::MkinstallerTest {
@@ -308,6 +322,26 @@ TEST_F(TreeAndTrust, VerifyReportsEachKindOfDamage) {
       {"a file added",
        [](const std::string& b) { WriteFile(b + "/Contents/Resources/extra.dat", "x"); },
        {"Contents/Resources/extra.dat is not in the manifest"}},
+      // Links to copies of the same bytes: checked through them, they would pass.
+      {"a link in place of the Installer",
+       [](const std::string& b) { LinkToCopy(b + "/Contents/MacOS/Installer"); },
+       {"Contents/MacOS/Installer is not a regular file (a link, a pipe or a device) where "
+        "the manifest names a file"}},
+      {"a link in place of a carried library",
+       [](const std::string& b) { LinkToCopy(b + "/Contents/Frameworks/libisal.so.2"); },
+       {"Contents/Frameworks/libisal.so.2 is not a regular file"}},
+      {"a link in place of a folder",
+       [](const std::string& b) { LinkToCopy(b + "/Contents/Resources/English.lproj"); },
+       {"Contents/Resources/English.lproj is not in the manifest (added after the build), and "
+        "not a regular file",
+        "Contents/Resources/English.lproj/Localizable.strings is missing (listed in the "
+        "manifest)"}},
+      {"a link in place of the manifest",
+       [](const std::string& b) { LinkToCopy(b + "/Contents/Manifest.sha256"); },
+       {"Contents/Manifest.sha256 is not a regular file"}},
+      {"a huge (sparse) manifest",
+       [](const std::string& b) { fs::resize_file(b + "/Contents/Manifest.sha256", 2ull << 30); },
+       {"Contents/Manifest.sha256 is larger than 64 MB"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -369,7 +403,10 @@ TEST_F(TreeAndTrust, ASignedBundleVerifiesWithItsKeyAndNoOther) {
   std::string newLine = sum.out.substr(0, 64) + hashLine.substr(64);
   manifest.replace(manifest.find(hashLine), hashLine.size(), newLine);
   WriteFile(bundle + "/Contents/Manifest.sha256", manifest);
-  EXPECT_EQ(Make({"--verify", bundle}).status, 0) << "without a key the manifest is believed";
+  RunResult unchecked = Make({"--verify", bundle});
+  EXPECT_EQ(unchecked.status, 0) << "without a key the manifest is believed";
+  EXPECT_TRUE(Contains(unchecked.out, "its signature was not checked (give --key to check it)"))
+      << unchecked.out;
   RunResult tampered = Make({"--verify", bundle, "--key", key + ".pub"});
   EXPECT_EQ(tampered.status, 1);
   EXPECT_TRUE(Contains(tampered.err, "Manifest.sig does not match")) << tampered.err;
@@ -407,6 +444,47 @@ TEST_F(TreeAndTrust, TheInstallerRefusesWhatDiffersFromTheManifest) {
   EXPECT_TRUE(Contains(run.err, "installer.dat differs from the bundle's manifest")) << run.err;
   EXPECT_FALSE(fs::exists(Apps("c.txt")));
   EXPECT_FALSE(fs::exists(Apps("b.txt")));
+
+  // The description changed back and forth while runs start: each run installs the
+  // description the manifest lists, or nothing; never the other.
+  WriteFile(resources + "installer.dat", description);
+  const std::string good = work_ + "/good.dat";
+  const std::string evil = work_ + "/evil.dat";
+  WriteFile(good, description);
+  WriteFile(evil, edited);
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    const std::string next = resources + ".next";
+    for (int i = 0; !stop; ++i) {
+      if (link((i % 2 == 0 ? evil : good).c_str(), next.c_str()) != 0) continue;
+      rename(next.c_str(), (resources + "installer.dat").c_str());
+    }
+  });
+  // (a.txt's payload is still the damaged one: a run that installs ends with status 3.)
+  int installed = 0;
+  for (int i = 0; i < 150; ++i) {
+    run = Install(bundle);
+    const bool other = fs::exists(Apps("c.txt"));
+    EXPECT_TRUE(run.status == 0 || run.status == 3) << run.err;
+    EXPECT_FALSE(other) << "run " << i << " installed the other description";
+    if (other || (run.status != 0 && run.status != 3)) break;
+    if (run.status == 3) ++installed;
+    fs::remove_all(env_.home() + "/Applications");
+  }
+  stop = true;
+  swapper.join();
+  std::cout << installed << " of 150 runs installed, the others refused\n";
+  WriteFile(resources + "installer.dat", edited);
+
+  // A manifest too large to be one: refused at once, nothing installed.
+  const std::string manifestPath = bundle + "/Contents/Manifest.sha256";
+  const std::string manifest = ReadFile(manifestPath);
+  fs::resize_file(manifestPath, 2ull << 30);
+  run = Install(bundle);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(Contains(run.err, "installer.dat differs from the bundle's manifest")) << run.err;
+  EXPECT_FALSE(fs::exists(Apps("a.txt")));
+  WriteFile(manifestPath, manifest);
 
   // Without a manifest the bundle installs as bundles always did.
   fs::remove(bundle + "/Contents/Manifest.sha256");
