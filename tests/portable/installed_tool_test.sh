@@ -23,6 +23,7 @@ cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" || {
   exit 1
 }
 for path in bin/mkinstaller lib/mkinstaller/Installer lib/mkinstaller/InstallerUI.so \
+  lib/mkinstaller/run-launcher share/man/man1/mkinstaller.1.gz \
   lib/mkinstaller/runtime/all/Frameworks/libisal.so.2 \
   lib/mkinstaller/runtime/windows/PlugIns/platforms/libqxcb.so; do
   [ -f "$work/prefix/$path" ] || fail "no $path in the installed tree"
