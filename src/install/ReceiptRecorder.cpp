@@ -26,6 +26,7 @@ bool ReceiptRecorder::AddWritten(const HostPath& path, bool user, bool replaced)
 }
 
 bool ReceiptRecorder::Commit(std::vector<std::string>* problems) {
+  written_.clear();
   bool user = CommitDomain(true, problems);
   bool system = CommitDomain(false, problems);
   return user && system;
@@ -75,7 +76,10 @@ bool ReceiptRecorder::CommitDomain(bool user, std::vector<std::string>* problems
   }
   if (folder.empty()) folder = Receipt::Folder(user, /*create=*/true);
   std::string problem;
-  if (receipt.Write(folder, &problem)) return true;
+  if (receipt.Write(folder, &problem)) {
+    written_.push_back(Receipt::PackageFolder(folder, identifier_));
+    return true;
+  }
   problems->push_back(problem);
   return false;
 }

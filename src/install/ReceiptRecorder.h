@@ -44,6 +44,8 @@ class ReceiptRecorder {
   // receipt that are still there. False when a receipt could not be written; each
   // reason is added to problems.
   bool Commit(std::vector<std::string>* problems);
+  // The package folders (RECEIPTS/IDENTIFIER) the last Commit wrote a receipt into.
+  const std::vector<HostPath>& Written() const { return written_; }
 
  private:
   struct Entry {
@@ -58,4 +60,5 @@ class ReceiptRecorder {
   bool user_ = true;
   std::vector<Entry> entries_;
   std::set<std::string> touched_;
+  std::vector<HostPath> written_;
 };

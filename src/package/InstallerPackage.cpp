@@ -16,6 +16,7 @@
 #include "install/PayloadPrefetch.h"
 #include "install/ReceiptRecorder.h"
 #include "package/InstallReport.h"
+#include "package/InstalledPackages.h"
 #include "xml/XmlChildren.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlReader.h"
@@ -263,6 +264,11 @@ std::unique_ptr<ReceiptRecorder> InstallerPackage::MakeRecorder() {
 
 void InstallerPackage::CommitReceipt(ReceiptRecorder& recorder) {
   recorder.Commit(&receiptProblems_);
+  // Each receipt gets the program that removes its package once the bundle is gone.
+  for (const HostPath& folder : recorder.Written()) {
+    std::string problem;
+    if (!PlaceUninstaller(folder, &problem)) receiptProblems_.push_back(problem);
+  }
   // Told wherever the run shows it, and always on standard error: the installation
   // itself stands.
   for (const std::string& problem : receiptProblems_) {

@@ -6,6 +6,7 @@
 
 #include "app/main/ClosingScript.h"
 #include "app/main/InteractiveWay.h"
+#include "app/main/ReceiptCommands.h"
 #include "app/main/RunOptions.h"
 #include "package/InstallerPackage.h"
 #include "platform/term/StandardStreams.h"
@@ -19,10 +20,13 @@ int InstallerMain(std::span<const char* const> args) {
     term::WriteMessage(term::Stream::kError, "Installer: " + error);
     return 0;
   }
+  int status = 0;
+  if (RunIfUninstaller(options, &status)) return status;
   if (options.help) {
     term::WriteBytes(term::Stream::kOutput, RunOptionsHelp());
     return 0;
   }
+  if (options.query != RunOptions::Query::kNone) return RunReceiptCommand(options);
 
   InstallerPackage package;
   if (!package.Load()) return 0;
@@ -34,7 +38,7 @@ int InstallerMain(std::span<const char* const> args) {
                        "Installer: cannot open the log file " + std::string(log));
   }
   bool installSucceeded = false;
-  int status = 1;
+  status = 1;
   if (package.settings.silent != 0) {
     package.SetFailureStream(stderr);
     // Nothing happens between the loading and the installation: one reading is enough.

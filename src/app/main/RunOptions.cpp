@@ -6,7 +6,9 @@ bool ParseRunOptions(std::span<const char* const> args, RunOptions* options, std
   RunOptions parsed;
   bool windows = false;
   bool terminal = false;
-  for (const char* arg : args) {
+  int queries = 0;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const char* arg = args[i];
     const std::string_view option = arg != nullptr ? arg : "";
     if (option == "--help" || option == "-h") {
       parsed.help = true;
@@ -18,12 +20,38 @@ bool ParseRunOptions(std::span<const char* const> args, RunOptions* options, std
       parsed.unattended = true;
     } else if (option == "--accept-license") {
       parsed.acceptLicense = true;
+    } else if (option == "--allow-downgrade") {
+      parsed.allowDowngrade = true;
+    } else if (option == "--uninstall" || option == "--installed") {
+      parsed.query =
+          option == "--uninstall" ? RunOptions::Query::kUninstall : RunOptions::Query::kInstalled;
+      ++queries;
+    } else if (option == "--files" || option == "--verify") {
+      if (i + 1 >= args.size() || args[i + 1] == nullptr || *args[i + 1] == '\0') {
+        *error = std::string(option) + " needs the identifier of a package";
+        return false;
+      }
+      parsed.query = option == "--files" ? RunOptions::Query::kFiles : RunOptions::Query::kVerify;
+      parsed.identifier = args[++i];
+      ++queries;
     } else {
       *error = "unknown option " + std::string(option) + " (see --help); nothing was installed";
       return false;
     }
   }
   if (parsed.help) {
+    *options = parsed;
+    return true;
+  }
+  if (queries > 1 ||
+      (queries == 1 && (windows || terminal || parsed.acceptLicense || parsed.allowDowngrade ||
+                        (parsed.unattended && parsed.query != RunOptions::Query::kUninstall)))) {
+    *error =
+        "--uninstall, --installed, --files and --verify each stand alone (--uninstall "
+        "with --unattended); nothing was done";
+    return false;
+  }
+  if (queries == 1) {
     *options = parsed;
     return true;
   }
@@ -57,6 +85,19 @@ const char* RunOptionsHelp() {
          "  --unattended       install with no questions; progress goes to standard error\n"
          "  --accept-license   with --unattended: accept the package's software license\n"
          "                     (a package with a license page needs it to install unattended)\n"
+         "  --allow-downgrade  install even where a newer version of the package is installed\n"
+         "\n"
+         "What is installed (from the receipts every installation leaves):\n"
+         "  --installed        list every package installed: identifier, version, date,\n"
+         "                     domain, objects, bytes\n"
+         "  --files ID         list the objects of the package ID, one path a line\n"
+         "  --verify ID        name each object of ID that is missing or changed\n"
+         "                     (status 3 when any is, 1 when none)\n"
+         "  --uninstall        remove what this bundle's package installed and is unchanged\n"
+         "                     (asks first in a terminal, unless --unattended); status 1 when\n"
+         "                     all was removed, 3 when something was kept, 0 when there was\n"
+         "                     nothing to remove. The `uninstall` program beside each receipt\n"
+         "                     does the same once the bundle is gone.\n"
          "  -h, --help         show this text and stop\n"
          "\n"
          "Exit status: 0 when nothing ran (no package, Quit on the first page, the\n"

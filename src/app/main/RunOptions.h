@@ -17,6 +17,13 @@ struct RunOptions {
   bool unattended = false;
   bool acceptLicense = false;
   bool help = false;
+  // Questions about what is installed, and removal (ReceiptCommands.h): each stands
+  // alone, with --unattended for --uninstall only.
+  enum class Query { kNone, kUninstall, kInstalled, kFiles, kVerify };
+  Query query = Query::kNone;
+  std::string identifier;  // of --files and --verify
+  // A silent or unattended run installs even over a newer version.
+  bool allowDowngrade = false;
 };
 
 // Reads the arguments after the program's name. False, with one line in *error (no line

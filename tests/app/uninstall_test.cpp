@@ -1,0 +1,122 @@
+// What is installed, asked of the real Installer and of the uninstall program it keeps
+// beside each receipt: --installed, --files, --verify, and removal once the bundle is
+// gone, with objects changed, added, replaced by links, locked and missing.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/InstallerBundle.h"
+#include "support/TestEnv.h"
+
+namespace fs = std::filesystem;
+using testbundle::Description;
+
+namespace {
+
+class UninstallTest : public ::testing::Test {
+ protected:
+  testenv::IsolatedEnv env_;
+  testbundle::Bundle bundle_{env_.dir() / "bundle"};
+  const std::string apps_ = env_.home() + "/Applications";
+  const std::string app_ = apps_ + "/Tool";
+  const std::string package_ = env_.home() + "/.local/share/installer/receipts/org.example.tool";
+
+  void SetUp() override {
+    testenv::WriteFile(bundle_.app() + "/Contents/Info.plist",
+                       "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
+                       "<key>CFBundleIdentifier</key><string>org.example.tool</string>"
+                       "<key>CFBundleName</key><string>Tool</string>"
+                       "<key>CFBundleVersion</key><string>1.0</string></dict></plist>");
+    bundle_.WritePayload("data1.dat", "one");
+    bundle_.WritePayload("data2.dat", "two");
+    bundle_.WriteDescription(Description(
+        "silent=\"1\"",
+        "<install_item location=\"application\" domain=\"current_user\">"
+        "<install_folder name=\"Tool\"><install_file name=\"a\" dname=\"data1.dat\"/>"
+        "<install_file name=\"b\" dname=\"data2.dat\"/><install_link name=\"l\" target=\"a\"/>"
+        "<install_folder name=\"data\"><install_file name=\"c\" dname=\"data1.dat\"/>"
+        "</install_folder></install_folder></install_item>"));
+  }
+
+  testsupport::RunResult Run(const std::string& program, std::vector<std::string> args) {
+    testsupport::RunOptions options;
+    options.args = std::move(args);
+    return testsupport::Run(program, options);
+  }
+  testsupport::RunResult Installer(std::vector<std::string> args = {}) {
+    return Run(bundle_.executable(), std::move(args));
+  }
+};
+
+TEST_F(UninstallTest, TheReceiptAnswersQuestionsAndTheUninstallerWorksWithoutTheBundle) {
+  ASSERT_EQ(Installer().status, 1);
+  ASSERT_TRUE(fs::is_regular_file(package_ + "/receipt"));
+  ASSERT_TRUE(fs::is_symlink(package_ + "/uninstall"));
+
+  auto installed = Installer({"--installed"});
+  EXPECT_EQ(installed.status, 1);
+  EXPECT_EQ(installed.out.rfind("org.example.tool\t1.0\t", 0), 0u) << installed.out;
+  EXPECT_NE(installed.out.find("\tuser\t6\t9\n"), std::string::npos) << installed.out;
+  auto files = Installer({"--files", "org.example.tool"});
+  EXPECT_EQ(files.status, 1);
+  for (const char* name : {"", "/a", "/b", "/l", "/data", "/data/c"}) {
+    EXPECT_NE(files.out.find(app_ + name + "\n"), std::string::npos) << name;
+  }
+  EXPECT_EQ(Installer({"--verify", "org.example.tool"}).status, 1);
+  EXPECT_EQ(Installer({"--verify", "org.example.other"}).status, 0);
+
+  // Each kind of change is named by --verify.
+  testenv::WriteFile(app_ + "/a", "changed");
+  fs::remove(app_ + "/b");
+  fs::create_symlink("/etc/hostname", app_ + "/b");
+  fs::remove(app_ + "/data/c");
+  fs::permissions(app_ + "/l", fs::perms::owner_exec, fs::perm_options::remove);
+  testenv::WriteFile(app_ + "/data/user-notes.txt", "mine");
+  auto verify = Installer({"--verify", "org.example.tool"});
+  EXPECT_EQ(verify.status, 3);
+  EXPECT_NE(verify.out.find("changed\t" + app_ + "/a\n"), std::string::npos) << verify.out;
+  EXPECT_NE(verify.out.find("changed\t" + app_ + "/b\n"), std::string::npos) << verify.out;
+  EXPECT_NE(verify.out.find("missing\t" + app_ + "/data/c\n"), std::string::npos) << verify.out;
+
+  // Removal once the bundle is gone: the changed file, the planted link and the user's
+  // file stay, with the folders that hold them; the rest goes, and so does the receipt.
+  fs::remove_all(bundle_.app());
+  auto removed = Run(package_ + "/uninstall", {"--unattended"});
+  EXPECT_EQ(removed.status, 3) << removed.err;
+  EXPECT_EQ(testenv::ReadFile(app_ + "/a"), "changed");
+  EXPECT_TRUE(fs::is_symlink(app_ + "/b"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(app_ + "/l")));
+  EXPECT_EQ(testenv::ReadFile(app_ + "/data/user-notes.txt"), "mine");
+  EXPECT_NE(removed.err.find(app_ + "/data/user-notes.txt: not installed by the package"),
+            std::string::npos)
+      << removed.err;
+  EXPECT_NE(removed.err.find(app_ + "/a: changed"), std::string::npos) << removed.err;
+  EXPECT_FALSE(fs::exists(package_));
+  EXPECT_TRUE(fs::exists("/etc/hostname"));
+}
+
+TEST_F(UninstallTest, ALockedFolderKeepsWhatIsInItAndTheReceiptListsIt) {
+  ASSERT_EQ(Installer().status, 1);
+  // Locked: no write permission. Its contents cannot go, and stay listed.
+  fs::permissions(app_ + "/data",
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  auto removed = Installer({"--uninstall", "--unattended"});
+  EXPECT_EQ(removed.status, 3) << removed.err;
+  EXPECT_TRUE(fs::exists(app_ + "/data/c"));
+  EXPECT_FALSE(fs::exists(app_ + "/a"));
+  EXPECT_NE(removed.err.find(app_ + "/data/c: locked"), std::string::npos) << removed.err;
+  auto files = Installer({"--files", "org.example.tool"});
+  EXPECT_EQ(files.out, app_ + "/data/c\n");
+
+  // Unlocked, the rest goes, and a third removal finds nothing to remove.
+  fs::permissions(app_ + "/data", fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_EQ(Installer({"--uninstall", "--unattended"}).status, 1);
+  EXPECT_FALSE(fs::exists(app_ + "/data/c"));
+  EXPECT_FALSE(fs::exists(package_));
+  EXPECT_EQ(Installer({"--uninstall", "--unattended"}).status, 0);
+}
+
+}  // namespace
