@@ -137,26 +137,6 @@ std::string Spelled(const FolderEntry& entry) {
   return entry.hostName + (ToUtf8(entry.name) == entry.hostName ? "" : " (decomposed)");
 }
 
-std::string RandomName(const char* prefix) {
-  std::random_device random;
-  char name[32];
-  snprintf(name, sizeof name, "%08x%08x", random(), random());
-  return prefix + std::string(name);
-}
-
-// A new folder of a name nobody else uses inside parent.
-bool MakeUniqueFolder(const HostPath& parent, const char* prefix, HostPath* folder) {
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    HostPath candidate = parent.JoinHost(RandomName(prefix));
-    if (PathExists(candidate)) continue;
-    if (CreateFolder(candidate)) {
-      *folder = candidate;
-      return true;
-    }
-  }
-  return false;
-}
-
 PathString NodeName(const InstallItem& node) {
   if (node.kind == InstallItem::kFile) return static_cast<const InstallFile&>(node).name;
   if (node.kind == InstallItem::kFolder) return static_cast<const InstallFolder&>(node).name;
@@ -217,9 +197,10 @@ bool BundleBuilder::MakeStaging() {
   HostPath parent = request_.output.Parent();
   std::string prefix = "." + std::string(request_.output.Name()) + ".mkinstaller-res-" +
                        std::to_string(platform::system::CurrentProcessId()) + "-";
-  if (!MakeUniqueFolder(parent, prefix.c_str(), &staging_)) {
+  if (!stagingFolder_.Make(parent, prefix)) {
     return Fail("cannot make a working folder in " + Shown(parent) + Cause());
   }
+  staging_ = stagingFolder_.Path();
   packed_ = Join(staging_, "Resources");
   if (!CreateFolder(packed_))
     return Fail("cannot make a working folder in " + Shown(parent) + Cause());
@@ -337,18 +318,18 @@ bool BundleBuilder::CheckOutput() {
   }
   RemoveLeftovers(parent);
   // Finding out now spares a whole build that could not be put in place.
-  HostPath probe;
+  WorkFolder probe;
   ClearLastFileError();
-  if (!MakeUniqueFolder(parent, ".mkinstaller-probe-", &probe)) {
+  if (!probe.Make(parent, ".mkinstaller-probe-")) {
     return Fail(shown + ": cannot write into " + Shown(parent) + Cause());
   }
-  DeleteFolder(probe, true);
+  probe.Remove();
   return true;
 }
 
 // The work folders of builds of this output that were killed outright (SIGKILL, a
-// crash, a power cut) carry the number of their process; once it is gone they are
-// removed. A build of the same output that is still running keeps its own.
+// crash, a power cut) are removed: only this user's, and only those no build holds
+// locked, so a build of the same output that is still running keeps its own.
 void BundleBuilder::RemoveLeftovers(const HostPath& parent) {
   std::string prefix = "." + std::string(request_.output.Name()) + ".mkinstaller-";
   std::vector<FolderEntry> entries;
@@ -359,9 +340,7 @@ void BundleBuilder::RemoveLeftovers(const HostPath& parent) {
     if (rest.compare(0, 4, "res-") == 0) rest = rest.substr(4);
     size_t digits = rest.find_first_not_of("0123456789");
     if (digits == 0 || digits == std::string::npos || rest[digits] != '-' || digits > 9) continue;
-    if (!platform::system::ProcessIsAlive(std::stoi(rest.substr(0, digits)))) {
-      DeleteFolder(entry.path, true);
-    }
+    RemoveAbandonedWorkFolder(entry.path);
   }
 }
 

@@ -17,6 +17,7 @@
 #include "builder/BuildProgress.h"
 #include "builder/CommandLine.h"
 #include "builder/DesktopStaging.h"
+#include "files/WorkFolder.h"
 #include "pack/PackageWriter.h"
 #include "pack/PackingPool.h"
 #include "package/InstallerPackage.h"
@@ -104,6 +105,7 @@ class BundleBuilder : public PackageWriter {
   std::string error_;
   std::vector<std::string> warnings_;
   HostPath installer_;
+  WorkFolder stagingFolder_;  // staging_, locked while the build lives
   HostPath staging_;
   int fileCount_ = 0;
   int payloadCount_ = 0;

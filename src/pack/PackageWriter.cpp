@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <random>
 #include <utility>
 #include <vector>
 
@@ -10,6 +9,7 @@
 #include "files/FolderListing.h"
 #include "files/Folders.h"
 #include "files/TreeCommit.h"
+#include "files/WorkFolder.h"
 #include "install/InstallFile.h"
 #include "pack/BlockDeflate.h"
 #include "pack/PackingPool.h"
@@ -25,26 +25,6 @@ void CollectFiles(const InstallItem& node, std::vector<InstallFile*>* files) {
       CollectFiles(*child, files);
     }
   }
-}
-
-// A new hidden folder beside the bundle to be built that no other build is using: the
-// bundle is made there, on the volume it is to stay on, so that one rename puts it in
-// place and a build that fails or is stopped leaves nothing but this folder to remove.
-bool MakeWorkFolder(const HostPath& parent, std::string_view name, const std::string& tag,
-                    HostPath* work) {
-  std::random_device random;
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    char suffix[32];
-    snprintf(suffix, sizeof suffix, "%08x%08x", random(), random());
-    HostPath candidate = parent.JoinHost("." + std::string(name) + ".mkinstaller-" +
-                                         (tag.empty() ? std::string() : tag + "-") + suffix);
-    if (PathExists(candidate)) continue;
-    if (CreateFolder(candidate)) {
-      *work = candidate;
-      return true;
-    }
-  }
-  return false;
 }
 
 }  // namespace
@@ -89,8 +69,16 @@ bool PackageWriter::BuildBundle(const HostPath& bundlePath, const BuildSettings&
   HostPath parent = bundlePath.Parent();
   if (name.empty() || name == "/" || !IsFolderPath(parent)) return false;
 
-  HostPath workParent;
-  if (!MakeWorkFolder(parent, name, settings_.workFolderTag, &workParent)) return false;
+  // A new hidden folder beside the bundle, on the volume it is to stay on, so that one
+  // rename puts it in place and a build that fails or is stopped leaves nothing but
+  // this folder to remove.
+  const std::string& tag = settings_.workFolderTag;
+  WorkFolder workFolder;
+  if (!workFolder.Make(parent, "." + std::string(name) + ".mkinstaller-" +
+                                   (tag.empty() ? std::string() : tag + "-"))) {
+    return false;
+  }
+  const HostPath& workParent = workFolder.Path();
   HostPath work = workParent.JoinHost(name);
   HostPath contents = work.JoinMacRoman("Contents");
   HostPath bundle = parent.JoinHost(name);
@@ -98,7 +86,7 @@ bool PackageWriter::BuildBundle(const HostPath& bundlePath, const BuildSettings&
   // one swap exchanges them, and the old one goes with the work folder.
   bool built = CreateFolder(work) && CreateFolder(contents) && MakeBundleFolders(contents) &&
                CommitTree(work, bundle);
-  DeleteFolder(workParent, true);
+  workFolder.Remove();
   return built;
 }
 

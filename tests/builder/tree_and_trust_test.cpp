@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -549,19 +550,32 @@ TEST_F(TreeAndTrust, OnATerminalProgressIsOneLiveLineWithinItsWidth) {
 
 TEST_F(TreeAndTrust, WorkFoldersOfKilledBuildsAreRemovedByTheNextBuild) {
   WriteFile(src_ + "/a.txt", "a");
-  // A process number above any the system gives, and this test's own, which is running.
-  std::string dead = work_ + "/.K.app.mkinstaller-999999999-0123456789abcdef";
+  // Whether a build still runs is its folder's lock, not its process number: "alive"
+  // carries a number nobody runs, and this test holds its lock as a running build does.
+  std::string dead =
+      work_ + "/.K.app.mkinstaller-" + std::to_string(getpid()) + "-0123456789abcdef";
   std::string deadStaging = work_ + "/.K.app.mkinstaller-res-999999999-0123456789abcdef";
-  std::string alive = work_ + "/.K.app.mkinstaller-" + std::to_string(getpid()) + "-0123";
+  std::string alive = work_ + "/.K.app.mkinstaller-999999999-0123";
+  std::string theirs = work_ + "/.K.app.mkinstaller-999999999-4567";
   std::string other = work_ + "/.Other.app.mkinstaller-999999999-0123";
-  for (const std::string& folder : {dead, deadStaging, alive, other}) {
+  for (const std::string& folder : {dead, deadStaging, alive, theirs, other}) {
     WriteFile(folder + "/K.app/Contents/half", "x");
   }
+  int held = open(alive.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
+  }
   ASSERT_EQ(Make({"-o", work_ + "/K.app", "-q", "--silent", src_ + "/a.txt"}).status, 0);
+  close(held);
   EXPECT_FALSE(fs::exists(dead));
   EXPECT_FALSE(fs::exists(deadStaging));
-  EXPECT_TRUE(fs::exists(alive)) << "a build that is still running keeps its folder";
+  EXPECT_TRUE(fs::exists(alive + "/K.app/Contents/half")) << "a build that still runs keeps it";
   EXPECT_TRUE(fs::exists(other)) << "only leftovers of this output are looked at";
+  if (root) {
+    EXPECT_TRUE(fs::exists(theirs + "/K.app/Contents/half")) << "another user's stays";
+  }
 }
 
 }  // namespace

@@ -1,11 +1,10 @@
-// Process numbers, so that a program can name what it leaves on disk after itself and
-// tell, later, whether the one that left something is still running.
+// Process numbers, so that a program can name what it leaves on disk after itself.
+// (Whether the one that left something still runs is told by a lock, never by its
+// number: see platform/fs/FolderLock.h.)
 #pragma once
 
 namespace platform::system {
 
 int CurrentProcessId();
-// False only when no process of that number exists.
-bool ProcessIsAlive(int pid);
 
 }  // namespace platform::system
