@@ -325,6 +325,13 @@ def xml_seeds():
         "bad-utf8": b'<r a="\xc3"/>',
         "nul": b'<r a="x\x00y"/>',
         "colon-name": b'<r x:a="1"/>',
+        # The attributes of a Linux tree and of desktop parts, with references to decode.
+        "tree-attributes": (b'<xml><installer steps="0" silent="1"><install_item>'
+                            b'<install_file name="run" mode="0755" mtime="1000000000&#x2E;5" '
+                            b'dname="data1.dat"/><install_link name="l" target="a&amp;b" '
+                            b'mtime="1"/></install_item><desktop_entry item="1" '
+                            b'resource="x&#x2E;desktop" name="x.desktop"/><desktop_icon '
+                            b'size="48" resource="i.png" name="i.png"/></installer></xml>'),
     })
     return seeds
 

@@ -18,9 +18,10 @@
 namespace {
 
 const char* const kNames[] = {
-    "version", "steps",   "min_os_version", "silent", "run_end_script", "location", "domain",
-    "replace", "name",    "fdflags",        "file_type", "creator_type", "dname",  "rname",
-    "mode",    "modified", "target",        "a",      "b",              "c"};
+    "version", "steps", "min_os_version", "silent", "run_end_script", "location", "domain",
+    "replace", "name",  "fdflags",        "file_type", "creator_type", "dname",  "rname",
+    "mode",    "mtime", "target",         "item",   "size",           "resource", "a",
+    "b",       "c"};
 
 void Describe(const XmlNode& element, std::string& out) {
   CStringBuffer text;
