@@ -208,7 +208,8 @@ bool BundleBuilder::MakeStaging() {
   // A large fork is compressed on as many threads as the build has.
   SetBlockDeflateThreads(jobs_);
   pool_ = std::make_unique<PackingPool>(
-      packed_, jobs_, [this](const InstallFile& file, bool packed) { NotePacked(file, packed); });
+      packed_, jobs_,
+      [this](const InstallFile& file, PackOutcome outcome) { NotePacked(file, outcome); });
   return true;
 }
 
@@ -864,9 +865,11 @@ void BundleBuilder::OnPackedFile(const HostPath& path, const std::string& hash, 
   self->writtenHashes_["Resources/" + std::string(path.Name())] = hash;
 }
 
-void BundleBuilder::NotePacked(const InstallFile& file, bool packed) {
+void BundleBuilder::NotePacked(const InstallFile& file, PackOutcome outcome) {
   std::lock_guard<std::mutex> lock(progressLock_);
-  if (!packed && packError_.empty()) {
+  if (outcome == PackOutcome::kSourceChanged && packError_.empty()) {
+    packError_ = Shown(file.SourcePath()) + " changed while it was read";
+  } else if (outcome == PackOutcome::kFailed && packError_.empty()) {
     std::string cause = LastFileErrorText();
     packError_ = request_.outputShown + ": could not pack " + Shown(file.SourcePath()) +
                  (cause.empty() ? std::string() : " (" + cause + ")");

@@ -86,7 +86,7 @@ class BundleBuilder : public PackageWriter {
   bool Interrupted();
   static bool OnChunk(long bytes, void* context);
   static void OnPackedFile(const HostPath& path, const std::string& hash, void* context);
-  void NotePacked(const InstallFile& file, bool packed);
+  void NotePacked(const InstallFile& file, PackOutcome outcome);
   // Makes the working folder beside the output, with the Resources folder that the
   // payloads are packed into while the sources are read.
   bool MakeStaging();

@@ -211,6 +211,8 @@ bool ForkFile::GetOpenedAttributes(uint32_t* mode, int64_t* modified) const {
   return true;
 }
 
+bool ForkFile::OpenedForkUnchanged() const { return newForkOpen_ || !fork_ || fork_->Unchanged(); }
+
 long ForkFile::GetForkSize() {
   if (newForkOpen_) return static_cast<long>(newFile_->Size(KindOf(newForkIsResource_)));
   return fork_ ? static_cast<long>(fork_->Size()) : -1;

@@ -120,6 +120,9 @@ class ForkFile {
   // date (seconds) as the opening found them, so that packing a file need not look its
   // path up again. False for any other fork.
   bool GetOpenedAttributes(uint32_t* mode, int64_t* modified) const;
+  // For a fork opened for reading: whether its file is still as the opening found it
+  // (platform/fs/Fork.h, Unchanged); true for any other fork.
+  bool OpenedForkUnchanged() const;
   // Cuts the open fork (opened for writing) to size bytes and puts the position there;
   // how an installation empties a fork whose payload turned out damaged.
   bool SetForkSize(long size);

@@ -156,21 +156,25 @@ bool WriteForkPayload(ForkFile& fork, const HostPath& path) {
 
 // Writes the payload of one fork of source into resourcesFolder. A fork without a
 // payload name must still be empty, or its bytes would be lost without a word.
-bool PackFork(const HostPath& source, bool resource, bool named, const PathString& payloadName,
-              const HostPath& resourcesFolder) {
+PackOutcome PackFork(const HostPath& source, bool resource, bool named,
+                     const PathString& payloadName, const HostPath& resourcesFolder) {
   ForkFile fork;
   fork.SetPath(source);
-  if (!OpenFork(fork, resource)) return !named;
-  bool packed;
+  if (!OpenFork(fork, resource)) return named ? PackOutcome::kFailed : PackOutcome::kPacked;
+  PackOutcome outcome = PackOutcome::kPacked;
   if (!named) {
-    packed = fork.GetForkSize() <= 0;
+    if (fork.GetForkSize() > 0) outcome = PackOutcome::kSourceChanged;
   } else {
     HostPath path = resourcesFolder.JoinMacRoman(payloadName);
-    packed = WriteForkPayload(fork, path);
-    if (!packed) DeleteFile(path, false);
+    if (!WriteForkPayload(fork, path)) {
+      outcome = PackOutcome::kFailed;
+    } else if (!fork.OpenedForkUnchanged()) {
+      outcome = PackOutcome::kSourceChanged;
+    }
+    if (outcome != PackOutcome::kPacked) DeleteFile(path, false);
   }
   fork.Close();
-  return packed;
+  return outcome;
 }
 
 // The permission bits a package keeps are the read, write and execute bits: set-user,
@@ -240,11 +244,15 @@ bool ReadFileFromDisk(const HostPath& path, InstallFile* file) {
   return true;
 }
 
-bool PackFilePayloads(const InstallFile& file, const HostPath& resourcesFolder) {
+PackOutcome PackFilePayloads(const InstallFile& file, const HostPath& resourcesFolder) {
   const HostPath& source = file.SourcePath();
-  bool dataPacked = PackFork(source, false, file.hasData, file.dname, resourcesFolder);
-  bool resourcePacked = PackFork(source, true, file.hasResource, file.rname, resourcesFolder);
-  return dataPacked && resourcePacked;
+  PackOutcome data = PackFork(source, false, file.hasData, file.dname, resourcesFolder);
+  PackOutcome resource = PackFork(source, true, file.hasResource, file.rname, resourcesFolder);
+  // A failure to write says more than a change, which a new build may not meet again.
+  if (data == PackOutcome::kFailed || resource == PackOutcome::kFailed) {
+    return PackOutcome::kFailed;
+  }
+  return data != PackOutcome::kPacked ? data : resource;
 }
 
 bool ReadFolderFromDisk(const HostPath& path, InstallFolder* folder) {

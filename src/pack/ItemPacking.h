@@ -19,7 +19,15 @@ bool ReadFolderFromDisk(const HostPath& path, InstallFolder* folder);
 // cannot be written in Mac OS Roman.
 bool ReadLinkFromDisk(const HostPath& path, InstallLink* link);
 
+enum class PackOutcome {
+  kPacked,
+  // The source changed while a fork was read (it grew, shrank, was written or replaced),
+  // or a fork that was empty when the file was read is not any more: the payload would
+  // hold no one state of the file. Its payload file is removed.
+  kSourceChanged,
+  kFailed,  // a fork could not be read or its payload written
+};
+
 // Writes the payload files of both forks of file, read from its source, into
-// resourcesFolder; false when one could not be written (or a fork without a payload
-// name is not empty any more).
-bool PackFilePayloads(const InstallFile& file, const HostPath& resourcesFolder);
+// resourcesFolder.
+PackOutcome PackFilePayloads(const InstallFile& file, const HostPath& resourcesFolder);

@@ -52,8 +52,9 @@ bool PackageWriter::WritePackage(const InstallerPackage& package, const HostPath
   // added, so the files can be packed in any order and on any thread.
   PackingPool pool(resourcesFolder,
                    static_cast<int>(std::min(static_cast<size_t>(jobs), files.size())),
-                   [progress, context](const InstallFile& file, bool packed) {
-                     if (progress != nullptr) progress(file, packed, context);
+                   [progress, context](const InstallFile& file, PackOutcome outcome) {
+                     if (progress != nullptr)
+                       progress(file, outcome == PackOutcome::kPacked, context);
                    });
   for (InstallFile* file : files) pool.Add(file);
   return pool.Finish() && written;

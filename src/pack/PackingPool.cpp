@@ -55,14 +55,14 @@ void PackingPool::Work() {
       file = waiting_.front();
       waiting_.pop_front();
     }
-    bool packed = PackFilePayloads(*file, folder_);
-    if (!packed) {
+    PackOutcome outcome = PackFilePayloads(*file, folder_);
+    if (outcome != PackOutcome::kPacked) {
       std::lock_guard<std::mutex> guard(lock_);
       allPacked_ = false;
     }
     if (done_) {
       std::lock_guard<std::mutex> guard(doneLock_);
-      done_(*file, packed);
+      done_(*file, outcome);
     }
   }
 }

@@ -14,14 +14,15 @@
 #include <vector>
 
 #include "files/PathString.h"
+#include "pack/ItemPacking.h"
 
 class InstallFile;
 
 class PackingPool {
  public:
-  // Told of every file packed (packed false when a payload could not be written), on the
-  // thread that packed it, one call at a time.
-  using Done = std::function<void(const InstallFile& file, bool packed)>;
+  // Told of every file packed and how that went, on the thread that packed it, one call
+  // at a time.
+  using Done = std::function<void(const InstallFile& file, PackOutcome outcome)>;
 
   // The threads a build of jobs uses: jobs, or one per processor for 0 or less.
   static int Threads(int jobs);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <random>
 #include <set>
@@ -12,6 +13,8 @@
 #include "install/InstallFile.h"
 #include "install/InstallFolder.h"
 #include "install/Payload.h"
+#include "pack/ItemPacking.h"
+#include "pack/PackMonitor.h"
 #include "pack/PackageSources.h"
 #include "pack/PackageWriter.h"
 #include "pack/WholePayload.h"
@@ -255,6 +258,56 @@ TEST_F(PackageBuilding, ASourceThatChangedAfterItWasAddedFailsThePackage) {
     ASSERT_NE(sources.AddFile(HostPath(src_ + "/" + c.name), nullptr), nullptr);
     c.change(src_ + "/" + c.name);
     EXPECT_FALSE(PackageWriter::WritePackage(package, HostPath(out_), BuildSettings())) << c.name;
+  }
+}
+
+TEST_F(PackageBuilding, ASourceThatChangesWhileItIsReadIsNotPacked) {
+  // The file is changed once its first block has been read, before the rest is.
+  struct Case {
+    const char* name;
+    void (*change)(const std::string& path);
+    PackOutcome outcome;
+  } cases[] = {
+      {"untouched", [](const std::string&) {}, PackOutcome::kPacked},
+      {"grows", [](const std::string& path) { std::ofstream(path, std::ios::app) << "more bytes"; },
+       PackOutcome::kSourceChanged},
+      {"shrinks", [](const std::string& path) { fs::resize_file(path, 10); },
+       PackOutcome::kSourceChanged},
+      {"replaced",
+       [](const std::string& path) {
+         WriteFile(path + ".new", "another file");
+         fs::rename(path + ".new", path);
+       },
+       PackOutcome::kSourceChanged},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = src_ + "/" + c.name;
+    WriteFile(path, Random(3 * 1024 * 1024, 7));
+    InstallerPackage package;
+    PackageSources sources(package);
+    InstallItem* item = sources.AddFile(HostPath(path), nullptr);
+    ASSERT_NE(item, nullptr);
+    struct Hook {
+      const Case& c;
+      std::string path;
+      bool changed = false;
+    } hook{c, path};
+    SetPackChunkCallback(
+        [](long, void* context) {
+          auto* hook = static_cast<Hook*>(context);
+          if (!hook->changed) hook->c.change(hook->path);
+          hook->changed = true;
+          return true;
+        },
+        &hook);
+    const InstallFile& file = FileAt(*item, 0);
+    PackOutcome outcome = PackFilePayloads(file, HostPath(out_));
+    SetPackChunkCallback(nullptr, nullptr);
+    EXPECT_EQ(outcome, c.outcome);
+    EXPECT_EQ(fs::exists(out_ + "/" + file.dname), c.outcome == PackOutcome::kPacked)
+        << "a payload of no one state of the file is not left behind";
+    fs::remove(out_ + "/" + file.dname);
   }
 }
 

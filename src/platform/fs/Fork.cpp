@@ -52,6 +52,18 @@ OSErr OpenData(const std::string& path, Fork::Access access, int* fd, struct sta
   return status;
 }
 
+// The file's identity, length and modification time, for Fork::Unchanged.
+template <typename Stamp>
+void Take(const std::string& path, const struct stat& st, std::unique_ptr<Stamp>* stamp) {
+  *stamp = std::make_unique<Stamp>();
+  (*stamp)->path = path;
+  (*stamp)->device = static_cast<uint64_t>(st.st_dev);
+  (*stamp)->node = static_cast<uint64_t>(st.st_ino);
+  (*stamp)->size = static_cast<int64_t>(st.st_size);
+  (*stamp)->seconds = static_cast<int64_t>(st.st_mtim.tv_sec);
+  (*stamp)->nanoseconds = static_cast<int64_t>(st.st_mtim.tv_nsec);
+}
+
 }  // namespace
 
 OSErr Fork::Open(const std::string& path, Kind kind, Access access, std::unique_ptr<Fork>* fork) {
@@ -66,6 +78,7 @@ OSErr Fork::Open(const std::string& path, Kind kind, Access access, std::unique_
       result->size_ = static_cast<int64_t>(st.st_size);
       result->mode_ = static_cast<uint32_t>(st.st_mode & 07777);
       result->modified_ = static_cast<int64_t>(st.st_mtim.tv_sec);
+      Take(path, st, &result->stamp_);
     }
   } else {
     struct stat st;
@@ -76,6 +89,10 @@ OSErr Fork::Open(const std::string& path, Kind kind, Access access, std::unique_
       if (OSErr status = result->sidecar_.OpenForUpdate(path)) return status;
     } else {
       result->sidecar_.OpenForReading(path);
+      struct stat opened;
+      if (result->sidecar_.IsOpen() && fstat(result->sidecar_.Descriptor(), &opened) == 0) {
+        Take(result->sidecar_.Path(), opened, &result->stamp_);
+      }
     }
   }
   *fork = std::move(result);
@@ -95,6 +112,19 @@ bool Fork::InMemory() const {
   struct iovec one = {&byte, 1};
   // A read that may not wait fails with EAGAIN when the page is not in the cache.
   return preadv2(fd_, &one, 1, static_cast<off_t>(position_), RWF_NOWAIT) >= 0 || errno != EAGAIN;
+}
+
+bool Fork::Unchanged() const {
+  if (!stamp_) return true;
+  // The path as the opening took it: the data fork through a link, the sidecar never.
+  struct stat now;
+  const bool found = kind_ == Kind::kData ? stat(stamp_->path.c_str(), &now) == 0
+                                          : lstat(stamp_->path.c_str(), &now) == 0;
+  return found && static_cast<uint64_t>(now.st_dev) == stamp_->device &&
+         static_cast<uint64_t>(now.st_ino) == stamp_->node &&
+         static_cast<int64_t>(now.st_size) == stamp_->size &&
+         static_cast<int64_t>(now.st_mtim.tv_sec) == stamp_->seconds &&
+         static_cast<int64_t>(now.st_mtim.tv_nsec) == stamp_->nanoseconds;
 }
 
 Fork::~Fork() {

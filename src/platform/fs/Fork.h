@@ -49,6 +49,13 @@ class Fork {
   // file when it was opened, as the opening found them.
   uint32_t Mode() const { return mode_; }
   int64_t Modified() const { return modified_; }
+  // For a fork opened for reading: whether the file it is read from (for a resource
+  // fork, the sidecar, when there was one) is still the file the opening found at its
+  // path, with the length and modification time it had then. False once it was
+  // written, replaced or removed since; a reader of the whole fork asks after the last
+  // read, to know that what it read is one state of the file. True for other forks.
+  bool Unchanged() const;
+
   // For writing: cuts the fork to size bytes (or extends it with zeros) and moves the
   // position there.
   OSErr SetSize(int64_t size);
@@ -79,6 +86,16 @@ class Fork {
   int64_t size_ = -1;  // data fork, from its opening
   uint32_t mode_ = 0;
   int64_t modified_ = 0;
+  // What Unchanged compares: the path read from, and its file at the opening.
+  struct Stamp {
+    std::string path;
+    uint64_t device = 0;
+    uint64_t node = 0;
+    int64_t size = 0;
+    int64_t seconds = 0;
+    int64_t nanoseconds = 0;
+  };
+  std::unique_ptr<Stamp> stamp_;
 };
 
 }  // namespace platform::fs

@@ -34,6 +34,9 @@ class Sidecar {
   OSErr OpenForUpdate(const std::string& objectPath);
 
   bool IsOpen() const { return fd_ >= 0; }
+  // The sidecar's path (empty when the object has none), and its descriptor while open.
+  const std::string& Path() const { return path_; }
+  int Descriptor() const { return fd_; }
   const FinderInfo& GetFinderInfo() const { return finderInfo_; }
   uint64_t ResourceLength() const { return resourceLength_; }
 
