@@ -124,6 +124,22 @@ bool IsSameOrInside(const HostPath& path, const HostPath& folder) {
   return bytes.size() > prefix.size() && bytes.compare(0, prefix.size(), prefix) == 0;
 }
 
+// The folders that hold folder, itself first and the root last, by volume and node as
+// the system resolves them (so a path through links gives the folders it really is in).
+std::vector<std::pair<uint64_t, uint64_t>> FoldersHolding(const HostPath& folder) {
+  std::vector<std::pair<uint64_t, uint64_t>> chain;
+  std::string path = folder.Bytes();
+  std::pair<uint64_t, uint64_t> identity;
+  // No real tree is this deep; the root is its own parent.
+  while (chain.size() < 4096 &&
+         ReadObjectIdentity(HostPath(path), &identity.first, &identity.second)) {
+    if (!chain.empty() && chain.back() == identity) break;
+    chain.push_back(identity);
+    path += path.back() == '/' ? ".." : "/..";
+  }
+  return chain;
+}
+
 bool StartsWithPngSignature(const HostPath& path) {
   static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   File file(OpenStdFile(path, "rb"));
@@ -317,6 +333,7 @@ bool BundleBuilder::CheckOutput() {
       return Fail(shown + " is not an installer bundle; --force replaces only a bundle");
     }
   }
+  outputFolders_ = FoldersHolding(parent);
   RemoveLeftovers(parent);
   // Finding out now spares a whole build that could not be put in place.
   WorkFolder probe;
@@ -533,6 +550,10 @@ bool BundleBuilder::CheckSource(const HostPath& path, const std::string& shown, 
       return Fail(shown + ": a link to a folder that holds it (a loop of links)");
     }
   }
+  // The walk would come to the output's folder, and pack the build's own work folder.
+  if (!outputFolders_.empty() && identity == outputFolders_.front()) {
+    return FailOutputInside(shown);
+  }
   openFolders_.push_back(identity);
   struct Leave {
     std::vector<std::pair<uint64_t, uint64_t>>& folders;
@@ -583,6 +604,11 @@ bool BundleBuilder::CheckSource(const HostPath& path, const std::string& shown, 
   return true;
 }
 
+bool BundleBuilder::FailOutputInside(const std::string& source) {
+  return Fail(request_.outputShown + ": the output is inside the source " + source +
+              ", which would pack it into the next build");
+}
+
 bool BundleBuilder::CheckName(const PathString& stored, const std::string& shown) {
   if (stored.empty()) return Fail(shown + ": the name cannot be written in Mac OS Roman");
   for (unsigned char c : stored) {
@@ -615,9 +641,12 @@ bool BundleBuilder::Gather() {
   std::vector<std::unique_ptr<InstallItem>> read;
   for (const ItemRequest& request : request_.items) {
     for (const SourceRequest& source : request.sources) {
-      if (IsSameOrInside(request_.output, source.path)) {
-        return Fail(request_.outputShown + ": the output is inside the source " + source.shown +
-                    ", which would pack it into the next build");
+      std::pair<uint64_t, uint64_t> identity;
+      if (IsSameOrInside(request_.output, source.path) ||
+          (ReadObjectIdentity(source.path, &identity.first, &identity.second) &&
+           std::find(outputFolders_.begin(), outputFolders_.end(), identity) !=
+               outputFolders_.end())) {
+        return FailOutputInside(source.shown);
       }
       std::unique_ptr<InstallItem> node;
       if (!CheckSource(source.path, source.shown, 0, std::string(), !request_.followLinks, &node)) {

@@ -70,6 +70,8 @@ class BundleBuilder : public PackageWriter {
   std::string Destination(const ItemRequest& request, const PathString& name) const;
   // Warns about read-me and licence texts whose bytes the installer cannot show as written.
   void CheckTexts();
+  // Fails the build: the source shown holds the output.
+  bool FailOutputInside(const std::string& source);
   // Whether a name (as a package stores it) can go into a package; Fail says why not.
   bool CheckName(const PathString& stored, const std::string& shown);
   bool Gather();
@@ -125,5 +127,8 @@ class BundleBuilder : public PackageWriter {
   uint64_t bytesEarly_ = 0;
   // The folders CheckSource is inside, by volume and node.
   std::vector<std::pair<uint64_t, uint64_t>> openFolders_;
+  // The output's folder and the folders that hold it, by volume and node: a source that
+  // is one of them, through links or not, holds the output.
+  std::vector<std::pair<uint64_t, uint64_t>> outputFolders_;
   DesktopStaging desktopStaging_;
 };

@@ -266,6 +266,11 @@ TEST_F(Mkinstaller, BadInputIsRefusedPlainlyAndLeavesNothing) {
   WriteFile(src_ + "/a.txt", "a");
   fs::create_directories(src_ + "/Odd");
   WriteFile(src_ + "/Other/x", "x");
+  // Links that lead a source to the output's folder: the source itself, and a link
+  // inside a source followed with --follow-links.
+  fs::create_directory_symlink(src_ + "/Other", src_ + "/ToOther");
+  WriteFile(src_ + "/Linked/y", "y");
+  fs::create_directory_symlink(src_ + "/Other", src_ + "/Linked/out");
   WriteFile(src_ + "/Odd/\xE2\x82\xAC\xE2\x84\xA2\xE2\x80\xBD", "a name Mac OS Roman lacks");
   fs::create_directories(work_ + "/Exists.app");
   WriteFile(work_ + "/Exists.app/keep", "keep");
@@ -321,6 +326,18 @@ TEST_F(Mkinstaller, BadInputIsRefusedPlainlyAndLeavesNothing) {
        ""},
       {"output inside a source",
        {"-o", src_ + "/Other/In.app", src_ + "/Other"},
+       "the output is inside the source",
+       src_ + "/Other/In.app"},
+      {"a source that is a link to the output's folder",
+       {"-o", src_ + "/Other/In.app", src_ + "/ToOther"},
+       "the output is inside the source",
+       src_ + "/Other/In.app"},
+      {"a source that holds the output's folder through a link",
+       {"-o", src_ + "/ToOther/In.app", src_},
+       "the output is inside the source",
+       src_ + "/Other/In.app"},
+      {"a followed link to the output's folder",
+       {"-o", src_ + "/Other/In.app", "--follow-links", src_ + "/Linked"},
        "the output is inside the source",
        src_ + "/Other/In.app"},
       {"unknown language",
