@@ -157,6 +157,7 @@ void InstallFile::ReadAttributes(const XmlNode& node) {
   if (ReadNumberAttribute(node, "fdflags", value)) fdflags = static_cast<UInt16>(value);
   if (ReadTextAttribute(node, "dname", dname)) hasData = true;
   if (ReadTextAttribute(node, "rname", rname)) hasResource = true;
+  ReadForkSizes(node, &dsize, &rsize);
   ReadModeAndDate(node, *this);
 }
 
@@ -172,6 +173,8 @@ void InstallFile::WriteXml(XmlWriter& writer) {
       .WriteText("\"");
   if (hasData) writer.WriteText(" dname=\"").WriteEscaped(dname.c_str()).WriteText("\"");
   if (hasResource) writer.WriteText(" rname=\"").WriteEscaped(rname.c_str()).WriteText("\"");
+  if (hasData) WriteForkSize(writer, "dsize", dsize);
+  if (hasResource) WriteForkSize(writer, "rsize", rsize);
   WriteModeAndDate(writer, *this);
   writer.WriteText(" />\n");
 }

@@ -23,6 +23,11 @@ class InstallFile : public InstallItem {
   PathString name;
   PathString dname;
   PathString rname;
+  // The bytes of each fork, as the builder read them (dsize and rsize in the
+  // description); -1 where a description does not say. Only the check before an
+  // installation reads them: the payloads decide what is written.
+  int64_t dsize = -1;
+  int64_t rsize = -1;
 
   // Package building (pack/ItemPacking.h): the file the node was read from, and the
   // bytes of both its forks then. A node read from a

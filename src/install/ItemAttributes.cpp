@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <utility>
 
 #include "files/HostAttributes.h"
 #include "install/InstallItem.h"
@@ -66,6 +67,23 @@ void WriteModeAndDate(XmlWriter& writer, const InstallItem& node) {
     snprintf(digits, sizeof digits, "%" PRId64, *node.modified);
     writer.WriteText(" mtime=\"").WriteText(digits).WriteText("\"");
   }
+}
+
+void ReadForkSizes(const XmlNode& element, int64_t* dataSize, int64_t* resourceSize) {
+  for (auto [name, size] : {std::pair{"dsize", dataSize}, std::pair{"rsize", resourceSize}}) {
+    std::string text;
+    int64_t value = -1;
+    *size = ReadTextAttribute(element, name, text) && ParseDecimal(text, &value) && value >= 0
+                ? value
+                : -1;
+  }
+}
+
+void WriteForkSize(XmlWriter& writer, const char* name, int64_t size) {
+  if (size < 0) return;
+  char digits[24];
+  snprintf(digits, sizeof digits, "%" PRId64, size);
+  writer.WriteText(" ").WriteText(name).WriteText("=\"").WriteText(digits).WriteText("\"");
 }
 
 void ApplyModeAndDate(const HostPath& path, const InstallItem& node) {

@@ -232,6 +232,8 @@ bool ReadFileFromDisk(const HostPath& path, InstallFile* file) {
   // payload carries its type, creator and flags over.
   if (!file->hasData && !file->hasResource) file->hasData = true;
   file->SetSource(path, dataLength + resourceLength);
+  file->dsize = file->hasData ? dataLength : -1;
+  file->rsize = file->hasResource ? resourceLength : -1;
   if (attributesKnown) {
     KeepModeAndDate(bits, date, file);
   } else {

@@ -235,9 +235,12 @@ TEST_F(PackageBuilding, WritePackageLeavesTheDescriptionAndOnePayloadPerFork) {
   std::string description = ReadFile(out_ + "/installer.dat");
   EXPECT_NE(description.find("steps=\"126\""), std::string::npos);
   EXPECT_NE(description.find("name=\"zeros\" file_type=\"1095782476\""), std::string::npos);
-  EXPECT_NE(description.find("dname=\"data2.dat\" rname=\"data3.dat\""), std::string::npos);
+  // The sizes of both forks, for the check before an installation.
+  EXPECT_NE(
+      description.find("dname=\"data2.dat\" rname=\"data3.dat\" dsize=\"100000\" rsize=\"4\""),
+      std::string::npos);
   EXPECT_NE(description.find("<install_file name=\"empty\" file_type=\"0\" creator_type=\"0\" "
-                             "fdflags=\"0\" dname=\"data4.dat\" mode=\""),
+                             "fdflags=\"0\" dname=\"data4.dat\" dsize=\"0\" mode=\""),
             std::string::npos);
 }
 
