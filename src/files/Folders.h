@@ -27,3 +27,6 @@ constexpr bool kDontCreateFolder = false;
 
 // The folder of a type in a domain; creates it when asked and it can be made.
 OSErr FSFindFolder(SInt16 domain, OSType folderType, bool createFolder, FSRef* ref);
+// Where FSFindFolder would find that folder, without looking at the disk or making
+// anything (for questions asked before an installation writes).
+OSErr FSFolderPath(SInt16 domain, OSType folderType, HostPath* path);

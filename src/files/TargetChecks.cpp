@@ -13,6 +13,20 @@ bool IsLockedPath(const HostPath& p) {
 
 bool IsTemporaryName(std::string_view name) { return fs::IsTemporaryName(name); }
 
+bool GetVolumeRoom(const HostPath& existing, VolumeRoom* room) {
+  return fs::GetVolumeRoom(existing.Bytes(), room) == noErr;
+}
+
+WriteAccess GetWriteAccess(const HostPath& folder) { return fs::GetWriteAccess(folder.Bytes()); }
+
+HostPath NearestExistingFolder(const HostPath& path) {
+  return HostPath(fs::NearestExistingFolder(path.Bytes()));
+}
+
+void GetPlacedObject(const HostPath& path, PlacedObject* object) {
+  fs::GetPlacedObject(path.Bytes(), object);
+}
+
 std::string DisplayText(const PathString& text) {
   return CFStringHolder(text.c_str()).ToString(kCFStringEncodingUTF8);
 }

@@ -49,6 +49,12 @@ SInt16 DomainConstant(int domain) {
   }
 }
 
+// The special folder an item of an application or screen-saver location goes into (the
+// screen savers' inside it).
+OSType FolderTypeOf(int location) {
+  return location == InstallItem::kApplication ? kApplicationsFolderType : kDomainLibraryFolderType;
+}
+
 }  // namespace
 
 InstallItem::InstallItem() = default;
@@ -66,7 +72,7 @@ bool InstallItem::Install(InstallContext& context, const HostPath& destination, 
   HostPath target = destination;
   const char* failure = nullptr;
   if (location == kApplication || location == kScreenSaver) {
-    OSType type = location == kApplication ? kApplicationsFolderType : kDomainLibraryFolderType;
+    OSType type = FolderTypeOf(location);
     FSRef ref;
     HostPath folder;
     // The current user's Applications folder is missing from most Linux homes, and
@@ -108,6 +114,14 @@ bool InstallItem::Install(InstallContext& context, const HostPath& destination, 
   if (ReceiptRecorder* recorder = context.Recorder()) recorder->BeginItem(domain == kCurrentUser);
   InstallChildren(context, target, replace);
   context.FinishNode(NodeOutcome::kInstalled, NodeName(), target, nullptr);
+  return true;
+}
+
+bool InstallItem::PlannedFolder(HostPath* folder) const {
+  *folder = HostPath();
+  if (location != kApplication && location != kScreenSaver) return true;
+  if (FSFolderPath(DomainConstant(domain), FolderTypeOf(location), folder) != noErr) return false;
+  if (location == kScreenSaver) *folder = folder->JoinMacRoman("Screen Savers");
   return true;
 }
 

@@ -90,6 +90,22 @@ class InstallItem {
   // The same with a context of its own, which nobody listens to.
   bool Install(const HostPath& destination, int policy);
 
+  // Where a top-level item's children go, found without touching the disk: the folder
+  // of its location and domain, which may not exist yet, or an empty path for the
+  // locations whose children name their own paths. False when the item has no such
+  // folder (the classic domain, a user domain without a home).
+  bool PlannedFolder(HostPath* folder) const;
+  // Where the node called name goes: inside destination, or (with an empty one) at the
+  // path the name spells out; "~/PATH" is PATH in the installing user's home (empty
+  // when there is none).
+  static HostPath TargetPath(const PathString& name, const HostPath& destination);
+  // Why a file or folder called name may not be placed below destination, or null when
+  // it may. Empty, "." and ".." never; a name holding '/' only as a path by itself,
+  // that is directly below an item whose children name their own paths (empty
+  // destination). Never a name (or a path's last name) that is a sidecar's ("._x") or
+  // one of the installer's temporary names.
+  static const char* RefusalOf(const PathString& name, const HostPath& destination);
+
   // Reads the node's attributes and children from the package description.
   void Parse(XmlNode& node);
   // Reads the node's attributes alone (an item's location, domain and replace policy).
@@ -134,16 +150,6 @@ class InstallItem {
 
  protected:
   void WriteChildren(XmlWriter& writer);
-  // Why a file or folder called name may not be placed below destination, or null when
-  // it may. Empty, "." and ".." never; a name holding '/' only as a path by itself,
-  // that is directly below an item whose children name their own paths (empty
-  // destination). Never a name (or a path's last name) that is a sidecar's ("._x") or
-  // one of the installer's temporary names.
-  static const char* RefusalOf(const PathString& name, const HostPath& destination);
-  // Where the node called name goes: inside destination, or (with an empty one) at the
-  // path the name spells out; "~/PATH" is PATH in the installing user's home (empty
-  // when there is none).
-  static HostPath TargetPath(const PathString& name, const HostPath& destination);
   // Reports the node below destination, and everything below it, as failed for reason.
   void FailAll(InstallContext& context, const HostPath& destination, const char* reason) const;
   // The same for the nodes below this one, all of them told as in `inside`.

@@ -6,6 +6,7 @@
 #include "package/InstallerPackage.h"
 #include "platform/system/SystemVersion.h"
 #include "platform/term/Terminal.h"
+#include "ui/CheckBeforeInstall.h"
 #include "ui/FlowTextLookup.h"
 #include "ui/ProgressLine.h"
 #include "ui/ResourceText.h"
@@ -51,6 +52,7 @@ int RunUnattended(InstallerPackage& package, bool acceptLicense, bool& installSu
     SayLine(terminal, LookupFlowText(terminal_text::kLicenseAccepted) + u" " + FirstLicenseLine());
   }
   if (flow.Has(kPageInstall)) {
+    if (!CheckBeforeInstall(package)) return 0;
     SayLine(terminal, LookupFlowText(FlowText{WizardFlow::Page(kPageInstall).heading, nullptr}));
     ProgressLine progress(terminal, package.CountNodes());
     InstallContext context;

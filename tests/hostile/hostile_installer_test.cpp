@@ -6,6 +6,7 @@
 // tree except the objects the package itself names.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -52,6 +53,18 @@ std::string Item(const std::string& location, const std::string& domain, const s
          replace + "\">\n" + children + "</install_item>\n";
 }
 
+// The mount point of the file system that holds path, as the installer names it.
+std::string VolumeOf(const std::string& path) {
+  struct stat st, up;
+  if (stat(path.c_str(), &st) != 0) return path;
+  fs::path mount = path;
+  while (mount != mount.parent_path() && stat(mount.parent_path().c_str(), &up) == 0 &&
+         up.st_dev == st.st_dev) {
+    mount = mount.parent_path();
+  }
+  return mount.string();
+}
+
 // Pseudo-random bytes that zlib cannot shrink.
 std::string Incompressible(size_t size, unsigned seed) {
   std::string bytes(size, '\0');
@@ -79,6 +92,22 @@ class HostileInstall : public ::testing::Test {
   const std::string outside_ = top_ + "/outside";
   const std::string resources_ = top_ + "/bundle/X.app/Contents/Resources";
   const std::string installer_ = top_ + "/bundle/X.app/Contents/MacOS/Installer";
+
+  static constexpr uid_t kNobody = 65534;
+  // Lets the user nobody reach everything in the test's folder, and gives it owned.
+  void LetNobodyIn(const std::vector<std::string>& owned) {
+    for (fs::path p = top_; p != p.parent_path(); p = p.parent_path()) {
+      if (p == fs::temp_directory_path()) break;
+      fs::permissions(p, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(top_)) {
+      if (!entry.is_symlink()) {
+        fs::permissions(entry.path(), fs::perms::others_read | fs::perms::others_exec,
+                        fs::perm_options::add);
+      }
+    }
+    for (const std::string& p : owned) ASSERT_EQ(chown(p.c_str(), kNobody, kNobody), 0) << p;
+  }
 
   void SetUp() override {
     fs::create_directories(apps_);
@@ -129,6 +158,15 @@ class HostileInstall : public ::testing::Test {
   do {                                                                         \
     EXPECT_TRUE((result).exited && !(result).timedOut) << (result).Describe(); \
     EXPECT_EQ((result).status, expected) << (result).Describe();               \
+  } while (0)
+
+// The check before the first write found a cause: the run said why on one line, ended
+// with status 0, and nothing anywhere changed.
+#define EXPECT_REFUSED(result, before, cause)                                 \
+  do {                                                                        \
+    EXPECT_RAN(result, 0);                                                    \
+    EXPECT_EQ((result).err, "Installer: " + std::string(cause) + "\n");       \
+    EXPECT_EQ(hostile::Join(ChangesOutside(before, Snapshot(top_), {})), ""); \
   } while (0)
 
 TEST_F(HostileInstall, NamesThatLeaveTheirDestinationAreNeverTargets) {
@@ -249,7 +287,8 @@ TEST_F(HostileInstall, LinksPlantedWhereThePackageWritesAreNeverFollowed) {
   }
 }
 
-TEST_F(HostileInstall, ALockedFileStaysAndTheRestIsInstalled) {
+TEST_F(HostileInstall, ALockedFileToBeReplacedStopsTheInstallationBeforeAnyWrite) {
+  // As root too. One kept under never is no obstacle.
   WriteFile(apps_ + "/locked.txt", "mine");
   fs::permissions(apps_ + "/locked.txt", fs::perms::owner_read | fs::perms::group_read);
   WriteFile(apps_ + "/Tools/locked.txt", "mine too");
@@ -258,25 +297,15 @@ TEST_F(HostileInstall, ALockedFileStaysAndTheRestIsInstalled) {
   Package(Description(
       kSilent,
       Item("application", "current_user", "always",
-           File("locked.txt", "data1.dat") + File("after.txt", "data1.dat")) +
+           File("after.txt", "data1.dat") + File("locked.txt", "data1.dat")) +
           Item("application", "current_user", "never",
                Folder("Tools", File("locked.txt", "data1.dat") + File("new.txt", "data1.dat")))));
   Tree before = Snapshot(top_);
   RunResult result = Install();
-  EXPECT_RAN(result, 3);
-
-  EXPECT_EQ(ReadFile(apps_ + "/locked.txt"), "mine");
-  EXPECT_EQ(ReadFile(apps_ + "/Tools/locked.txt"), "mine too");
-  EXPECT_EQ(ReadFile(apps_ + "/after.txt"), "replacement");
-  EXPECT_EQ(ReadFile(apps_ + "/Tools/new.txt"), "replacement");
-  std::vector<std::string> allowed;
-  for (const std::string& path : {apps_ + "/after.txt", apps_ + "/Tools/new.txt"}) {
-    for (const std::string& named : Named(path)) allowed.push_back(named);
-  }
-  EXPECT_EQ(hostile::Join(ChangesOutside(before, Snapshot(top_), allowed)), "");
+  EXPECT_REFUSED(result, before, apps_ + "/locked.txt is locked: unlock it to install");
 }
 
-TEST_F(HostileInstall, AReadOnlyDestinationChangesNothingAndLaterItemsInstall) {
+TEST_F(HostileInstall, AReadOnlyDestinationStopsTheInstallationBeforeAnyWrite) {
   WriteFile(apps_ + "/Tool.app/old.txt", "old");
   // Root writes through permission bits, so as root the destination is a read-only
   // file system instead.
@@ -292,17 +321,16 @@ TEST_F(HostileInstall, AReadOnlyDestinationChangesNothingAndLaterItemsInstall) {
   }
   Payload("data1.dat", "new");
   const std::string custom = outside_ + "/custom.txt";
-  Package(Description(
-      kSilent, Item("application", "current_user", "always",
-                    File("a.txt", "data1.dat") + Folder("Tool.app", File("new.txt", "data1.dat"))) +
-                   Item("custom", "current_user", "always", File(custom, "data1.dat"))));
+  Package(Description(kSilent, Item("custom", "current_user", "always", File(custom, "data1.dat")) +
+                                   Item("application", "current_user", "always",
+                                        File("a.txt", "data1.dat") +
+                                            Folder("Tool.app", File("new.txt", "data1.dat")))));
   Tree before = Snapshot(top_);
   RunResult result = Install();
-  EXPECT_RAN(result, 3);
-
-  EXPECT_EQ(ReadFile(apps_ + "/Tool.app/old.txt"), "old");
-  EXPECT_EQ(ReadFile(custom), "new");
-  EXPECT_EQ(hostile::Join(ChangesOutside(before, Snapshot(top_), Named(custom))), "");
+  EXPECT_REFUSED(result, before,
+                 hostile::IsRoot()
+                     ? "cannot write " + apps_ + ": its file system is read-only"
+                     : "needs administrator rights to write " + apps_ + ": run it with sudo");
 }
 
 // A package whose first file decodes to far more than fits, in its data fork or in its
@@ -353,11 +381,54 @@ TEST_F(HostileZipBomb, OnASmallDisk) {
   EXPECT_GT(fs::space(apps_, ec).available, 1u << 20) << "the space of the bomb is given back";
 }
 
+TEST_F(HostileInstall, TheRoomIsCheckedBeforeTheFirstWrite) {
+  // 117 blocks of 4 KiB. The package adds its file's data, a block of sidecar and one
+  // for its folder, and needs 16 blocks and 1 % more besides.
+  constexpr size_t kBlock = 4096;
+  hostile::SmallDisk disk(apps_, 117 * kBlock);
+  if (!disk.mounted()) GTEST_SKIP() << "no way to mount a small file system here";
+  std::error_code ec;
+  ASSERT_EQ(fs::space(apps_, ec).available, 117 * kBlock);
+  struct Case {
+    size_t dataBlocks;
+    const char* refusal;  // null: installed
+  } cases[] = {
+      {98, nullptr},  // 100 blocks, and 16 + 1 of margin: exactly the room there is
+      {99, "needs 484 KB on %s, 479 KB free"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dataBlocks);
+    const std::string data(c.dataBlocks * kBlock, 'd');
+    Payload("data1.dat", data);
+    Package(Description(
+        kSilent, Item("application", "current_user", "always",
+                      "<install_file name=\"a.bin\" file_type=\"1413830740\" dname=\"data1.dat\" "
+                      "dsize=\"" +
+                          std::to_string(data.size()) + "\" />\n" + Folder("F", ""))));
+    Tree before = Snapshot(top_);
+    RunResult result = Install();
+    if (c.refusal != nullptr) {
+      char line[512];
+      snprintf(line, sizeof line, c.refusal, apps_.c_str());
+      EXPECT_REFUSED(result, before, line);
+    } else {
+      EXPECT_RAN(result, 1);
+      EXPECT_TRUE(ReadFile(apps_ + "/a.bin") == data);
+      EXPECT_TRUE(fs::is_directory(apps_ + "/F"));
+      fs::remove_all(apps_ + "/F");
+      fs::remove(apps_ + "/a.bin");
+      fs::remove(apps_ + "/._a.bin");
+    }
+  }
+}
+
 TEST_F(HostileInstall, ADiskThatFillsInTheMiddle) {
+  // The check before the first write passes: the description gives no sizes, and the
+  // payloads are small. The disk fills during the run all the same.
   hostile::SmallDisk disk(apps_, 1 << 20);
   if (!disk.mounted()) GTEST_SKIP() << "no way to mount a small file system here";
-  const std::string big1 = Incompressible(600 << 10, 1);
-  const std::string big2 = Incompressible(600 << 10, 2);
+  const std::string big1(600 << 10, '1');
+  const std::string big2(600 << 10, '2');
   Payload("data1.dat", "first");
   Payload("data2.dat", big1);
   Payload("data3.dat", big2);
@@ -506,10 +577,12 @@ TEST_F(HostileInstall, PayloadNamesOnlyReachTheBundlesOwnResources) {
 TEST_F(HostileInstall, ADescriptionNestedBeyondAnyPathLength) {
   // Far deeper than the reader follows, or with names far longer than any file system
   // takes: no path of either could be made, and trying each level would take hours.
+  // Names longer than the file system takes are found before anything is written.
   struct Case {
     int depth;
     size_t nameLength;
-  } cases[] = {{100000, 200}, {2100, 20000}};
+    bool refused;
+  } cases[] = {{100000, 200, false}, {2100, 20000, true}};
   Payload("data1.dat", "after");
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.depth) + " levels");
@@ -526,6 +599,12 @@ TEST_F(HostileInstall, ADescriptionNestedBeyondAnyPathLength) {
     RunOptions options;
     options.timeoutSeconds = 60;
     RunResult result = Install(options);
+    if (c.refused) {
+      EXPECT_REFUSED(result, before,
+                     "the name \"" + name.substr(0, 60) +
+                         "...\" is too long for the file system of " + VolumeOf(apps_));
+      continue;
+    }
     EXPECT_RAN(result, 3);
     EXPECT_EQ(ReadFile(apps_ + "/after.txt"), "after");
     std::vector<std::string> allowed = Named(apps_ + "/" + name);
@@ -680,7 +759,9 @@ TEST_F(HostileReplacement, AFullDiskNeverCostsTheUserTheOldObject) {
   const std::string oldBytes = Incompressible(400 << 10, 3);
   WriteFile(apps_ + "/big.bin", oldBytes);
   WriteFile(apps_ + "/Folder/inside.bin", oldBytes);
-  Payload("huge.dat", Incompressible(700 << 10, 4));
+  // Small as a payload, and of no size the description gives: the check before the
+  // first write lets it by, and the disk fills during the run.
+  Payload("huge.dat", std::string(700 << 10, 'h'));
   Payload("small.dat", "small");
   Package(Description(
       kSilent, Item("application", "current_user", "always",
@@ -720,22 +801,10 @@ TEST_F(HostileInstall, ALinkTheUserCannotRemoveIsNeverWrittenThrough) {
   // Links planted in an Applications folder the user may not write (another user's),
   // leading to a folder and a file the user may write: they cannot be replaced, and
   // nothing is written through them, whatever the policy.
-  const int nobody = 65534;
+  const int nobody = kNobody;
   if (hostile::IsRoot()) {
-    for (fs::path p = top_; p != p.parent_path(); p = p.parent_path()) {
-      if (p == fs::temp_directory_path()) break;
-      fs::permissions(p, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
-    }
-    for (const auto& entry : fs::recursive_directory_iterator(top_)) {
-      if (!entry.is_symlink()) {
-        fs::permissions(entry.path(), fs::perms::others_read | fs::perms::others_exec,
-                        fs::perm_options::add);
-      }
-    }
-    for (const std::string& p : {home_, outside_ + "/victim", outside_ + "/victim.txt",
-                                 outside_ + "/victim/secret.txt", top_ + "/tmp"}) {
-      ASSERT_EQ(chown(p.c_str(), nobody, nobody), 0) << p;
-    }
+    LetNobodyIn({home_, outside_ + "/victim", outside_ + "/victim.txt",
+                 outside_ + "/victim/secret.txt", top_ + "/tmp"});
   }
   fs::create_directory_symlink(outside_ + "/victim", apps_ + "/Foo.app");
   fs::create_symlink(outside_ + "/victim.txt", apps_ + "/file.txt");
@@ -752,11 +821,35 @@ TEST_F(HostileInstall, ALinkTheUserCannotRemoveIsNeverWrittenThrough) {
     RunOptions options;
     if (hostile::IsRoot()) options.uid = nobody;
     RunResult result = Install(options);
-    EXPECT_RAN(result, 3);
+    EXPECT_REFUSED(result, before,
+                   "needs administrator rights to write " + apps_ + ": run it with sudo");
     EXPECT_EQ(ReadFile(outside_ + "/victim.txt"), "victim");
     EXPECT_FALSE(fs::exists(outside_ + "/victim/inner.txt"));
-    EXPECT_EQ(hostile::Join(ChangesOutside(before, Snapshot(top_), {})), "");
   }
+}
+
+TEST_F(HostileInstall, AllUsersItemsOfAUserWithoutRightsAreRefusedAtOnce) {
+  // A package that mixes the user's own application with files for all users: nothing
+  // of either is written, and the folder that needs rights is named once.
+  if (!hostile::IsRoot()) GTEST_SKIP() << "needs root to run as another user";
+  fs::remove(root_ + "/opt");
+  LetNobodyIn({home_, apps_, top_ + "/tmp"});
+  Payload("data1.dat", "installed");
+  Package(Description(
+      kSilent, Item("application", "current_user", "always", File("mine.txt", "data1.dat")) +
+                   Item("application", "all_users", "always",
+                        Folder("Tool", File("a.txt", "data1.dat") + File("b.txt", "data1.dat"))) +
+                   Item("application", "all_users", "always", File("c.txt", "data1.dat"))));
+  Tree before = Snapshot(top_);
+  RunOptions options;
+  options.uid = kNobody;
+  RunResult result = Install(options);
+  EXPECT_REFUSED(result, before,
+                 "needs administrator rights to write " + root_ + "/opt: run it with sudo");
+  // As root, /opt is made.
+  result = Install();
+  EXPECT_RAN(result, 1);
+  EXPECT_EQ(ReadFile(root_ + "/opt/Tool/a.txt"), "installed");
 }
 
 TEST_F(HostileInstall, LockedFoldersAreNeitherWrittenIntoNorReplacedNorEntered) {
@@ -780,21 +873,27 @@ TEST_F(HostileInstall, LockedFoldersAreNeitherWrittenIntoNorReplacedNorEntered) 
     fs::remove(apps_ + "/after.txt");
     Tree before = Snapshot(top_);
     RunResult result = Install();
-    EXPECT_RAN(result, 3);
-    EXPECT_EQ(ReadFile(apps_ + "/after.txt"), "new");
-    // A folder holding something locked is not replaced under always either: it would
-    // take the locked file with it.
-    EXPECT_EQ(hostile::Join(ChangesOutside(before, Snapshot(top_), Named(apps_ + "/after.txt"))),
-              "");
+    EXPECT_REFUSED(result, before, apps_ + "/Locked is locked: unlock it to install");
   }
-  // A locked destination folder takes nothing at all.
-  fs::permissions(apps_, fs::perms::owner_read | fs::perms::owner_exec);
-  Package(Description(kSilent,
-                      Item("application", "current_user", "always", File("top.txt", "data1.dat"))));
+  // Without the locked folder, a folder holding something locked is still not replaced
+  // under always: it would take the locked file with it. The rest is installed.
+  Package(Description(kSilent, Item("application", "current_user", "always",
+                                    Folder("Holder", File("other.txt", "data1.dat")) +
+                                        File("after.txt", "data1.dat"))));
   Tree before = Snapshot(top_);
   RunResult result = Install();
   EXPECT_RAN(result, 3);
-  EXPECT_EQ(hostile::Join(ChangesOutside(before, Snapshot(top_), {})), "");
+  EXPECT_EQ(ReadFile(apps_ + "/after.txt"), "new");
+  EXPECT_EQ(hostile::Join(ChangesOutside(before, Snapshot(top_), Named(apps_ + "/after.txt"))), "");
+  // A locked destination folder takes nothing at all.
+  fs::remove(apps_ + "/after.txt");
+  fs::remove(apps_ + "/._after.txt");
+  fs::permissions(apps_, fs::perms::owner_read | fs::perms::owner_exec);
+  Package(Description(kSilent,
+                      Item("application", "current_user", "always", File("top.txt", "data1.dat"))));
+  before = Snapshot(top_);
+  result = Install();
+  EXPECT_REFUSED(result, before, apps_ + " is locked: unlock it to install");
 }
 
 TEST_F(HostileInstall, NamesThatCannotBeInstalledAsAskedAreRefused) {
@@ -815,16 +914,29 @@ TEST_F(HostileInstall, NamesThatCannotBeInstalledAsAskedAreRefused) {
                                     File(longest, "data1.dat", "", 0x0400))));
   Tree before = Snapshot(top_);
   RunResult result = Install();
+  // Names too long for the file system are found before anything is written, in one
+  // line for all three.
+  EXPECT_REFUSED(result, before,
+                 "the name \"" + tooLong.substr(0, 60) +
+                     "...\" is too long for the file system of " + VolumeOf(apps_) +
+                     " (and 2 more)");
+  // The names the installer refuses are told node by node, and the rest is installed.
+  Package(Description(kSilent, Item("application", "current_user", "always",
+                                    File("._userdoc", "data1.dat") + Folder("._userdoc", "") +
+                                        File(".installer-tmp-1-1", "data1.dat") +
+                                        File(longest, "data1.dat", "", 0x0400))));
+  before = Snapshot(top_);
+  result = Install();
   EXPECT_RAN(result, 3);
   EXPECT_EQ(ReadFile(apps_ + "/" + longest), "installed");
   EXPECT_TRUE(fs::exists(apps_ + "/._" + longest));
   EXPECT_EQ(hostile::Join(ChangesOutside(before, Snapshot(top_), Named(apps_ + "/" + longest))),
             "");
-  // One line for each refused node, the folder's child included, and one saying that
-  // a bundle without an identifier keeps no receipt.
+  // One line for each refused node, and one saying that a bundle without an identifier
+  // keeps no receipt.
   size_t lines = 0;
   for (char ch : result.err) lines += ch == '\n';
-  EXPECT_EQ(lines, 8u) << result.err;
+  EXPECT_EQ(lines, 4u) << result.err;
 }
 
 TEST_F(HostileInstall, AnHfsFormFolderAndARelativeRootAndHomeInstallWhereTheySay) {

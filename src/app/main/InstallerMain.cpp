@@ -10,6 +10,7 @@
 #include "app/main/RunOptions.h"
 #include "package/InstallerPackage.h"
 #include "platform/term/StandardStreams.h"
+#include "ui/CheckBeforeInstall.h"
 
 namespace term = platform::term;
 
@@ -30,6 +31,8 @@ int InstallerMain(std::span<const char* const> args) {
 
   InstallerPackage package;
   if (!package.Load()) return 0;
+  // A silent run that cannot install everything writes nothing, the log included.
+  if (package.settings.silent != 0 && !CheckBeforeInstall(package)) return 0;
 
   // INSTALLER_LOG names a file (a host path) that every installation appends its log to.
   const char* log = std::getenv("INSTALLER_LOG");
