@@ -1,8 +1,11 @@
 # Gathers the shared libraries an installer bundle must carry, once per build of the
 # tool, so that mkinstaller only copies them. Run in script mode:
 #
-#   cmake -DINSTALLER=... -DMODULE=... -DPLATFORM_PLUGIN=... -DBASELINE=... -DSTRIP=...
-#         -DOUTPUT=... -P StageRuntime.cmake
+#   cmake -DINSTALLER=... -DMODULE=... -DPLATFORM_PLUGIN=... -DEXTRA_PLUGINS=...
+#         -DBASELINE=... -DSTRIP=... -DOUTPUT=... -P StageRuntime.cmake
+#
+# EXTRA_PLUGINS: more plugins to carry, "|"-separated, as paths below the plugin folder
+# that PLATFORM_PLUGIN's platforms/ folder stands in (wayland-shell-integration/x.so).
 #
 # The closure is taken from the ELF dependencies the loader would follow on this
 # machine and stops at every library of the baseline (BASELINE, resources/baseline.txt):
@@ -12,6 +15,7 @@
 #   OUTPUT/windows/Frameworks/  what the window module and its platform plugin need in
 #                               addition (MODULE empty: nothing)
 #   OUTPUT/windows/PlugIns/platforms/<plugin>
+#   OUTPUT/windows/PlugIns/<each of EXTRA_PLUGINS>
 cmake_minimum_required(VERSION 3.25)
 
 foreach(var INSTALLER BASELINE STRIP OUTPUT)
@@ -73,9 +77,20 @@ if(MODULE)
   if(NOT EXISTS "${PLATFORM_PLUGIN}")
     message(FATAL_ERROR "StageRuntime: no platform plugin at '${PLATFORM_PLUGIN}'")
   endif()
+  get_filename_component(_plugin_root ${PLATFORM_PLUGIN} DIRECTORY)
+  get_filename_component(_plugin_root ${_plugin_root} DIRECTORY)
+  string(REPLACE "|" ";" _extra "${EXTRA_PLUGINS}")
+  set(_extra_files)
+  foreach(plugin IN LISTS _extra)
+    if(NOT EXISTS "${_plugin_root}/${plugin}")
+      message(FATAL_ERROR "StageRuntime: no plugin at '${_plugin_root}/${plugin}'"
+                          " (scripts/setup installs the packages that have it)")
+    endif()
+    list(APPEND _extra_files ${_plugin_root}/${plugin})
+  endforeach()
   file(GET_RUNTIME_DEPENDENCIES
     LIBRARIES ${MODULE}
-    MODULES ${PLATFORM_PLUGIN}
+    MODULES ${PLATFORM_PLUGIN} ${_extra_files}
     PRE_EXCLUDE_REGEXES ${_all_names} ${_windows_names} ${_carried_names}
     RESOLVED_DEPENDENCIES_VAR _windows
     UNRESOLVED_DEPENDENCIES_VAR _windows_missing)
@@ -87,5 +102,9 @@ if(MODULE)
     carry(${library} ${OUTPUT}/windows/Frameworks)
   endforeach()
   carry(${PLATFORM_PLUGIN} ${OUTPUT}/windows/PlugIns/platforms)
+  foreach(plugin IN LISTS _extra)
+    get_filename_component(_category ${plugin} DIRECTORY)
+    carry(${_plugin_root}/${plugin} ${OUTPUT}/windows/PlugIns/${_category})
+  endforeach()
 endif()
 file(TOUCH ${OUTPUT}/.staged)

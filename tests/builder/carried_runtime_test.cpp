@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -66,20 +67,30 @@ class CarriedRuntime : public ::testing::Test {
 };
 
 TEST_F(CarriedRuntime, InteractiveBundlesCarryTheWindowSystemAndSilentOnesDoNot) {
-  for (const char* library : {"libQt6Core.so.6", "libQt6Gui.so.6", "libQt6Widgets.so.6",
-                              "libQt6XcbQpa.so.6", "libxkbcommon-x11.so.0", "libpng16.so.16"}) {
+  for (const char* library :
+       {"libQt6Core.so.6", "libQt6Gui.so.6", "libQt6Widgets.so.6", "libQt6XcbQpa.so.6",
+        "libQt6WaylandClient.so.6", "libxkbcommon-x11.so.0", "libpng16.so.16"}) {
     EXPECT_TRUE(fs::is_regular_file(Frameworks(interactive_) + library)) << library;
     EXPECT_FALSE(fs::exists(Frameworks(silent_) + library)) << library;
   }
-  EXPECT_TRUE(fs::is_regular_file(interactive_ + "/Contents/PlugIns/platforms/libqxcb.so"));
   EXPECT_FALSE(fs::exists(silent_ + "/Contents/PlugIns"));
-  // Only the X11 platform plugin: the others are not needed.
-  EXPECT_EQ(std::distance(fs::directory_iterator(interactive_ + "/Contents/PlugIns"),
-                          fs::directory_iterator()),
-            1);
+  // The X11 and Wayland platforms, with what Wayland's needs to make windows, and no
+  // other plugin.
+  std::vector<std::string> plugins;
+  for (const auto& entry : fs::recursive_directory_iterator(interactive_ + "/Contents/PlugIns")) {
+    if (entry.is_regular_file()) {
+      plugins.push_back(fs::relative(entry.path(), interactive_ + "/Contents/PlugIns").string());
+    }
+  }
+  std::sort(plugins.begin(), plugins.end());
+  EXPECT_EQ(plugins,
+            (std::vector<std::string>{"platforms/libqwayland-generic.so", "platforms/libqxcb.so",
+                                      "wayland-decoration-client/libbradient.so",
+                                      "wayland-shell-integration/libxdg-shell.so"}));
   // The baseline is never carried.
-  for (const char* library : {"libc.so.6", "libstdc++.so.6", "libz.so.1", "libX11.so.6",
-                              "libxcb.so.1", "libfontconfig.so.1", "libGL.so.1"}) {
+  for (const char* library :
+       {"libc.so.6", "libstdc++.so.6", "libz.so.1", "libX11.so.6", "libxcb.so.1",
+        "libfontconfig.so.1", "libGL.so.1", "libwayland-client.so.0", "libwayland-cursor.so.0"}) {
     EXPECT_FALSE(fs::exists(Frameworks(interactive_) + library)) << library;
   }
   // No copy keeps debug information, whatever the tool's build type: neither the
@@ -133,12 +144,20 @@ TEST_F(CarriedRuntime, AnUnusableDisplayEndsTheRunWithOneLineAndStatusZero) {
     const char* reason;
   };
   const std::vector<Case> cases = {
-      {"no DISPLAY", {{"DISPLAY", ""}}, "DISPLAY is not set"},
+      {"no display at all", {{"DISPLAY", ""}}, "DISPLAY is not set"},
       {"a display nobody serves",
        {{"DISPLAY", ":65000"}, {"XAUTHORITY", "/nonexistent"}},
        "the X display :65000 cannot be reached"},
+      {"a Wayland display nobody serves",
+       {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", "nobody-serves-this"}},
+       "the Wayland display nobody-serves-this cannot be reached"},
+      {"Wayland asked for where it does not answer",
+       {{"DISPLAY", ":65000"},
+        {"WAYLAND_DISPLAY", "nobody-serves-this"},
+        {"QT_QPA_PLATFORM", "wayland"}},
+       "the Wayland display nobody-serves-this cannot be reached"},
       {"a foreign platform asked for",
-       {{"DISPLAY", ""}, {"QT_QPA_PLATFORM", "wayland"}},
+       {{"DISPLAY", ""}, {"QT_QPA_PLATFORM", "eglfs"}},
        "DISPLAY is not set"},
   };
   for (const Case& c : cases) {

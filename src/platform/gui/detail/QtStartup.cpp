@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <wayland-client.h>
 #include <xcb/xcb.h>
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QStringList>
 #include <QtGlobal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,12 +23,22 @@ namespace platform::gui {
 
 namespace {
 
-// The X11 platform: the one bundles carry, and Qt's own choice on this system.
+// The platforms bundles carry, by the names QT_QPA_PLATFORM gives them.
 constexpr char kX11Platform[] = "xcb";
+constexpr char kWaylandPlatform[] = "wayland";
 
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr ? value : "";
+}
+
+// What a library said, as one line for a reason.
+std::string OneLine(std::string text) {
+  for (char& c : text) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
 }
 
 // The platform a QT_QPA_PLATFORM value names first ("wayland;xcb", "xcb:option").
@@ -35,7 +47,45 @@ std::string FirstPlatform(const std::string& value) {
 }
 
 std::string PluginFile(const std::string& plugins, const std::string& platform) {
-  return plugins + "/platforms/libq" + platform + ".so";
+  // Wayland's platform plugin is named for the buffers it draws into.
+  const std::string name = platform == kWaylandPlatform ? "wayland-generic" : platform;
+  return plugins + "/platforms/libq" + name + ".so";
+}
+
+std::string g_waylandSaid;
+
+void HoldWaylandMessage(const char* format, va_list arguments) {
+  char line[512];
+  vsnprintf(line, sizeof line, format, arguments);
+  g_waylandSaid += line;
+}
+
+void PrintWaylandMessage(const char* format, va_list arguments) {
+  vfprintf(stderr, format, arguments);
+}
+
+// Connects to the Wayland compositor and lets go of it again; what the library says
+// meanwhile (such as a missing XDG_RUNTIME_DIR) becomes part of the reason. A socket
+// handed down in WAYLAND_SOCKET can be used only once: it is left to Qt.
+bool CanReachWaylandDisplay(std::string* reason) {
+  if (!Environment("WAYLAND_SOCKET").empty()) return true;
+  std::string name = Environment("WAYLAND_DISPLAY");
+  if (name.empty()) {
+    *reason = "no Wayland display (WAYLAND_DISPLAY is not set)";
+    return false;
+  }
+  g_waylandSaid.clear();
+  wl_log_set_handler_client(HoldWaylandMessage);
+  wl_display* display = wl_display_connect(nullptr);
+  wl_log_set_handler_client(PrintWaylandMessage);
+  if (display == nullptr) {
+    const std::string said = OneLine(g_waylandSaid);
+    *reason = "the Wayland display " + name + " cannot be reached or refused the connection" +
+              (said.empty() ? "" : ": " + said);
+    return false;
+  }
+  wl_display_disconnect(display);
+  return true;
 }
 
 // Connects to the X display and lets go of it again. The library writes a display's
@@ -73,10 +123,7 @@ bool CanReachX11Display(std::string* reason) {
     if (end >= 0) close(end);
   }
   if (error == 0) return true;
-  for (char& c : refusal) {
-    if (c == '\n' || c == '\r') c = ' ';
-  }
-  while (!refusal.empty() && refusal.back() == ' ') refusal.pop_back();
+  refusal = OneLine(refusal);
   if (!refusal.empty()) {
     *reason = "the X display " + display + " refused the connection: " + refusal;
   } else {
@@ -112,7 +159,17 @@ QtMessageHandler g_previousHandler = nullptr;
 bool g_holding = false;
 std::vector<HeldMessage> g_held;
 
+// What Qt says on every start that is no fault: the windows draw with the raster engine
+// into shared memory, so no GL buffer plugin is carried for Wayland, and Qt's Wayland
+// platform reports that it found none.
+bool IsExpectedNotice(const QMessageLogContext& context, const QString& text) {
+  return context.category != nullptr && qstrcmp(context.category, "qt.qpa.wayland") == 0 &&
+         (text.startsWith(QLatin1String("Failed to load client buffer integration")) ||
+          text.startsWith(QLatin1String("Available client buffer integrations")));
+}
+
 void GuardingHandler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type != QtFatalMsg && IsExpectedNotice(context, text)) return;
   if (type == QtFatalMsg) {
     const std::string line =
         platform::text::VisibleText(text.toStdString(), platform::text::LineBreaks::kShown);
@@ -178,23 +235,36 @@ bool PrepareQtStart(std::string* reason) {
   if (platform.empty() ||
       (bundled && !std::filesystem::exists(PluginFile(plugins, platform), failure))) {
 #if defined(Q_OS_LINUX) || defined(Q_OS_FREEBSD)
-    if (!bundled && platform.empty() && Environment("DISPLAY").empty() &&
-        !Environment("WAYLAND_DISPLAY").empty()) {
-      // Outside a bundle Qt's own choice stands: its Wayland plugin is there.
-      return true;
+    // The desktop's own window system when it answers, its X server otherwise
+    // (XWayland, or an X11 desktop).
+    std::string waylandWhy;
+    if (CanReachWaylandDisplay(&waylandWhy)) {
+      platform = kWaylandPlatform;
+    } else if (Environment("DISPLAY").empty() && !Environment("WAYLAND_DISPLAY").empty()) {
+      *reason = waylandWhy;
+      return false;
+    } else if (Environment("DISPLAY").empty()) {
+      *reason =
+          "no display to show windows on: neither a Wayland one (WAYLAND_DISPLAY is not set) "
+          "nor an X one (DISPLAY is not set)";
+      return false;
+    } else {
+      platform = kX11Platform;
     }
-    platform = kX11Platform;
-    setenv("QT_QPA_PLATFORM", kX11Platform, 1);
+    setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
 #else
     return true;
 #endif
+  } else if (platform == kWaylandPlatform && !CanReachWaylandDisplay(reason)) {
+    return false;
   }
-  if (platform != kX11Platform) return true;
-  if (!CanReachX11Display(reason)) return false;
+  if (platform == kX11Platform && !CanReachX11Display(reason)) return false;
+  if (platform != kX11Platform && platform != kWaylandPlatform) return true;
   std::string why;
   if (module::LoadModuleEntry(PluginFile(plugins, platform), "qt_plugin_instance", &why) ==
       nullptr) {
-    *reason = "the X11 window plugin cannot be loaded: " + why;
+    *reason = std::string(platform == kX11Platform ? "the X11" : "the Wayland") +
+              " window plugin cannot be loaded: " + why;
     return false;
   }
   return true;

@@ -11,11 +11,11 @@ namespace platform::gui {
 
 // Sets the plugin folders, clears the environment variables through which Qt would
 // load plugins from elsewhere (QT_PLUGIN_PATH, QT_QPA_PLATFORM_PLUGIN_PATH, platform
-// themes, style overrides, generic plugins), keeps a run as root from starting a
-// session bus, picks a platform plugin the bundle carries, and checks that it can be
-// used: for X11, that DISPLAY is set, that the display accepts a connection and that
-// the plugin loads. False, with a one-line reason in *reason, when windows cannot be
-// shown here.
+// themes, style overrides, generic plugins), picks a platform plugin the bundle carries
+// (Wayland when WAYLAND_DISPLAY answers, else X11 when DISPLAY is set, unless
+// QT_QPA_PLATFORM names a carried one), and checks that it can be used: that its display
+// accepts a connection and that the plugin loads. False, with a one-line reason in
+// *reason, when windows cannot be shown here.
 bool PrepareQtStart(std::string* reason);
 
 // From here on a fatal message of Qt, which would end the process with an abort (a
