@@ -248,6 +248,23 @@ TEST_F(CarriedRuntime, RunPathsThatLookOutsideTheBundleAreRefused) {
     EXPECT_FALSE(fs::exists(bundle));
   }
 
+  // A bundle made from this build, started in a folder holding libraries of the names
+  // its programs need: none of them is loaded.
+  const std::string marker = work_ + "/planted-loaded";
+  WriteFile(work_ + "/mark.c", "#include <stdio.h>\n__attribute__((constructor)) static void "
+                               "Mark(void) { FILE* f = fopen(\"" + marker +
+                               "\", \"a\"); if (f) fclose(f); }\n");
+  for (const char* name : {"libz.so.1", "libisal.so.2", "libQt6Core.so.6", "libQt6Widgets.so.6"}) {
+    RunResult made = buildertest::Run(
+        {"cc", "-shared", "-fPIC", "-o", work_ + "/" + name, work_ + "/mark.c"}, work_);
+    ASSERT_EQ(made.status, 0) << made.err;
+  }
+  RunResult silentRun = Start(silent_, {});
+  EXPECT_EQ(silentRun.status, 1) << silentRun.err;
+  RunResult windowsRun = Start(interactive_, {{"DISPLAY", ""}});
+  EXPECT_EQ(windowsRun.status, 0) << windowsRun.err;
+  EXPECT_FALSE(fs::exists(marker)) << "a library from the working folder was loaded";
+
   compile(Frameworks(silent_) + "libisal.so.2", "$ORIGIN/../Frameworks:", true, true);
   RunResult verified = buildertest::Run({MKINSTALLER_PATH, "--verify", silent_}, work_);
   EXPECT_EQ(verified.status, 1);
