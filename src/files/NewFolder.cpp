@@ -47,7 +47,7 @@ bool NewFolder::Create(const HostPath& path, bool replaceExisting) {
   return true;
 }
 
-bool NewFolder::Commit() {
+bool NewFolder::Commit(bool keepOnFailure) {
   if (!open_) return false;
   open_ = false;
   if (temporary_.empty()) {
@@ -55,8 +55,13 @@ bool NewFolder::Commit() {
     return true;
   }
   lastStatus_ = fs::CommitObject(temporary_, target_, replace_);
-  if (lastStatus_ != noErr) fs::RemoveTemporary(temporary_);
-  return lastStatus_ == noErr;
+  if (lastStatus_ == noErr) return true;
+  if (keepOnFailure) {
+    open_ = true;
+  } else {
+    fs::RemoveTemporary(temporary_);
+  }
+  return false;
 }
 
 void NewFolder::Abandon() {

@@ -22,8 +22,9 @@ class NewFolder {
   // The path the folder's contents are made below.
   const HostPath& BuildPath() const { return buildPath_; }
   // Puts the folder in its place (the old object there goes). False, with the place
-  // unchanged and the new folder removed, when it cannot.
-  bool Commit();
+  // unchanged and the new folder removed, when it cannot; with keepOnFailure the new
+  // folder stays, as started, for the caller to take things out of it and Abandon.
+  bool Commit(bool keepOnFailure = false);
   // Removes the folder with what was made in it; the place keeps what it held.
   void Abandon();
 

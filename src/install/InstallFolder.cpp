@@ -1,5 +1,7 @@
 #include "install/InstallFolder.h"
 
+#include "files/CopyObject.h"
+#include "files/FolderListing.h"
 #include "files/ForkFile.h"
 #include "files/HostAttributes.h"
 #include "files/Interruption.h"
@@ -10,6 +12,34 @@
 #include "install/ReceiptRecorder.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlWriter.h"
+
+namespace {
+
+// Moves what is in the folder old that an earlier installation of the package did not
+// put there (a user's own files) into built, the folder replacing it, at the same
+// place below it; into the package's own folders that built has as well, it goes down.
+// Where built holds the name already, the package's object wins and the user's goes with
+// the old folder.
+// Each object moved is added to carried (its old place, its new one), so that it can be
+// moved back.
+void CarryUserObjects(const HostPath& old, const HostPath& built, const ReceiptRecorder& recorder,
+                      std::vector<std::pair<HostPath, HostPath>>* carried) {
+  std::vector<FolderEntry> entries;
+  ListFolder(old, &entries);
+  for (const FolderEntry& entry : entries) {
+    HostPath there = built.JoinHost(entry.hostName);
+    bool isLink = false;
+    bool isFolder = false;
+    const bool taken = DescribePath(there, &isLink, &isFolder);
+    if (!recorder.OwnedBefore(entry.path)) {
+      if (!taken && MoveObject(entry.path, built)) carried->emplace_back(entry.path, there);
+    } else if (entry.isFolder && !entry.isLink && taken && isFolder && !isLink) {
+      CarryUserObjects(entry.path, there, recorder, carried);
+    }
+  }
+}
+
+}  // namespace
 
 InstallFolder::InstallFolder() { kind = kFolder; }
 
@@ -91,7 +121,17 @@ bool InstallFolder::Install(InstallContext& context, const HostPath& destination
                        "something in it could not be installed, so the existing folder was kept");
     return true;
   }
-  if (!folder.Commit()) {
+  std::vector<std::pair<HostPath, HostPath>> carried;
+  if (exists && recorder != nullptr && recorder->HasPrevious() && !IsAliasPath(target) &&
+      IsFolderPath(target)) {
+    CarryUserObjects(target, inside, *recorder, &carried);
+  }
+  if (!folder.Commit(/*keepOnFailure=*/true)) {
+    // What was carried goes back before the new folder is gone.
+    for (auto it = carried.rbegin(); it != carried.rend(); ++it) {
+      MoveObject(it->second, it->first.Parent());
+    }
+    folder.Abandon();
     if (recorder != nullptr) recorder->DropSince(recordedBefore);
     context.FinishNode(NodeOutcome::kFailed, name, destination,
                        DescribeFailure(folder.LastStatus()));

@@ -3,6 +3,8 @@
 #include <map>
 #include <utility>
 
+#include "install/ReceiptRemoval.h"
+
 ReceiptRecorder::ReceiptRecorder(std::string identifier, std::string name, std::string version)
     : identifier_(std::move(identifier)), name_(std::move(name)), version_(std::move(version)) {}
 
@@ -25,14 +27,31 @@ bool ReceiptRecorder::AddWritten(const HostPath& path, bool user, bool replaced)
   return true;
 }
 
-bool ReceiptRecorder::Commit(std::vector<std::string>* problems) {
+void ReceiptRecorder::ReadPrevious() {
+  ownedBefore_.clear();
+  for (int i = 0; i < 2; ++i) {
+    previous_[i].reset();
+    if (!Receipt::ValidIdentifier(identifier_)) continue;
+    HostPath folder = Receipt::Folder(i == 0, /*create=*/false);
+    auto receipt = std::make_unique<Receipt>();
+    if (folder.empty() || !receipt->Read(folder, identifier_)) continue;
+    for (const ReceiptObject& object : receipt->objects) ownedBefore_.insert(object.path.Bytes());
+    previous_[i] = std::move(receipt);
+  }
+}
+
+const Receipt* ReceiptRecorder::Previous(bool user) const { return previous_[user ? 0 : 1].get(); }
+
+bool ReceiptRecorder::Commit(std::vector<std::string>* problems, std::vector<std::string>* notes,
+                             bool complete) {
   written_.clear();
-  bool user = CommitDomain(true, problems);
-  bool system = CommitDomain(false, problems);
+  bool user = CommitDomain(true, problems, notes, complete);
+  bool system = CommitDomain(false, problems, notes, complete);
   return user && system;
 }
 
-bool ReceiptRecorder::CommitDomain(bool user, std::vector<std::string>* problems) {
+bool ReceiptRecorder::CommitDomain(bool user, std::vector<std::string>* problems,
+                                   std::vector<std::string>* notes, bool complete) {
   Receipt receipt;
   receipt.identifier = identifier_;
   receipt.name = name_;
@@ -59,20 +78,29 @@ bool ReceiptRecorder::CommitDomain(bool user, std::vector<std::string>* problems
     return false;
   }
   HostPath folder = Receipt::Folder(user, /*create=*/false);
-  Receipt old;
-  const bool hadReceipt = !folder.empty() && old.Read(folder, identifier_);
-  if (!installedHere && !hadReceipt) return true;
-  if (hadReceipt) {
+  const Receipt* old = Previous(user);
+  if (!installedHere && old == nullptr) return true;
+  if (old != nullptr) {
     // What the old receipt lists and this run did not install stays the package's as
-    // long as it is there: kept under replace="never", or not replaced as something
-    // failed.
-    for (ReceiptObject& object : old.objects) {
+    // long as it is there and the package still has it: kept under replace="never", or
+    // not replaced as something failed. What the package no longer has goes.
+    std::vector<ReceiptObject> dropped;
+    for (const ReceiptObject& object : old->objects) {
       if (listed.count(object.path.Bytes()) != 0) continue;
+      if (complete && touched_.count(object.path.Bytes()) == 0) {
+        dropped.push_back(object);
+        continue;
+      }
       bool isLink = false;
       bool isFolder = false;
       if (!DescribePath(object.path, &isLink, &isFolder)) continue;
-      receipt.objects.push_back(std::move(object));
+      receipt.objects.push_back(object);
     }
+    std::set<std::string> own = ownedBefore_;
+    for (const auto& [path, index] : listed) own.insert(path);
+    ObjectRemoval removal = RemoveObjects(dropped, own);
+    for (ReceiptObject& object : removal.left) receipt.objects.push_back(std::move(object));
+    if (notes != nullptr) notes->insert(notes->end(), removal.kept.begin(), removal.kept.end());
   }
   if (folder.empty()) folder = Receipt::Folder(user, /*create=*/true);
   std::string problem;

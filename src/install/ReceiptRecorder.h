@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,6 +22,16 @@ class ReceiptRecorder {
   ReceiptRecorder& operator=(const ReceiptRecorder&) = delete;
 
   const std::string& Identifier() const { return identifier_; }
+
+  // Reads the receipts this package has already (the user's and the system's), which
+  // an installation consults and Commit updates.
+  void ReadPrevious();
+  // The receipt of an earlier installation in the user's domain or the system's, or
+  // null.
+  const Receipt* Previous(bool user) const;
+  // Whether an earlier installation of the package installed the object at path.
+  bool OwnedBefore(const HostPath& path) const { return ownedBefore_.count(path.Bytes()) != 0; }
+  bool HasPrevious() const { return !ownedBefore_.empty(); }
 
   // The engine: the objects told from now on belong to an item of the user's domain
   // (true) or of another.
@@ -41,9 +52,14 @@ class ReceiptRecorder {
 
   // Writes the receipts: in each domain this run installed anything in, or that has a
   // receipt of the package already, the objects of this run and those of the old
-  // receipt that are still there. False when a receipt could not be written; each
-  // reason is added to problems.
-  bool Commit(std::vector<std::string>* problems);
+  // receipt that are still there and that this run was given a node for (kept, or not
+  // replaced as something failed). What the old receipt lists and the package no
+  // longer has is removed when it is unchanged (a line in notes for what is kept), after
+  // a complete run only: a run in which something failed may not have been given the
+  // places of the nodes it could not reach, and keeps them all. False when a receipt
+  // could not be written; each reason is added to problems.
+  bool Commit(std::vector<std::string>* problems, std::vector<std::string>* notes = nullptr,
+              bool complete = true);
   // The package folders (RECEIPTS/IDENTIFIER) the last Commit wrote a receipt into.
   const std::vector<HostPath>& Written() const { return written_; }
 
@@ -52,7 +68,8 @@ class ReceiptRecorder {
     bool user = true;
     ReceiptObject object;
   };
-  bool CommitDomain(bool user, std::vector<std::string>* problems);
+  bool CommitDomain(bool user, std::vector<std::string>* problems, std::vector<std::string>* notes,
+                    bool complete);
 
   std::string identifier_;
   std::string name_;
@@ -60,5 +77,7 @@ class ReceiptRecorder {
   bool user_ = true;
   std::vector<Entry> entries_;
   std::set<std::string> touched_;
+  std::set<std::string> ownedBefore_;
+  std::unique_ptr<Receipt> previous_[2];  // the user's, the system's
   std::vector<HostPath> written_;
 };

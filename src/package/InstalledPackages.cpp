@@ -1,6 +1,5 @@
 #include "package/InstalledPackages.h"
 
-#include <algorithm>
 #include <set>
 
 #include "files/BundleInfo.h"
@@ -9,6 +8,7 @@
 #include "files/FolderListing.h"
 #include "files/HostAttributes.h"
 #include "files/TargetChecks.h"
+#include "install/ReceiptRemoval.h"
 
 namespace {
 
@@ -31,40 +31,7 @@ void ReadFolder(const HostPath& receipts, bool user, std::vector<InstalledReceip
   }
 }
 
-size_t Depth(const HostPath& path) {
-  return static_cast<size_t>(std::count(path.Bytes().begin(), path.Bytes().end(), '/'));
-}
-
-// The objects of a receipt, those deepest in the tree first, so that a folder comes after
-// what it holds.
-std::vector<const ReceiptObject*> DeepestFirst(const Receipt& receipt) {
-  std::vector<const ReceiptObject*> order;
-  for (const ReceiptObject& object : receipt.objects) order.push_back(&object);
-  std::stable_sort(order.begin(), order.end(), [](const ReceiptObject* a, const ReceiptObject* b) {
-    size_t da = Depth(a->path);
-    size_t db = Depth(b->path);
-    return da != db ? da > db : a->path.Bytes() > b->path.Bytes();
-  });
-  return order;
-}
-
-std::string Line(const HostPath& path, const char* why) { return DisplayPath(path) + ": " + why; }
-
 }  // namespace
-
-std::string DisplayPath(const HostPath& path) {
-  std::string out;
-  for (unsigned char c : path.Bytes()) {
-    if (c < 0x20 || c == 0x7F) {
-      char escaped[5];
-      snprintf(escaped, sizeof escaped, "\\x%02X", c);
-      out += escaped;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
 
 std::vector<InstalledReceipt> ReadableReceipts() {
   std::vector<InstalledReceipt> found;
@@ -109,56 +76,21 @@ std::vector<std::string> VerifyReceipt(const Receipt& receipt) {
 }
 
 RemovalOutcome RemovePackage(const InstalledReceipt& installed) {
-  RemovalOutcome outcome;
   const Receipt& receipt = installed.receipt;
   std::set<std::string> own;
   for (const ReceiptObject& object : receipt.objects) own.insert(object.path.Bytes());
-  Receipt left = receipt;
-  left.objects.clear();
-  for (const ReceiptObject* object : DeepestFirst(receipt)) {
-    const HostPath& path = object->path;
-    ReceiptObject seen;
-    if (!ReceiptObject::Observe(path, &seen)) continue;  // gone already
-    if (!seen.SameAs(*object)) {
-      // The user's now: kept, and no longer the package's.
-      outcome.kept.push_back(Line(path, "changed since it was installed, kept"));
-      continue;
-    }
-    if (IsLockedPath(path.Parent()) ||
-        (object->kind != ReceiptObject::Kind::kLink && IsLockedPath(path))) {
-      outcome.kept.push_back(Line(path, "locked, not removed"));
-      left.objects.push_back(*object);
-      continue;
-    }
-    if (object->kind == ReceiptObject::Kind::kFolder) {
-      if (DeleteFolder(path, /*recursive=*/false)) {
-        ++outcome.removed;
-        continue;
-      }
-      // Something that is not the package's is in it: the folder stays, and so does
-      // what is in it.
-      std::vector<FolderEntry> entries;
-      ListFolder(path, &entries);
-      for (const FolderEntry& entry : entries) {
-        if (own.count(entry.path.Bytes()) == 0) {
-          outcome.kept.push_back(Line(entry.path, "not installed by the package, kept"));
-        }
-      }
-      outcome.kept.push_back(Line(path, "holds what the package did not install, kept"));
-      continue;
-    }
-    if (!DeleteFile(path, /*unlinkIfBusy=*/false)) {
-      outcome.kept.push_back(Line(path, "could not be removed"));
-      left.objects.push_back(*object);
-      continue;
-    }
-    ++outcome.removed;
-  }
+  ObjectRemoval removal = RemoveObjects(receipt.objects, own);
+  RemovalOutcome outcome;
+  outcome.removed = removal.removed;
+  outcome.kept = std::move(removal.kept);
   HostPath folder = Receipt::PackageFolder(installed.receipts, receipt.identifier);
-  if (left.objects.empty()) {
+  if (removal.left.empty()) {
     outcome.receiptRemoved = DeleteTree(folder.Bytes()) == noErr;
-    if (!outcome.receiptRemoved) outcome.kept.push_back(Line(folder, "could not be removed"));
+    if (!outcome.receiptRemoved)
+      outcome.kept.push_back(DisplayPath(folder) + ": could not be removed");
   } else {
+    Receipt left = receipt;
+    left.objects = std::move(removal.left);
     std::string problem;
     if (!left.Write(installed.receipts, &problem)) outcome.kept.push_back(problem);
   }
@@ -207,4 +139,63 @@ std::string RunningBundleIdentifier() {
   std::string identifier;
   GetBundleInfoString("CFBundleIdentifier", &identifier);
   return identifier;
+}
+
+int CompareVersions(const std::string& a, const std::string& b) {
+  size_t i = 0;
+  size_t j = 0;
+  while (i < a.size() || j < b.size()) {
+    size_t ai = a.find('.', i);
+    size_t bj = b.find('.', j);
+    std::string pa = i < a.size() ? a.substr(i, ai == std::string::npos ? ai : ai - i) : "0";
+    std::string pb = j < b.size() ? b.substr(j, bj == std::string::npos ? bj : bj - j) : "0";
+    i = ai == std::string::npos ? a.size() : ai + 1;
+    j = bj == std::string::npos ? b.size() : bj + 1;
+    auto digits = [](const std::string& s) {
+      return !s.empty() && s.size() < 19 && s.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (digits(pa) && digits(pb)) {
+      long long na = std::stoll(pa);
+      long long nb = std::stoll(pb);
+      if (na != nb) return na < nb ? -1 : 1;
+    } else if (pa != pb) {
+      return pa < pb ? -1 : 1;
+    }
+  }
+  return 0;
+}
+
+std::string InstalledVersion::Describe() const {
+  switch (kind) {
+    case Kind::kSame:
+      return "version " + installed + " is installed (" + date + "): installing again repairs it";
+    case Kind::kUpgrade:
+      return "this replaces version " + installed + " with " + offered;
+    case Kind::kDowngrade:
+      return "a newer version, " + installed + ", is installed";
+    case Kind::kNone:
+      break;
+  }
+  return std::string();
+}
+
+InstalledVersion CompareWithInstalled() {
+  InstalledVersion result;
+  std::vector<InstalledReceipt> receipts = ReceiptsOf(RunningBundleIdentifier());
+  if (receipts.empty()) return result;
+  GetBundleInfoString("CFBundleVersion", &result.offered);
+  // The newest installed is what this would replace.
+  const Receipt* newest = &receipts.front().receipt;
+  for (const InstalledReceipt& installed : receipts) {
+    if (CompareVersions(installed.receipt.version, newest->version) > 0) {
+      newest = &installed.receipt;
+    }
+  }
+  result.installed = newest->version;
+  result.date = newest->date;
+  int order = CompareVersions(result.offered, result.installed);
+  result.kind = order == 0  ? InstalledVersion::Kind::kSame
+                : order > 0 ? InstalledVersion::Kind::kUpgrade
+                            : InstalledVersion::Kind::kDowngrade;
+  return result;
 }

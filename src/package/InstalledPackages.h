@@ -10,15 +10,13 @@
 
 #include "files/PathString.h"
 #include "install/Receipt.h"
+#include "install/ReceiptRemoval.h"
 
 struct InstalledReceipt {
   HostPath receipts;  // the receipts folder it is in
   bool user = true;   // the user's receipts, or the system's
   Receipt receipt;
 };
-
-// A path for a line of text: control characters are written as \xNN.
-std::string DisplayPath(const HostPath& path);
 
 // Every receipt the user can read, the user's first, each folder's in name order.
 std::vector<InstalledReceipt> ReadableReceipts();
@@ -56,3 +54,21 @@ bool PlaceUninstaller(const HostPath& packageFolder, std::string* problem);
 bool RunningAsUninstaller(HostPath* packageFolder);
 // The running bundle's CFBundleIdentifier; empty when it has none.
 std::string RunningBundleIdentifier();
+
+// Orders two versions: dotted parts compared as numbers where both are digits, else as
+// text; a missing part counts as 0 ("1.0" is "1"). Negative, 0 or positive.
+int CompareVersions(const std::string& a, const std::string& b);
+
+// The running bundle's package against what its receipts say is installed.
+struct InstalledVersion {
+  enum class Kind { kNone, kSame, kUpgrade, kDowngrade };
+  Kind kind = Kind::kNone;
+  std::string installed;  // the installed version
+  std::string date;       // when it was installed
+  std::string offered;    // the bundle's version
+  // The line that says so: "version 1.0 is installed (DATE): installing again repairs
+  // it", "this replaces version 1.0 with 2.0", "a newer version, 2.0, is installed";
+  // empty for kNone.
+  std::string Describe() const;
+};
+InstalledVersion CompareWithInstalled();

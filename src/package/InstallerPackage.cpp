@@ -259,11 +259,17 @@ std::unique_ptr<ReceiptRecorder> InstallerPackage::MakeRecorder() {
   GetBundleInfoString("CFBundleName", &name);
   GetBundleInfoString("CFBundleIdentifier", &identifier);
   GetBundleInfoString("CFBundleVersion", &version);
-  return std::make_unique<ReceiptRecorder>(identifier, name, version);
+  auto recorder = std::make_unique<ReceiptRecorder>(identifier, name, version);
+  recorder->ReadPrevious();
+  return recorder;
 }
 
 void InstallerPackage::CommitReceipt(ReceiptRecorder& recorder) {
-  recorder.Commit(&receiptProblems_);
+  std::vector<std::string> notes;
+  recorder.Commit(&receiptProblems_, &notes, failedNodes_ == 0 && !StopRequested());
+  // What an earlier version installed and this one no longer has is removed unless it
+  // changed since; what stays is said.
+  for (const std::string& note : notes) fprintf(stderr, "Installer: %s\n", note.c_str());
   // Each receipt gets the program that removes its package once the bundle is gone.
   for (const HostPath& folder : recorder.Written()) {
     std::string problem;

@@ -24,20 +24,28 @@ class UninstallTest : public ::testing::Test {
   const std::string package_ = env_.home() + "/.local/share/installer/receipts/org.example.tool";
 
   void SetUp() override {
+    bundle_.WritePayload("data1.dat", "one");
+    bundle_.WritePayload("data2.dat", "two");
+    Version("1.0", true);
+  }
+
+  // The bundle as the given version, with or without the file b.
+  void Version(const std::string& version, bool withB) {
     testenv::WriteFile(bundle_.app() + "/Contents/Info.plist",
                        "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
                        "<key>CFBundleIdentifier</key><string>org.example.tool</string>"
                        "<key>CFBundleName</key><string>Tool</string>"
-                       "<key>CFBundleVersion</key><string>1.0</string></dict></plist>");
-    bundle_.WritePayload("data1.dat", "one");
-    bundle_.WritePayload("data2.dat", "two");
+                       "<key>CFBundleVersion</key><string>" +
+                           version + "</string></dict></plist>");
     bundle_.WriteDescription(Description(
         "silent=\"1\"",
-        "<install_item location=\"application\" domain=\"current_user\">"
-        "<install_folder name=\"Tool\"><install_file name=\"a\" dname=\"data1.dat\"/>"
-        "<install_file name=\"b\" dname=\"data2.dat\"/><install_link name=\"l\" target=\"a\"/>"
-        "<install_folder name=\"data\"><install_file name=\"c\" dname=\"data1.dat\"/>"
-        "</install_folder></install_folder></install_item>"));
+        std::string(
+            "<install_item location=\"application\" domain=\"current_user\">"
+            "<install_folder name=\"Tool\"><install_file name=\"a\" dname=\"data1.dat\"/>") +
+            (withB ? "<install_file name=\"b\" dname=\"data2.dat\"/>" : "") +
+            "<install_link name=\"l\" target=\"a\"/>"
+            "<install_folder name=\"data\"><install_file name=\"c\" dname=\"data1.dat\"/>"
+            "</install_folder></install_folder></install_item>"));
   }
 
   testsupport::RunResult Run(const std::string& program, std::vector<std::string> args) {
@@ -117,6 +125,40 @@ TEST_F(UninstallTest, ALockedFolderKeepsWhatIsInItAndTheReceiptListsIt) {
   EXPECT_FALSE(fs::exists(app_ + "/data/c"));
   EXPECT_FALSE(fs::exists(package_));
   EXPECT_EQ(Installer({"--uninstall", "--unattended"}).status, 0);
+}
+
+TEST_F(UninstallTest, UpgradesDropWhatIsGoneKeepTheUsersFilesAndNeverGoBackUnasked) {
+  ASSERT_EQ(Installer().status, 1);
+  testenv::WriteFile(app_ + "/data/user-notes.txt", "mine");
+
+  // 2.0 has no b: it goes, and the user's file is carried into the new folder.
+  Version("2.0", false);
+  auto upgrade = Installer();
+  EXPECT_EQ(upgrade.status, 1) << upgrade.err;
+  EXPECT_FALSE(fs::exists(app_ + "/b"));
+  EXPECT_EQ(testenv::ReadFile(app_ + "/data/user-notes.txt"), "mine");
+  EXPECT_EQ(testenv::ReadFile(app_ + "/data/c"), "one");
+  auto files = Installer({"--files", "org.example.tool"});
+  EXPECT_EQ(files.out.find(app_ + "/b\n"), std::string::npos) << files.out;
+  EXPECT_EQ(files.out.find("user-notes"), std::string::npos) << files.out;
+
+  // The same version again repairs what is missing.
+  fs::remove(app_ + "/a");
+  EXPECT_EQ(Installer().status, 1);
+  EXPECT_EQ(testenv::ReadFile(app_ + "/a"), "one");
+
+  // 1.0 over 2.0 installs nothing unless asked.
+  Version("1.0", true);
+  auto refused = Installer();
+  EXPECT_EQ(refused.status, 0);
+  EXPECT_NE(refused.err.find("a newer version, 2.0, is installed"), std::string::npos)
+      << refused.err;
+  EXPECT_FALSE(fs::exists(app_ + "/b"));
+  EXPECT_EQ(Installer({"--allow-downgrade"}).status, 1);
+  EXPECT_EQ(testenv::ReadFile(app_ + "/b"), "two");
+  EXPECT_EQ(Installer({"--installed"}).out.rfind("org.example.tool\t1.0\t", 0), 0u);
+  // And the user's file is still there through all of it.
+  EXPECT_EQ(testenv::ReadFile(app_ + "/data/user-notes.txt"), "mine");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "app/main/InteractiveWay.h"
 #include "app/main/ReceiptCommands.h"
 #include "app/main/RunOptions.h"
+#include "package/InstalledPackages.h"
 #include "package/InstallerPackage.h"
 #include "platform/term/StandardStreams.h"
 #include "ui/CheckBeforeInstall.h"
@@ -39,6 +40,16 @@ int InstallerMain(std::span<const char* const> args) {
   if (log != nullptr && *log != '\0' && !package.OpenLog(log)) {
     term::WriteMessage(term::Stream::kError,
                        "Installer: cannot open the log file " + std::string(log));
+  }
+  // A run that asks nothing never goes back to an older version unless told to.
+  if ((package.settings.silent != 0 || options.unattended) && !options.allowDowngrade) {
+    InstalledVersion installed = CompareWithInstalled();
+    if (installed.kind == InstalledVersion::Kind::kDowngrade) {
+      term::WriteMessage(term::Stream::kError,
+                         "Installer: " + installed.Describe() + "; nothing was installed (" +
+                             "--allow-downgrade installs version " + installed.offered + ")");
+      return 0;
+    }
   }
   bool installSucceeded = false;
   status = 1;
