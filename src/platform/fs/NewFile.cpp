@@ -29,6 +29,8 @@ bool HasSidecarPath(std::string_view path) {
   return !base.empty() && base != "." && base != "..";
 }
 
+void StartWriteback(int fd) { sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); }
+
 }  // namespace
 
 OSErr NewFile::Create(const std::string& path, const FinderInfo& finderInfo,
@@ -49,7 +51,8 @@ OSErr NewFile::Create(const std::string& path, const FinderInfo& finderInfo,
     if (errno != EEXIST || !replace) return StatusFromErrno(errno);
   }
   struct stat st;
-  if (lstat(path.c_str(), &st) == 0) {
+  bool exists = lstat(path.c_str(), &st) == 0;
+  if (exists) {
     if (!replace) return dupFNErr;
     if (S_ISDIR(st.st_mode)) return paramErr;
     if (!S_ISLNK(st.st_mode) && (st.st_mode & 0222) == 0) return fLckdErr;
@@ -60,6 +63,7 @@ OSErr NewFile::Create(const std::string& path, const FinderInfo& finderInfo,
   std::string temp;
   if (OSErr status = CreateTemporaryFile(folder, &fd, &temp)) return status;
   file->reset(new NewFile(path, std::move(temp), std::move(folder), fd, finderInfo, replace));
+  (*file)->replacesFile_ = exists && S_ISREG(st.st_mode);
   return noErr;
 }
 
@@ -181,6 +185,12 @@ OSErr NewFile::Finish() {
   if (status == noErr && mode_ && fchmod(fd_, static_cast<mode_t>(*mode_ & 07777)) != 0) {
     status = StatusFromErrno(errno);
   }
+  // A file system that allocates the new data of a file renamed over another inside
+  // the rename (ext4 does) would hold the rename for as long as that takes, and a kill
+  // landing in it ends the run before the sidecar follows. The data's writeback is
+  // started here instead (without waiting for the disk), so the rename has none left
+  // to do.
+  if (status == noErr && replacesFile_) StartWriteback(fd_);
   int closeError = CloseDescriptor(fd_);
   fd_ = -1;
   if (status == noErr) status = StatusFromErrno(closeError);

@@ -415,7 +415,7 @@ OSErr CommitObject(const std::string& temp, const std::string& target, bool repl
   };
 
   // The moment of the change.
-  std::string oldAt;  // where a folder swapped out is now
+  std::string oldAt;  // where the old object is now, for it to go last
   int result;
   if (!exists) {
     result = renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
@@ -435,11 +435,19 @@ OSErr CommitObject(const std::string& temp, const std::string& target, bool repl
     }
     result = 0;
   } else {
+    // The old file keeps a hidden name until its sidecar's change is done too: freeing
+    // its blocks (tens of milliseconds for a large one) is then not part of the
+    // rename, during which a kill would still leave the new data with the old sidecar.
+    if (!pending.empty() && S_ISREG(old.st_mode)) {
+      std::string kept = temp + "-old";
+      if (link(target.c_str(), kept.c_str()) == 0) oldAt = std::move(kept);
+    }
     result = rename(temp.c_str(), target.c_str());
   }
   if (result != 0) {
     OSErr status = LastStatus();
     undoPending();
+    if (!oldAt.empty()) unlink(oldAt.c_str());
     return status;
   }
 
