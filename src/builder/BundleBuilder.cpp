@@ -30,6 +30,7 @@
 #include "pack/BlockDeflate.h"
 #include "pack/ItemPacking.h"
 #include "pack/PackMonitor.h"
+#include "pack/WorkFolderName.h"
 #include "package/PageSteps.h"
 #include "platform/system/Interrupts.h"
 #include "platform/system/Processes.h"
@@ -211,9 +212,9 @@ bool BundleBuilder::MakeStaging() {
   // full, and the output's disk is the one that must have room.
   ClearLastFileError();
   HostPath parent = request_.output.Parent();
-  std::string prefix = "." + std::string(request_.output.Name()) + ".mkinstaller-res-" +
-                       std::to_string(platform::system::CurrentProcessId()) + "-";
-  if (!stagingFolder_.Make(parent, prefix)) {
+  if (!stagingFolder_.Make(parent,
+                           WorkFolderPrefix(request_.output.Name(), WorkFolderKind::kResources,
+                                            platform::system::CurrentProcessId()))) {
     return Fail("cannot make a working folder in " + Shown(parent) + Cause());
   }
   staging_ = stagingFolder_.Path();
@@ -292,7 +293,7 @@ bool BundleBuilder::Run() {
   build.resourcesSource = staging_;
   build.packedResources = packed_;
   build.jobs = request_.jobs;
-  build.workFolderTag = std::to_string(platform::system::CurrentProcessId());
+  build.workFolderProcess = platform::system::CurrentProcessId();
   ClearLastFileError();
   bool built = BuildBundle(request_.output, build);
   if (progress_) progress_->Finish();
@@ -349,15 +350,10 @@ bool BundleBuilder::CheckOutput() {
 // crash, a power cut) are removed: only this user's, and only those no build holds
 // locked, so a build of the same output that is still running keeps its own.
 void BundleBuilder::RemoveLeftovers(const HostPath& parent) {
-  std::string prefix = "." + std::string(request_.output.Name()) + ".mkinstaller-";
   std::vector<FolderEntry> entries;
   ListFolder(parent, &entries);
   for (const FolderEntry& entry : entries) {
-    if (!entry.isFolder || entry.hostName.compare(0, prefix.size(), prefix) != 0) continue;
-    std::string rest = entry.hostName.substr(prefix.size());
-    if (rest.compare(0, 4, "res-") == 0) rest = rest.substr(4);
-    size_t digits = rest.find_first_not_of("0123456789");
-    if (digits == 0 || digits == std::string::npos || rest[digits] != '-' || digits > 9) continue;
+    if (!entry.isFolder || !IsWorkFolderName(entry.hostName, request_.output.Name())) continue;
     RemoveAbandonedWorkFolder(entry.path);
   }
 }

@@ -21,9 +21,10 @@ struct BuildSettings {
   int jobs = 1;
   PackProgressFunction packProgress = nullptr;
   void* packContext = nullptr;
-  // Put into the name of the hidden work folder beside the bundle (".NAME.mkinstaller-
-  // TAG-…"), so that a building program can tell its own leftovers from another's.
-  std::string workFolderTag;
+  // The process number put into the name of the hidden work folder beside the bundle
+  // (WorkFolderName.h), so that a building program can tell the leftovers of its killed
+  // builds; below 0: none.
+  long workFolderProcess = -1;
   // A folder named Resources that already holds every payload, packed by the building
   // program as it read the files: the bundle takes it (moved there, on one volume) for
   // its Resources folder, and WritePackage writes only the description into it.

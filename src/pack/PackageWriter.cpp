@@ -13,6 +13,7 @@
 #include "install/InstallFile.h"
 #include "pack/BlockDeflate.h"
 #include "pack/PackingPool.h"
+#include "pack/WorkFolderName.h"
 #include "package/InstallerPackage.h"
 
 namespace {
@@ -73,10 +74,9 @@ bool PackageWriter::BuildBundle(const HostPath& bundlePath, const BuildSettings&
   // A new hidden folder beside the bundle, on the volume it is to stay on, so that one
   // rename puts it in place and a build that fails or is stopped leaves nothing but
   // this folder to remove.
-  const std::string& tag = settings_.workFolderTag;
   WorkFolder workFolder;
-  if (!workFolder.Make(parent, "." + std::string(name) + ".mkinstaller-" +
-                                   (tag.empty() ? std::string() : tag + "-"))) {
+  if (!workFolder.Make(
+          parent, WorkFolderPrefix(name, WorkFolderKind::kBundle, settings_.workFolderProcess))) {
     return false;
   }
   const HostPath& workParent = workFolder.Path();
