@@ -31,6 +31,7 @@
 #include "pack/ItemPacking.h"
 #include "pack/PackMonitor.h"
 #include "pack/WorkFolderName.h"
+#include "package/BundleLayout.h"
 #include "package/PageSteps.h"
 #include "platform/system/Interrupts.h"
 #include "platform/system/Processes.h"
@@ -40,10 +41,6 @@
 #include "strings/StringsTableCheck.h"
 
 namespace {
-
-// The window module the Installer loads from beside itself for an interactive run (see
-// app/InteractiveModule.h); interactive bundles carry it, silent ones never load it.
-constexpr char kWindowModule[] = "InstallerUI.so";
 
 // The longest name, in bytes, that the file systems an installation meets take.
 constexpr size_t kMaxSidecarName = 255;
@@ -114,7 +111,7 @@ bool IsInstallerBundle(const HostPath& path) {
   if (!IsFolderPath(path) || IsAliasPath(path)) return false;
   HostPath contents = Join(path, "Contents");
   return IsFile(Join(contents, "Info.plist")) &&
-         IsFile(Join(Join(contents, "Resources"), "installer.dat"));
+         IsFile(Join(Join(contents, "Resources"), kDescriptionFile));
 }
 
 bool IsSameOrInside(const HostPath& path, const HostPath& folder) {
@@ -372,10 +369,10 @@ bool BundleBuilder::CheckResources() {
   // Without its window module an interactive package could never open a window.
   if (!INSTALLER_BUILT_WITH_WINDOWS && request_.silent == 0 && request_.installer.empty()) {
     return Fail(std::string("this mkinstaller was built without the window module (") +
-                kWindowModule + "): it makes silent packages only; give --silent");
+                kWindowModuleFile + "): it makes silent packages only; give --silent");
   }
-  if (request_.silent == 0 && !IsFile(Join(installer_.Parent(), kWindowModule))) {
-    return Fail(std::string("no ") + kWindowModule + " beside " + installer_.Bytes() +
+  if (request_.silent == 0 && !IsFile(Join(installer_.Parent(), kWindowModuleFile))) {
+    return Fail(std::string("no ") + kWindowModuleFile + " beside " + installer_.Bytes() +
                 ": an interactive package needs the window module (or give --silent)");
   }
   if (!HasCarriedRuntime(CarriedRuntimeFolder(installer_), request_.silent == 0)) {
@@ -833,7 +830,7 @@ bool BundleBuilder::FillMacOSFolder(const HostPath& macosFolder) {
     return Fail(request_.outputShown + ": could not copy " + installer_.Bytes() +
                 " into Contents/MacOS" + Cause());
   }
-  HostPath module = Join(installer_.Parent(), kWindowModule);
+  HostPath module = Join(installer_.Parent(), kWindowModuleFile);
   if (request_.silent == 0 && !CopyObject(module, macosFolder)) {
     return Fail(request_.outputShown + ": could not copy " + module.Bytes() +
                 " into Contents/MacOS" + Cause());

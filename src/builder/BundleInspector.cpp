@@ -17,6 +17,7 @@
 #include "install/InstallFile.h"
 #include "install/InstallFolder.h"
 #include "install/InstallLink.h"
+#include "package/BundleLayout.h"
 #include "package/InstallerPackage.h"
 #include "package/PageSteps.h"
 #include "platform/bundle/InfoPlist.h"
@@ -44,7 +45,7 @@ InstallerPackage::LoadOutcome LoadDescription(const HostPath& contents, Installe
     const std::string* listed = manifest.Find("Resources/installer.dat");
     if (listed != nullptr) expected = *listed;
   }
-  return package->LoadDescription(Join(Join(contents, "Resources"), "installer.dat"),
+  return package->LoadDescription(Join(Join(contents, "Resources"), kDescriptionFile),
                                   sealed ? &expected : nullptr, why);
 }
 
@@ -304,7 +305,7 @@ bool VerifyBundle(const HostPath& bundle, const HostPath& publicKeyFile, VerifyR
     return true;
   }
   // The window module the Installer loads for an interactive run (app/InteractiveModule.h).
-  HostPath module = Join(Join(contents, "MacOS"), "InstallerUI.so");
+  HostPath module = Join(Join(contents, "MacOS"), kWindowModuleFile);
   if (package.settings.silent == 0 && (!PathExists(module) || IsFolderPath(module))) {
     report->problems.push_back(
         "Contents/MacOS/InstallerUI.so is missing: the package is interactive, and its "

@@ -9,13 +9,11 @@
 #include "files/CopyObject.h"
 #include "files/FolderListing.h"
 #include "files/WholeFile.h"
+#include "package/BundleLayout.h"
 
 namespace {
 
 HostPath Join(const HostPath& folder, const char* name) { return folder.JoinMacRoman(name); }
-
-// The window module the Installer loads for an interactive run (app/InteractiveModule.h).
-constexpr char kWindowModule[] = "InstallerUI.so";
 
 // Copies every entry of from into the folder into (made when missing), beside what is
 // already there.
@@ -182,7 +180,7 @@ void VerifyCarried(const HostPath& bundle, bool windows, std::vector<std::string
   std::vector<FolderEntry> executables;
   ListFolder(Join(contents, "MacOS"), &executables);
   for (const FolderEntry& entry : executables) {
-    if (entry.isFolder || (!windows && entry.hostName == kWindowModule)) continue;
+    if (entry.isFolder || (!windows && entry.hostName == kWindowModuleFile)) continue;
     objects.push_back({entry.path, "MacOS/" + entry.hostName});
   }
   for (const CarriedFile& file : CarriedFiles(contents)) objects.push_back(file);

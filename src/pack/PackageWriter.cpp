@@ -14,6 +14,7 @@
 #include "pack/BlockDeflate.h"
 #include "pack/PackingPool.h"
 #include "pack/WorkFolderName.h"
+#include "package/BundleLayout.h"
 #include "package/InstallerPackage.h"
 
 namespace {
@@ -32,7 +33,7 @@ void CollectFiles(const InstallItem& node, std::vector<InstallFile*>* files) {
 
 bool PackageWriter::WritePackage(const InstallerPackage& package, const HostPath& resourcesFolder,
                                  const BuildSettings& settings) {
-  HostPath description = resourcesFolder.JoinMacRoman("installer.dat");
+  HostPath description = resourcesFolder.JoinMacRoman(kDescriptionFile);
   bool written = package.WriteDescription(description);
   if (!settings.packedResources.empty()) return written;
 

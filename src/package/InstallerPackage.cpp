@@ -15,6 +15,7 @@
 #include "install/Payload.h"
 #include "install/PayloadPrefetch.h"
 #include "install/ReceiptRecorder.h"
+#include "package/BundleLayout.h"
 #include "package/InstallReport.h"
 #include "package/InstalledPackages.h"
 #include "xml/XmlChildren.h"
@@ -121,7 +122,7 @@ void InstallerPackage::Clear() {
 bool InstallerPackage::Load() {
   Clear();
   HostPath path;
-  GetBundleResourcePath(path, "installer.dat");
+  GetBundleResourcePath(path, kDescriptionFile);
   if (!PathExists(path)) return false;
   std::string expected;
   const bool sealed = ExpectedResourceHash(path, &expected);

@@ -12,7 +12,7 @@ InteractiveOutcome RunInteractiveModule(InstallerPackage& package) {
   }
   std::string why;
   auto entry = reinterpret_cast<InteractiveEntry>(platform::module::LoadModuleEntry(
-      folder + "/" + kInteractiveModuleName, kInteractiveEntryName, &why));
+      folder + "/" + kWindowModuleFile, kInteractiveEntryName, &why));
   if (entry == nullptr) {
     outcome.unavailable = "the window module cannot be loaded: " + why;
     return outcome;

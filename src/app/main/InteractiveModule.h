@@ -6,12 +6,13 @@
 
 #include <string>
 
+#include "package/BundleLayout.h"
+
 class InstallerPackage;
 
-// The module's file name, and the name and type of its one entry point, which runs
-// RunInteractive (Interactive.h) and gives its result: an exit status, or
-// kWindowsUnavailable with the reason in *unavailable.
-constexpr char kInteractiveModuleName[] = "InstallerUI.so";
+// The module's file name is kWindowModuleFile (package/BundleLayout.h). The name and
+// type of its one entry point, which runs RunInteractive (Interactive.h) and gives its
+// result: an exit status, or kWindowsUnavailable with the reason in *unavailable.
 constexpr char kInteractiveEntryName[] = "InstallerRunInteractive";
 using InteractiveEntry = int (*)(InstallerPackage* package, bool* installSucceeded,
                                  std::string* unavailable);
