@@ -684,6 +684,11 @@ bool BundleBuilder::Gather() {
 
 void BundleBuilder::CollectWarnings() {
   warnings_.clear();
+  if (request_.bundleVersion.empty()) {
+    warnings_.push_back(
+        "no --bundle-version: installations of this bundle cannot be told apart from "
+        "other versions, so upgrades and downgrades go unnoticed");
+  }
   if (package_.settings.silent != 0) return;
   SInt32 steps = package_.settings.steps;
   if (steps == 0) {

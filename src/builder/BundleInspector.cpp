@@ -247,10 +247,22 @@ bool ListBundle(const HostPath& bundle, std::string* listing, std::string* error
   }
   const PackageSettings& s = package.settings;
   std::string& out = *listing;
-  out = "installer: steps " + std::to_string(s.steps) + " (" + DescribeSteps(s.steps) +
-        "), silent " + std::to_string(s.silent) + ", run_end_script " +
-        std::to_string(s.run_end_script) + ", min_os_version " + std::to_string(s.min_os_version) +
-        "\n";
+  // The package as receipts name it.
+  std::string plistText;
+  std::string identifier;
+  std::string version;
+  platform::bundle::InfoPlist plist;
+  if (ReadWholeFile(Join(Join(bundle, "Contents"), "Info.plist"), &plistText) &&
+      plist.Parse(plistText)) {
+    plist.GetString("CFBundleIdentifier", &identifier);
+    plist.GetString("CFBundleVersion", &version);
+  }
+  out = "bundle: identifier " + (identifier.empty() ? "(none)" : OneLine(identifier)) +
+        ", version " + (version.empty() ? "(none)" : OneLine(version)) + "\n";
+  out += "installer: steps " + std::to_string(s.steps) + " (" + DescribeSteps(s.steps) +
+         "), silent " + std::to_string(s.silent) + ", run_end_script " +
+         std::to_string(s.run_end_script) + ", min_os_version " + std::to_string(s.min_os_version) +
+         "\n";
   int number = 0;
   for (const auto& item : package.Items()) {
     out += "item " + std::to_string(++number) + ": " +

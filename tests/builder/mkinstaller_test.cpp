@@ -406,11 +406,11 @@ TEST_F(Mkinstaller, StrangersFoldersDecideNothing) {
     std::vector<std::pair<std::string, std::string>> env = {
         {"HOME", home}, {"TMPDIR", tmp}, {"INSTALLER_ROOT", root}};
 
-    RunResult made =
-        buildertest::Run({"sh", "-c", "cd \"$0\" && exec \"$@\"", work, MKINSTALLER_PATH, "-o",
-                          "Out.app", "--silent", "--readme", "App/Cafe\xCC\x81.txt", "App",
-                          "--item", "application", "--domain", "all_users", "Shared tool"},
-                         work_, env);
+    RunResult made = buildertest::Run(
+        {"sh", "-c", "cd \"$0\" && exec \"$@\"", work, MKINSTALLER_PATH, "-o", "Out.app",
+         "--silent", "--bundle-version", "1.0", "--readme", "App/Cafe\xCC\x81.txt", "App", "--item",
+         "application", "--domain", "all_users", "Shared tool"},
+        work_, env);
     ASSERT_EQ(made.status, 0) << made.err;
     EXPECT_EQ(made.err.find("warning"), std::string::npos) << made.err;
     RunResult verified =
@@ -501,7 +501,8 @@ TEST_F(Mkinstaller, TextsThatCannotBeShownAsWrittenAreWarnedAbout) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<std::string> args = {"-o", work_ + "/A.app", "--force", "--silent"};
+    std::vector<std::string> args = {"-o",       work_ + "/A.app",   "--force",
+                                     "--silent", "--bundle-version", "1.0"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     args.push_back(src_ + "/a.txt");
     RunResult result = Make(args);
@@ -525,13 +526,15 @@ TEST_F(Mkinstaller, ListAndVerify) {
   std::string bundle = work_ + "/L.app";
   RunResult made =
       Make({"-o", bundle, "-q", "--steps", "install,finish", "--closing-script", "--min-os-version",
-            "10.3", "--item", "screensaver", "--domain", "all_users", "--replace", "never", saver});
+            "10.3", "--identifier", "org.example.saver", "--bundle-version", "2.1", "--item",
+            "screensaver", "--domain", "all_users", "--replace", "never", saver});
   ASSERT_EQ(made.status, 0) << made.err;
 
   RunResult list = Make({"--list", bundle});
   ASSERT_EQ(list.status, 0) << list.err;
   for (const char* part :
-       {"steps 96 (install,finish)", "silent 0", "run_end_script 1", "min_os_version 4144",
+       {"bundle: identifier org.example.saver, version 2.1\n", "steps 96 (install,finish)",
+        "silent 0", "run_end_script 1", "min_os_version 4144",
         "item 1: screensaver, all_users, replace never", "Fish \xC3\xA9t\xC3\xA9.saver/",
         "fdflags 0x2000", "Fish  type 'BNDL' creator 'FiSh' fdflags 0x2000", "data fork: data",
         "resource fork: data", "Cr\xC3\xA8me & <br>.txt"}) {

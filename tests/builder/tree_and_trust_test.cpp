@@ -243,6 +243,7 @@ TEST_F(TreeAndTrust, PackagesThatWouldDoNothingOrShowBlankPagesAreToldOf) {
   struct Case {
     std::vector<std::string> args;
     std::string warning;  // empty: none
+    bool versioned = true;
   } cases[] = {
       {{"--steps", "readme,finish", "--readme", src_ + "/ReadMe.txt"}, "no install page"},
       {{"--steps", "0"}, "--steps 0: the wizard has no pages"},
@@ -250,9 +251,11 @@ TEST_F(TreeAndTrust, PackagesThatWouldDoNothingOrShowBlankPagesAreToldOf) {
       {{"--steps", "license,install"}, "the license page but no --license text"},
       {{}, "no --splash picture"},
       {{"--silent", "--steps", "0"}, ""},
+      {{"--silent"}, "no --bundle-version", false},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"-o", work_ + "/W.app", "-q", "--force"};
+    if (c.versioned) args.insert(args.end(), {"--bundle-version", "1.0"});
     args.insert(args.end(), c.args.begin(), c.args.end());
     args.push_back(src_ + "/a.txt");
     RunResult result = Make(args);
