@@ -81,11 +81,6 @@ OSStatus MoveWindow(WindowRef window, SInt16 left, SInt16 top);
 // without a screen.
 OSStatus GetAvailableWindowPositioningBounds(Rect* outBounds);
 
-OSStatus SetWindowTitleWithCFString(WindowRef window, const text::StringRef& title);
-
-// Null for an invalid window; the empty string when no title was set.
-text::StringRef CopyWindowTitleAsCFString(WindowRef window);
-
 // The brush last set; 0 when none was set or the window is invalid.
 ThemeBrush GetThemeWindowBackground(WindowRef window);
 

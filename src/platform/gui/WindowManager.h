@@ -55,6 +55,13 @@ OSStatus ShowSheetWindow(WindowRef sheet, WindowRef parent);
 OSStatus HideSheetWindow(WindowRef sheet);
 
 OSStatus SizeWindow(WindowRef window, SInt16 width, SInt16 height);
+
+// The title the desktop shows for the window (in its title bar, task switcher and to
+// screen readers, which name the window by it).
+OSStatus SetWindowTitleWithCFString(WindowRef window, const text::StringRef& title);
+
+// Null for an invalid window; the empty string when no title was set.
+text::StringRef CopyWindowTitleAsCFString(WindowRef window);
 // kWindowCenterOnMainScreen: centres the window on the primary screen (parent unused).
 OSStatus RepositionWindow(WindowRef window, WindowRef parent, WindowPositionMethod method);
 
