@@ -40,6 +40,10 @@ LicenseDialog::~LicenseDialog() { Dispose(); }
 
 int LicenseDialog::Run(WindowRef parent) {
   if (!Create(kLeft, kTop, kWidth, kHeight, kSheetFlags, parent)) return kNoAnswer;
+  // Named as the page it asks about.
+  if (platform::text::StringRef title = platform::gui::CopyWindowTitleAsCFString(parent)) {
+    platform::gui::SetWindowTitleWithCFString(GetWindowRef(), title);
+  }
   return RunModal();
 }
 

@@ -2,10 +2,12 @@
 
 #include "files/PathString.h"
 #include "media/PngImage.h"
+#include "platform/gui/Accessibility.h"
 #include "platform/gui/ControlManager.h"
 #include "platform/gui/WindowManager.h"
 #include "strings/Localized.h"
 #include "ui/FittingLayout.h"
+#include "ui/WindowNames.h"
 
 namespace gui = platform::gui;
 
@@ -51,9 +53,11 @@ SInt32 SplashWindow::Run() {
 bool SplashWindow::Build() {
   WindowRef window = GetWindowRef();
   gui::SetThemeWindowBackground(window, kThemeBrushModelessDialogBackgroundActive, true);
+  gui::SetWindowTitleWithCFString(window, WindowTitle(u""));
 
   Rect wellBounds = MakeRect(20, 20, 20 + kPictureWidth, 20 + kPictureHeight);
   picture_.Create(this, kPictureWell, &wellBounds, nullptr);
+  gui::SetControlAccessibleName(picture_.GetControlRef(), WindowTitle(u""));
   DisposeOffscreen(&offscreen_);
   // A picture smaller than the well shows white around it, not whatever the new
   // buffer happened to hold.

@@ -1,6 +1,7 @@
 #include "ui/WizardWindow.h"
 
 #include "package/InstallerPackage.h"
+#include "platform/gui/Accessibility.h"
 #include "platform/gui/ControlManager.h"
 #include "platform/gui/EventManager.h"
 #include "platform/gui/WindowManager.h"
@@ -11,6 +12,7 @@
 #include "ui/LicenseDialog.h"
 #include "ui/MessageFormat.h"
 #include "ui/ResourceText.h"
+#include "ui/WindowNames.h"
 
 namespace gui = platform::gui;
 
@@ -105,6 +107,7 @@ bool WizardWindow::Build() {
   flow_ = WizardFlow(package_ != nullptr ? package_->settings.steps : 0);
 
   UseBigSystemFont(heading_);
+  gui::SetControlIsHeading(heading_.GetControlRef(), true);
   UseBigSystemFont(continue_);
   UseBigSystemFont(back_);
   UseBigSystemFont(progressText_);
@@ -162,7 +165,13 @@ bool WizardWindow::ShowPage(int code) {
 }
 
 void WizardWindow::SetHeading(int number) {
-  heading_.SetTextFromStringNumber(number, true);
+  const platform::text::StringRef name = CopyStringNumberText(number);
+  heading_.SetTextWithCFString(name, true);
+  // The window, its text and its bar go by the page's name.
+  const std::u16string page = name ? name->Units() : std::u16string();
+  gui::SetWindowTitleWithCFString(GetWindowRef(), WindowTitle(page));
+  if (textView_.GetTextObject() != nullptr) textView_.GetTextObject()->SetAccessibleName(page);
+  gui::SetControlAccessibleName(progressBar_.GetControlRef(), platform::text::MakeString(page));
   // A heading too long for one line wraps; the text below it gives way.
   const int bottom = FitTextDownward(heading_, kHeadingBounds, 0);
   Rect text = kTextViewBounds;

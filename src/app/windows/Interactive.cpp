@@ -1,10 +1,12 @@
 #include "app/windows/Interactive.h"
 
+#include "platform/gui/Accessibility.h"
 #include "platform/gui/EventManager.h"
 #include "platform/gui/TextEngine.h"
 #include "platform/gui/WindowSystem.h"
 #include "ui/InstallerWindow.h"
 #include "ui/SplashWindow.h"
+#include "ui/WindowNames.h"
 
 namespace {
 
@@ -15,6 +17,7 @@ constexpr SInt32 kSplashQuit = FourCC("not!");
 int RunInteractive(InstallerPackage& package, bool& installSucceeded, std::string* unavailable) {
   installSucceeded = false;
   std::string reason;
+  platform::gui::SetApplicationName(platform::text::MakeString(BundleName()));
   if (!platform::gui::StartWindowSystem(&reason)) {
     if (unavailable != nullptr) *unavailable = reason;
     return kWindowsUnavailable;

@@ -1,9 +1,11 @@
 #include "platform/gui/ImageWellPane.h"
 
+#include <QAccessible>
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
 
+#include "platform/gui/WindowSystem.h"
 #include "platform/gui/detail/Control.h"
 #include "platform/gui/detail/Window.h"
 
@@ -39,7 +41,9 @@ OSStatus CreateImageWellControl(WindowRef window, const Rect* bounds, ControlRef
   if (bounds == nullptr || outControl == nullptr) return paramErr;
   Window* owner = Window::FromHandle(window);
   if (owner == nullptr) return errInvalidWindowRef;
-  Control* control = Control::Create(owner, kControlKindImageWell, *bounds, new ImageWellWidget);
+  auto* widget = new ImageWellWidget;
+  widget->setProperty(kAccessibleRoleProperty, static_cast<int>(QAccessible::Graphic));
+  Control* control = Control::Create(owner, kControlKindImageWell, *bounds, widget);
   if (control == nullptr) return errInvalidWindowRef;
   *outControl = control->Handle();
   return noErr;

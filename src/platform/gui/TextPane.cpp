@@ -151,6 +151,12 @@ int TextPane::FontPixelSize() const {
   return impl_->frame ? QFontInfo(impl_->frame->font()).pixelSize() : 0;
 }
 
+void TextPane::SetAccessibleName(std::u16string_view name) {
+  if (!impl_->frame) return;
+  impl_->frame->setAccessibleName(
+      QString(reinterpret_cast<const QChar*>(name.data()), static_cast<qsizetype>(name.size())));
+}
+
 QWidget* TextPane::Widget() const { return impl_->frame; }
 
 }  // namespace platform::gui

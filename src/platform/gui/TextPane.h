@@ -62,6 +62,9 @@ class TextPane {
   // window is gone.
   int FontPixelSize() const;
 
+  // The name a screen reader speaks for the pane (the page it belongs to).
+  void SetAccessibleName(std::u16string_view name);
+
   // The widget that shows the text, for tests that send it input directly; null when
   // the window is gone.
   QWidget* Widget() const;

@@ -1,5 +1,6 @@
 #include "platform/gui/WindowSystem.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -231,6 +232,7 @@ bool StartWindowSystem(std::string* reason) {
     app->setQuitOnLastWindowClosed(false);
     app->setStyle(new FocusRingStyle(app->style()->name()));
     app->installEventFilter(new InputRouter);
+    QAccessible::installFactory(AccessibleOfWidget);
   }
   return true;
 }

@@ -11,6 +11,8 @@
 #include "platform/gui/GuiTypes.h"
 #include "platform/text/SystemString.h"
 
+class QAccessibleInterface;
+
 namespace platform::gui {
 
 // Creates the QApplication (with a static argument list) on the first call and sets up
@@ -45,6 +47,13 @@ void DeleteDisposedWidgets();
 // Hides the widget of a window or control being disposed and has it deleted once no
 // widget's handler is on the stack (at once when none is).
 void DisposeWidget(QWidget* widget);
+
+// The dynamic property that gives a widget the role assistive technologies know it by (a
+// QAccessible::Role as an int) where its class's own would be wrong: a document window
+// is a window rather than a plain pane, a picture a graphic, a heading a heading. The
+// factory gives such widgets their interface; the window system installs it at start.
+inline constexpr char kAccessibleRoleProperty[] = "installerAccessibleRole";
+QAccessibleInterface* AccessibleOfWidget(const QString& className, QObject* object);
 
 // Conversions between the system string type and Qt's; a null string gives an empty
 // QString.

@@ -1,5 +1,6 @@
 #include "platform/gui/detail/Window.h"
 
+#include <QAccessible>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QEventLoop>
@@ -175,6 +176,7 @@ Window* Window::Create(WindowClass windowClass, WindowAttributes attributes,
     widget = new WindowWidget<QDialog>(window);
   } else {
     widget = new WindowWidget<QWidget>(window);
+    widget->setProperty(kAccessibleRoleProperty, static_cast<int>(QAccessible::Window));
   }
   window->widget_ = widget;
   widget->setWindowFlags(FlagsFor(windowClass, attributes));
