@@ -72,6 +72,12 @@ bool InstallFile::Install(InstallContext& context, const HostPath& destination, 
     }
     replacing = true;
     created = file.CreateNewFile(target, nullptr, /*replaceExisting=*/true);
+    // A folder in the file's place is deleted as a file would be: when it is empty.
+    if (!created && file.LastStatus() == paramErr && IsFolderPath(target) && !IsAliasPath(target) &&
+        DeleteFile(target, false) && !PathExists(target)) {
+      replacing = false;
+      created = file.CreateNewFile(target, nullptr);
+    }
   }
   if (!created) {
     context.FinishNode(NodeOutcome::kFailed, name, destination, DescribeFailure(file.LastStatus()));

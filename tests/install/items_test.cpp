@@ -263,4 +263,37 @@ TEST_F(ItemsTest, FolderFinderFlagsAndReplacingAFolder) {
   }
 }
 
+// What stands where a file is to go under replace="always": an empty folder goes as a
+// file would, and the file is made; a folder that holds something, or is locked, stays.
+TEST_F(ItemsTest, AFolderInAFilesPlace) {
+  std::string base = env_.dir() / "custom";
+  struct Case {
+    const char* name;
+    bool holdsAFile;
+    bool locked;
+    bool fileMade;
+  } cases[] = {
+      {"empty", false, false, true},
+      {"full", true, false, false},
+      {"locked", false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string place = base + "/" + c.name;
+    fs::create_directories(place);
+    if (c.holdsAFile) testenv::WriteFile(place + "/inside", "kept");
+    if (c.locked) fs::permissions(place, fs::perms::owner_read | fs::perms::owner_exec);
+    auto item =
+        ParseItem("<install_item location=\"custom\" replace=\"always\"><install_file name=\"" +
+                  place + "\"/></install_item>");
+    InstallContext context;
+    EXPECT_TRUE(item->Install(context, HostPath(), InstallItem::kAlways));
+    EXPECT_EQ(fs::is_regular_file(place), c.fileMade);
+    EXPECT_EQ(context.FailedSoFar(), c.fileMade ? 0 : 1);
+    if (c.holdsAFile) {
+      EXPECT_EQ(testenv::ReadFile(place + "/inside"), "kept");
+    }
+  }
+}
+
 }  // namespace
