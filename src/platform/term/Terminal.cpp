@@ -76,6 +76,8 @@ void Install(int signal, void (*handler)(int)) {
 
 void InstallStopHandler() { Install(SIGTSTP, OnEnding); }
 
+void OnLentInterrupt(int) {}
+
 Key Make(Key::Kind kind, char32_t character = 0) {
   Key key;
   key.kind = kind;
@@ -183,6 +185,21 @@ void Terminal::Control(std::string_view sequence) {
 
 void Terminal::HoldInterrupts(bool hold) {
   if (readsKeys_) Install(SIGINT, hold ? OnEnding : OnInterrupt);
+}
+
+void Terminal::Lend(bool lent) {
+  // A handler that does nothing, not SIG_IGN: the program started meanwhile would
+  // inherit that, and keep ignoring the key that should stop it.
+  if (readsKeys_) Install(SIGINT, lent ? OnLentInterrupt : OnInterrupt);
+  if (!rawMode_) return;
+  if (lent) {
+    gRawActive = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &gSaved);
+  } else {
+    tcsetattr(STDIN_FILENO, TCSANOW, &gRaw);
+    gRawActive = 1;
+    DiscardTypeAhead();
+  }
 }
 
 void Terminal::DiscardTypeAhead() {

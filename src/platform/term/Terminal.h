@@ -69,6 +69,11 @@ class Terminal {
   // that handles it itself (the terminal's mode is given back before it ends the
   // process).
   void HoldInterrupts(bool hold);
+  // While lent, another program uses the terminal in the foreground (sudo asking for a
+  // password, then the program it runs): it has its own mode back, and SIGINT, which
+  // reaches that program too, is ignored here. Lending it back takes the session's
+  // mode again and drops what was typed meanwhile.
+  void Lend(bool lent);
 
  private:
   Stream output_;
