@@ -191,7 +191,9 @@ bool InstallCheck::Run(const std::vector<std::unique_ptr<InstallItem>>& items) {
     }
     const HostPath existing = NearestExistingFolder(folder);
     const bool exists = existing.Bytes() == folder.Bytes();
-    NoteAccess(GetWriteAccess(existing), folder);
+    // A lock is told where it is; the rights, for the folder the user asked for.
+    const WriteAccess access = GetWriteAccess(existing);
+    NoteAccess(access, access == WriteAccess::kLocked ? existing : folder);
     walk.volume = VolumeOf(existing);
     if (walk.volume == nullptr) continue;
     walk.Add(static_cast<int64_t>(LevelsBetween(existing, folder) * walk.volume->blockSize));

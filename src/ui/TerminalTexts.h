@@ -20,4 +20,9 @@ inline constexpr FlowText kLicenseNotAccepted{
     "it unattended."};
 // An unattended run that accepted the license; the license's first line follows.
 inline constexpr FlowText kLicenseAccepted{3005, "License accepted with --accept-license:"};
+// When administrator rights are all the installation lacks: the question, and the
+// button that goes on through sudo.
+inline constexpr FlowText kAskForRights{
+    3006, "Administrator rights are needed. Go on through sudo, which asks for your password?"};
+inline constexpr FlowText kUseSudo{3007, "Use sudo"};
 }  // namespace terminal_text

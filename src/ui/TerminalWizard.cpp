@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <array>
 
+#include "install/InstallCheck.h"
 #include "package/InstallerPackage.h"
 #include "platform/bundle/MainBundle.h"
+#include "platform/system/Elevation.h"
 #include "platform/system/SystemVersion.h"
 #include "platform/term/LocaleText.h"
 #include "platform/text/TextEncoding.h"
+#include "ui/CheckBeforeInstall.h"
 #include "ui/FlowTextLookup.h"
 #include "ui/ProgressLine.h"
 #include "ui/ResourceText.h"
@@ -110,6 +113,18 @@ void TerminalWizard::RunPages() {
   while (!flow_.Ended()) {
     const WizardPage& page = WizardFlow::Page(flow_.Current());
     if (show) {
+      if (page.installs) {
+        const CheckOutcome outcome = CheckBeforeInstalling();
+        if (outcome == CheckOutcome::kGoBack && flow_.Position() > 0) {
+          // Back on the page before; out when the installation was the first.
+          flow_.Back();
+          continue;
+        }
+        if (outcome != CheckOutcome::kPassed) {
+          flow_.End();
+          continue;
+        }
+      }
       if (!ShowPage(page)) continue;
       if (page.installs) {
         RunInstallation();
@@ -188,7 +203,61 @@ bool TerminalWizard::ShowPage(const WizardPage& page) {
   } else if (page.message.number != 0) {
     Say(LookupFlowText(page.message));
   }
+  if (flow_.ContinueInstalls()) {
+    InstallCheck check;
+    check.Run(package_.Items());
+    const std::u16string space = SpaceLines(check);
+    if (!space.empty()) {
+      Say(u"");
+      Say(space);
+    }
+  }
   return true;
+}
+
+TerminalWizard::CheckOutcome TerminalWizard::CheckBeforeInstalling() {
+  InstallCheck check;
+  if (check.Run(package_.Items())) return CheckOutcome::kPassed;
+  Say(u"");
+  Say(LookupFlowText(flow_text::kCannotInstallTitle), true);
+  Say(ProblemLines(check));
+  namespace sys = platform::system;
+  if (!check.OnlyRightsMissing() || rerunArgs.empty() || !sys::HasElevator(sys::Elevator::kSudo)) {
+    return CheckOutcome::kGoBack;
+  }
+  Say(u"");
+  Say(LookupFlowText(terminal_text::kAskForRights));
+  const std::u16string hints = Button(terminal_text::kUseSudo, u"s") + u"   " +
+                               Button(flow_text::kBack, u"b") + u"   " +
+                               Button(terminal_text::kQuitKey, u"q");
+  for (;;) {
+    const Key key = Prompt(hints);
+    if (IsKey(key, 's')) {
+      terminal_.Lend(true);
+      elevatedStatus = sys::RunElevated(sys::Elevator::kSudo, rerunArgs);
+      terminal_.Lend(false);
+      return CheckOutcome::kElevated;
+    }
+    if (IsKey(key, 'b') || key.kind == Key::Kind::kEscape) return CheckOutcome::kGoBack;
+    if (IsKey(key, 'q') || key.kind == Key::Kind::kInterrupt ||
+        key.kind == Key::Kind::kEndOfInput) {
+      return CheckOutcome::kQuit;
+    }
+  }
+}
+
+int TerminalWizard::RunInstallationOnly() {
+  installSucceeded = false;
+  InstallCheck check;
+  if (!check.Run(package_.Items())) {
+    Say(LookupFlowText(flow_text::kCannotInstallTitle), true);
+    Say(ProblemLines(check));
+    return 0;
+  }
+  Say(LookupFlowText(FlowText{WizardFlow::Page(kPageInstall).heading, nullptr}), true);
+  RunInstallation();
+  if (flow_.Has(kPageFinish)) Say(FinishText(package_, installSucceeded));
+  return 1;
 }
 
 bool TerminalWizard::ShowTextFile(const char* name) {

@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/term/Terminal.h"
 #include "ui/WizardFlow.h"
@@ -30,6 +31,16 @@ class TerminalWizard {
 
   // Whether the installation ran and reported success.
   bool installSucceeded = false;
+  // The arguments that run this Installer again, with administrator rights, straight
+  // into the installation (the pages gone through here); empty: the wizard offers no
+  // such way. When the user took it, elevatedStatus is the exit status of that run.
+  std::vector<std::string> rerunArgs;
+  int elevatedStatus = -1;
+
+  // The installation alone, in a run started with administrator rights by one that
+  // went through the pages: the check, the progress and the finish page's text. The
+  // exit status: 0 when the check found something in the way, 1 otherwise.
+  int RunInstallationOnly();
 
   // The alert of a system older than the wizard needs, as lines on terminal.
   static void ShowOldSystemAlert(platform::term::Terminal& terminal);
@@ -49,6 +60,9 @@ class TerminalWizard {
   bool ShowPage(const WizardPage& page);
   bool ShowTextFile(const char* name);
   bool More(int percent);
+  // What the check before the installation came to on the terminal.
+  enum class CheckOutcome { kPassed, kGoBack, kQuit, kElevated };
+  CheckOutcome CheckBeforeInstalling();
   void RunInstallation();
   Agreement AskAgreement();
   // The quit question; true when the user chose to quit. After the end of input it is

@@ -80,6 +80,11 @@ WizardFlow::ContinueStep WizardFlow::OnContinue() const {
   return ContinueStep::kAdvance;
 }
 
+bool WizardFlow::ContinueInstalls() const {
+  const int next = position_ + 1;
+  return next < static_cast<int>(pages_.size()) && Page(pages_[next]).installs;
+}
+
 bool WizardFlow::Advance() {
   ++position_;
   return position_ < static_cast<int>(pages_.size());

@@ -45,6 +45,16 @@ inline constexpr FlowText kSomeFailed{2017, nullptr};
 inline constexpr FlowText kQuestionCancel{2011, "Cancel"};
 inline constexpr FlowText kQuestionDefault{2012, "Quit"};
 inline constexpr FlowText kSplashQuit{2015, "Quit"};
+// The page before the installation: the space it needs and the space there is, both
+// sizes as text ("120 MB").
+inline constexpr FlowText kSpaceNeeded{2018, "This installation needs %s; %s is available."};
+// The alert of a check before the installation that found something in the way; its
+// causes follow, one a line.
+inline constexpr FlowText kCannotInstallTitle{2019, "The installation cannot begin"};
+// After the causes, when administrator rights are all that is missing and the windows
+// cannot ask for them; the command follows.
+inline constexpr FlowText kRunThisCommand{
+    2020, "To install it with administrator rights, run this command in a terminal:"};
 }  // namespace flow_text
 
 // What one page shows and how Continue acts on it.
@@ -107,6 +117,11 @@ class WizardFlow {
   bool ContinueActive() const;
 
   ContinueStep OnContinue() const;
+  // Whether going on from the current page enters the installation. The faces check
+  // the package first (install/InstallCheck.h); when something stands in the way they
+  // say why and stay where they are. The page it holds for is also the one that shows
+  // the space the installation needs.
+  bool ContinueInstalls() const;
   // Moves on by one page (after agreement where it was asked); false when that passes
   // the end of the list, which ends the wizard.
   bool Advance();

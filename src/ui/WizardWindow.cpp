@@ -1,12 +1,16 @@
 #include "ui/WizardWindow.h"
 
+#include "install/InstallCheck.h"
 #include "package/InstallerPackage.h"
 #include "platform/gui/Accessibility.h"
 #include "platform/gui/ControlManager.h"
 #include "platform/gui/EventManager.h"
 #include "platform/gui/WindowManager.h"
+#include "platform/system/Elevation.h"
+#include "platform/text/TextEncoding.h"
 #include "strings/Localized.h"
 #include "ui/Alerts.h"
+#include "ui/CheckBeforeInstall.h"
 #include "ui/FittingLayout.h"
 #include "ui/FlowTextLookup.h"
 #include "ui/LicenseDialog.h"
@@ -128,6 +132,7 @@ bool WizardWindow::ShowPage(int code) {
     progressBar_.Hide();
     ShowTextFile(page.textFile);
   } else if (page.installs) {
+    if (!CheckBeforeInstalling()) return true;
     progressText_.Show(true);
     textView_.Hide();
     back_.Deactivate();
@@ -205,6 +210,33 @@ void WizardWindow::ShowProgressBar() {
   progressBar_.SetRange(0, static_cast<SInt16>(progress_.Maximum()), true);
   progressBar_.SetValue(0, true);
   progressBar_.Show(true);
+}
+
+bool WizardWindow::CheckBeforeInstalling() {
+  if (package_ == nullptr) return true;
+  InstallCheck check;
+  if (check.Run(package_->Items())) return true;
+  std::u16string message = ProblemLines(check);
+  if (check.OnlyRightsMissing()) {
+    // The terminal way asks for the password itself, through sudo.
+    namespace sys = platform::system;
+    const std::string args[] = {"--terminal"};
+    std::u16string command;
+    if (!platform::text::DecodeUtf8(sys::ElevatedCommand(sys::Elevator::kSudo, args), &command)) {
+      command.clear();
+    }
+    message += u"\n\n" + LookupFlowText(flow_text::kRunThisCommand) + u"\n" + command;
+  }
+  ShowAlertSheet(GetWindowRef(), kAlertFlagStop | kAlertFlagOkButton,
+                 platform::text::MakeString(LookupFlowText(flow_text::kCannotInstallTitle)),
+                 platform::text::MakeString(message));
+  if (flow_.Position() > 0) {
+    flow_.Back();
+    ShowPage(flow_.Current());
+  } else {
+    EndLoop();
+  }
+  return false;
 }
 
 void WizardWindow::RunInstallation() {

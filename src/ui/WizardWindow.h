@@ -87,6 +87,10 @@ class WizardWindow : public AppWindow {
   void ShowTextFile(const char* name);
   // The progress bar of the installation page, empty, with the range of the package.
   void ShowProgressBar();
+  // The check before the installation page: true when it passed; otherwise an alert has
+  // said why, and the wizard is back on the page before (or has ended, when the
+  // installation is its first page).
+  bool CheckBeforeInstalling();
   void RunInstallation();
   // Asks whether to quit; true unless the user chose to stay. While the license sheet is
   // open, the question comes out of that sheet.

@@ -529,6 +529,30 @@ def case_piped(root):
     work.check_installed("piped")
 
 
+# The page before the installation shows the space it needs; a destination that cannot
+# be written is found before the installation page, said once, and nothing is written.
+def case_check(root):
+    work = Work(root, "check")
+    answers = b"\n\n\na\n\n\n"
+    library = os.path.join(work.dir, "home", "Library")
+    os.makedirs(library)
+    os.chmod(library, 0o555)  # locked, for root too
+    run = work.run(["--terminal"], stdin=answers)
+    text = run.stdout.decode(errors="replace")
+    check(text.count("The installation cannot begin") == 1
+          and text.count(library + " is locked: unlock it to install") == 1,
+          "check: the cause once", text)
+    check("Installing" not in text and "% (" not in text, "check: no installation page", text)
+    work.check_nothing_installed("check")
+    os.chmod(library, 0o755)
+    run = work.run(["--terminal"], stdin=answers)
+    text = run.stdout.decode(errors="replace")
+    check(re.search(r"This installation needs [0-9.]+ [KMG]B; [0-9.]+ [KMG]B is available\.", text),
+          "check: the space on the page before the installation", text)
+    check(run.returncode == 1 and "100% (6 of 6)" in text, "check: then installed", text)
+    work.check_installed("check")
+
+
 def shipped_texts(folder):
     """The texts of a shipped strings table, by number."""
     path = os.path.join(EXAMPLES, "..", "resources", folder + ".lproj", "Localizable.strings")

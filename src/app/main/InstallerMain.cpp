@@ -61,6 +61,8 @@ int InstallerMain(std::span<const char* const> args) {
     status = RunInteractiveWay(package, options, installSucceeded);
   }
   if (status == 0) return 0;
+  // A way that went on in a run with administrator rights gives that run's status.
+  if (status == 3) return 3;
   if (installSucceeded && package.settings.run_end_script == 1) RunClosingScript();
   // A run that took place but could not install everything says so.
   return installSucceeded && package.FailedNodes() > 0 ? 3 : 1;

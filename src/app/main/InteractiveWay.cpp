@@ -14,6 +14,13 @@ int RunInteractiveWay(InstallerPackage& package, const RunOptions& options,
                       bool& installSucceeded) {
   installSucceeded = false;
   if (options.unattended) return RunUnattended(package, options.acceptLicense, installSucceeded);
+  if (options.installing) {
+    term::Terminal terminal(term::Stream::kOutput, false);
+    TerminalWizard wizard(package, terminal);
+    const int status = wizard.RunInstallationOnly();
+    installSucceeded = wizard.installSucceeded;
+    return status;
+  }
   if (options.way != RunOptions::Way::kTerminal) {
     InteractiveOutcome outcome = RunInteractiveModule(package);
     if (outcome.ran) {
@@ -28,13 +35,19 @@ int RunInteractiveWay(InstallerPackage& package, const RunOptions& options,
       return 0;
     }
   }
-  return RunTerminalWay(package, installSucceeded);
+  return RunTerminalWay(package, options, installSucceeded);
 }
 
-int RunTerminalWay(InstallerPackage& package, bool& installSucceeded) {
+int RunTerminalWay(InstallerPackage& package, const RunOptions& options, bool& installSucceeded) {
   term::Terminal terminal(term::Stream::kOutput, true);
   TerminalWizard wizard(package, terminal);
+  // Through sudo the same Installer goes on with the same options, past its pages.
+  if (options.way == RunOptions::Way::kTerminal) wizard.rerunArgs.push_back("--terminal");
+  if (options.allowDowngrade) wizard.rerunArgs.push_back("--allow-downgrade");
+  wizard.rerunArgs.push_back("--installing");
   const int status = wizard.Run();
   installSucceeded = wizard.installSucceeded;
+  // The run with administrator rights did the installation and has said how it went.
+  if (wizard.elevatedStatus >= 0) return wizard.elevatedStatus;
   return status;
 }

@@ -12,5 +12,6 @@ class InstallerPackage;
 // can be taken, one line on standard error says why, and the status is 0.
 int RunInteractiveWay(InstallerPackage& package, const RunOptions& options, bool& installSucceeded);
 
-// The terminal way on standard input and output.
-int RunTerminalWay(InstallerPackage& package, bool& installSucceeded);
+// The terminal way on standard input and output. The exit status is the way's, or that of
+// the run with administrator rights it went on in (then installSucceeded is false).
+int RunTerminalWay(InstallerPackage& package, const RunOptions& options, bool& installSucceeded);

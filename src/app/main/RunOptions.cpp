@@ -22,6 +22,8 @@ bool ParseRunOptions(std::span<const char* const> args, RunOptions* options, std
       parsed.acceptLicense = true;
     } else if (option == "--allow-downgrade") {
       parsed.allowDowngrade = true;
+    } else if (option == "--installing") {
+      parsed.installing = true;
     } else if (option == "--uninstall" || option == "--installed") {
       parsed.query =
           option == "--uninstall" ? RunOptions::Query::kUninstall : RunOptions::Query::kInstalled;
@@ -63,6 +65,10 @@ bool ParseRunOptions(std::span<const char* const> args, RunOptions* options, std
     *error = "--unattended asks no questions, in windows or in the terminal; nothing was installed";
     return false;
   }
+  if (parsed.installing && (parsed.unattended || windows)) {
+    *error = "--installing goes on in the terminal; nothing was installed";
+    return false;
+  }
   if (parsed.acceptLicense && !parsed.unattended) {
     *error = "--accept-license goes with --unattended; nothing was installed";
     return false;
@@ -86,6 +92,8 @@ const char* RunOptionsHelp() {
          "  --accept-license   with --unattended: accept the package's software license\n"
          "                     (a package with a license page needs it to install unattended)\n"
          "  --allow-downgrade  install even where a newer version of the package is installed\n"
+         "  --installing       start the installation at once, in the terminal: how the\n"
+         "                     Installer goes on through sudo once its pages were gone through\n"
          "\n"
          "What is installed (from the receipts every installation leaves):\n"
          "  --installed        list every package installed: identifier, version, date,\n"

@@ -24,6 +24,9 @@ struct RunOptions {
   std::string identifier;  // of --files and --verify
   // A silent or unattended run installs even over a newer version.
   bool allowDowngrade = false;
+  // The pages were gone through in the run that started this one with administrator
+  // rights (through sudo): the installation starts at once, in the terminal.
+  bool installing = false;
 };
 
 // Reads the arguments after the program's name. False, with one line in *error (no line
