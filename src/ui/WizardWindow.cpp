@@ -46,6 +46,7 @@ constexpr Rect kContinueBounds = MakeRect(460, 304, 540, 324);
 constexpr Rect kBackBounds = MakeRect(368, 304, 448, 324);
 constexpr Rect kTextViewBounds = MakeRect(20, 44, 540, 284);
 constexpr Rect kProgressTextBounds = MakeRect(65, 132, 480, 148);
+constexpr Rect kProgressBarBounds = MakeRect(64, 155, 484, 174);
 
 void UseBigSystemFont(AppControl& control) {
   ControlFontStyleRec style;
@@ -88,7 +89,7 @@ bool WizardWindow::Build() {
   heading_.Create(this, kHeadingCode, &r, "");
   r = kProgressTextBounds;
   progressText_.Create(this, kProgressTextCode, &r, "");
-  r = MakeRect(64, 155, 484, 174);
+  r = kProgressBarBounds;
   progressBar_.Create(this, kProgressBarCode, &r, nullptr);
   progressBar_.Hide();
   r = kContinueBounds;
@@ -152,7 +153,11 @@ bool WizardWindow::ShowPage(int code) {
     continue_.SetTitleFromStringNumber(page.continueTitle.number, true);
     FitButtons();
     ShowOutcome();
-    FitTextDownward(progressText_, kProgressTextBounds, 0);
+    // An outcome that wraps moves the bar down, keeping the designed gap below it.
+    const int bottom = FitTextDownward(progressText_, kProgressTextBounds, 0);
+    progressBar_.MoveTo(kProgressBarBounds.left,
+                        TopBelow(kProgressBarBounds.top, bottom,
+                                 kProgressBarBounds.top - kProgressTextBounds.bottom));
     FinishShown();
   } else if (page.code != 0) {
     textView_.Hide();

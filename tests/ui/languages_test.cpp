@@ -43,6 +43,9 @@ const Locale kLocales[] = {
     {"de_DE", {}, "de_DE.UTF-8", {}, "de"},
     {"LC_ALL=C beats LANGUAGE", "C", {}, "fr", "English"},
     {"LANGUAGE first", {}, "fr_FR.UTF-8", "ru:fr", "ru"},
+    {"es_ES", {}, "es_ES.UTF-8", {}, "es"},
+    {"fr_FR", {}, "fr_FR.UTF-8", {}, "fr"},
+    {"it_IT", {}, "it_IT.UTF-8", {}, "it"},
     {"a language nobody shipped", {}, "sv_SE.UTF-8", {}, "English"},
 };
 
@@ -52,11 +55,29 @@ std::string ArtifactFolder() {
   return dir.string();
 }
 
-// The controls of one window, by code, whose texts must fit: buttons on one line within
-// their width, static texts within their height at their width.
+bool Overlap(const Rect& a, const Rect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// The visible controls of one window: all inside the window, none on another, and their
+// texts fit: buttons on one line within their width, static texts within their height at
+// their width.
 void ExpectFits(WindowRef window, const std::string& where) {
+  Rect frame;
+  ASSERT_EQ(gui::GetWindowBounds(window, &frame), noErr);
+  std::vector<std::pair<Rect, std::string>> placed;
   for (ControlRef control : gui::GetWindowControls(window)) {
     if (!gui::IsControlVisible(control)) continue;
+    Rect at;
+    ASSERT_EQ(gui::GetControlBounds(control, &at), noErr);
+    const std::string name = uitest::ControlText(control);
+    EXPECT_TRUE(at.left >= 0 && at.top >= 0 && at.right <= frame.right - frame.left &&
+                at.bottom <= frame.bottom - frame.top)
+        << where << ": " << name << " runs outside the window";
+    for (const auto& [other, otherName] : placed) {
+      EXPECT_FALSE(Overlap(at, other)) << where << ": " << name << " covers " << otherName;
+    }
+    placed.push_back({at, name});
     const OSType kind = gui::GetControlKind(control);
     if (kind != kControlKindPushButton && kind != kControlKindStaticText) continue;
     Rect bounds, best;
@@ -187,7 +208,10 @@ TEST_F(LanguagesTest, WindowsSpeakTheDesktopsLanguage) {
     const bool shots = folder == "de" || folder == "ja";
     const std::string prefix = shots ? ArtifactFolder() + "/" + folder : std::string();
 
-    LoadPackage(0x7E);
+    // Three items that cannot be installed, for the longest text of the finish page.
+    const std::string refused = "<install_file name=\"._sidecar\" />\n";
+    LoadPackage(0x7E, "<install_item location=\"screensaver\">\n" + refused + refused + refused +
+                          "</install_item>\n");
     Shown shown;
     {
       TestWizard wizard(&package_);
