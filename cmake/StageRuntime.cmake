@@ -2,15 +2,18 @@
 # tool, so that mkinstaller only copies them. Run in script mode:
 #
 #   cmake -DINSTALLER=... -DMODULE=... -DPLATFORM_PLUGIN=... -DEXTRA_PLUGINS=...
-#         -DBASELINE=... -DSTRIP=... -DOUTPUT=... -P StageRuntime.cmake
+#         -DBASELINE=... -DSTRIP=... -DOUTPUT=...
+#         [-DICU_KEEP=... -DOBJCOPY=... -DICUPKG=... -DGENCCODE=... -DCC=...]
+#         -P StageRuntime.cmake
 #
 # EXTRA_PLUGINS: more plugins to carry, "|"-separated, as paths below the plugin folder
 # that PLATFORM_PLUGIN's platforms/ folder stands in (wayland-shell-integration/x.so).
 #
 # The closure is taken from the ELF dependencies the loader would follow on this
 # machine and stops at every library of the baseline (BASELINE, resources/baseline.txt):
-# a baseline library brings its own dependencies on the target. What it lays out, each
-# copy stripped of debug information:
+# a baseline library brings its own dependencies on the target. ICU's data library, with
+# ICU_KEEP, is rebuilt with only the data that list names (TrimIcuData.cmake). What it
+# lays out, each copy stripped of debug information:
 #   OUTPUT/all/Frameworks/      what the Installer itself needs beyond the baseline
 #   OUTPUT/windows/Frameworks/  what the window module and its platform plugin need in
 #                               addition (MODULE empty: nothing)
@@ -47,6 +50,20 @@ file(REMOVE_RECURSE ${OUTPUT})
 # not the versioned file the name links to), and strips it.
 function(carry source folder)
   get_filename_component(_name ${source} NAME)
+  # ICU's data is carried as far as the windows use it (resources/icu-data.txt).
+  if(_name MATCHES "^libicudata\\.so\\." AND ICU_KEEP)
+    file(MAKE_DIRECTORY ${folder})
+    execute_process(
+      COMMAND ${CMAKE_COMMAND} -DINPUT=${source} -DOUTPUT=${folder}/${_name} -DKEEP=${ICU_KEEP}
+              -DOBJCOPY=${OBJCOPY} -DICUPKG=${ICUPKG} -DGENCCODE=${GENCCODE} -DCC=${CC}
+              -DSTRIP=${STRIP} -P ${CMAKE_CURRENT_LIST_DIR}/TrimIcuData.cmake
+      RESULT_VARIABLE _status)
+    if(NOT _status EQUAL 0)
+      message(FATAL_ERROR "StageRuntime: could not trim ${_name}")
+    endif()
+    file(CHMOD ${folder}/${_name} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    return()
+  endif()
   file(REAL_PATH ${source} _real)
   file(MAKE_DIRECTORY ${folder})
   file(COPY_FILE ${_real} ${folder}/${_name})
