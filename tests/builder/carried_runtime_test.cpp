@@ -69,7 +69,7 @@ class CarriedRuntime : public ::testing::Test {
 TEST_F(CarriedRuntime, InteractiveBundlesCarryTheWindowSystemAndSilentOnesDoNot) {
   for (const char* library :
        {"libQt6Core.so.6", "libQt6Gui.so.6", "libQt6Widgets.so.6", "libQt6XcbQpa.so.6",
-        "libQt6WaylandClient.so.6", "libxkbcommon-x11.so.0", "libpng16.so.16"}) {
+        "libQt6WaylandClient.so.6", "libxkbcommon-x11.so.0", "libicudata.so.72"}) {
     EXPECT_TRUE(fs::is_regular_file(Frameworks(interactive_) + library)) << library;
     EXPECT_FALSE(fs::exists(Frameworks(silent_) + library)) << library;
   }
@@ -87,10 +87,11 @@ TEST_F(CarriedRuntime, InteractiveBundlesCarryTheWindowSystemAndSilentOnesDoNot)
             (std::vector<std::string>{"platforms/libqwayland-generic.so", "platforms/libqxcb.so",
                                       "wayland-decoration-client/libbradient.so",
                                       "wayland-shell-integration/libxdg-shell.so"}));
-  // The baseline is never carried.
+  // The baseline is never carried, nor what its packages bring with them.
   for (const char* library :
-       {"libc.so.6", "libstdc++.so.6", "libz.so.1", "libX11.so.6", "libxcb.so.1",
-        "libfontconfig.so.1", "libGL.so.1", "libwayland-client.so.0", "libwayland-cursor.so.0"}) {
+       {"libc.so.6", "libstdc++.so.6", "libz.so.1", "libzstd.so.1", "libX11.so.6", "libxcb.so.1",
+        "libfontconfig.so.1", "libGL.so.1", "libGLdispatch.so.0", "libpng16.so.16",
+        "libwayland-client.so.0", "libwayland-cursor.so.0"}) {
     EXPECT_FALSE(fs::exists(Frameworks(interactive_) + library)) << library;
   }
   // No copy keeps debug information, whatever the tool's build type: neither the
