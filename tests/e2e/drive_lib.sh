@@ -45,7 +45,12 @@ drive_stop_xvfb() {
 
 # The visible windows of a process, one id a line.
 drive_windows_of() {
-  xdotool search --onlyvisible --pid "$1" 2>/dev/null || true
+  local p
+  # A single file's launcher runs the Installer as its child: the windows are the
+  # child's.
+  for p in "$1" $(pgrep -P "$1" 2>/dev/null); do
+    xdotool search --onlyvisible --pid "$p" 2>/dev/null || true
+  done
 }
 
 # "WIDTHxHEIGHT" of a window.

@@ -6,7 +6,9 @@
 # silent:  the example package built silent, in a root of nothing but Debian's minbase:
 #          installs, status 1, with a libz.so.1 of foreign code in its working folder
 #          that must never load; built interactive there and started on a terminal, it
-#          takes the terminal way (no X library there for its windows).
+#          takes the terminal way (no X library there for its windows). Both again as
+#          single files (NAME.run): installed, and on a terminal the terminal way,
+#          with no private folder left behind.
 # windows: the interactive example in a root of minbase and the baseline packages of
 #          windows (BASELINE), on an Xvfb display from outside whose socket folder is
 #          bound into the root: walked to the finish page, installed, status 1, with
@@ -15,7 +17,7 @@
 #          of it (libz.so.1, libQt6Widgets.so.6) in the working folder. Then an
 #          unreachable DISPLAY, no DISPLAY, a display that refuses the connection and a
 #          removed window module: one line on standard error each, status 0, nothing
-#          installed.
+#          installed. The interactive single file walked to the finish page the same way.
 #
 # Pictures of the pages walked are kept in SHOTS when it is given. The roots are cached
 # in CACHE. Exits 77 (skipped) only when they have to be made and
@@ -78,6 +80,21 @@ expect_clean_end() {
   [ ! -e "$installed" ] || fail "$what: something was installed"
 }
 
+# Builds the single file $single with the options given, and puts it into the root.
+single="$work/Example Installer.run"
+make_single() {
+  rm -f "$single" "$root/opt/$(basename "$single")"
+  "$mkinstaller" -q --single-file -o "$single" "$@" \
+    --item screensaver --domain current_user "$work/src/Example.saver" 2>/dev/null || exit 1
+  cp "$single" "$root/opt/"
+}
+# The private folders of single files left in the root.
+expect_no_leftovers() {
+  local left
+  left=$(find "$root/tmp" -mindepth 1 -maxdepth 2 -name 'Example_Installer.run.*')
+  [ -z "$left" ] || fail "$1 left $left"
+}
+
 # A library of foreign code: it leaves /foreign-loaded in the root if it is ever loaded.
 printf '%s\n' '#include <stdio.h>' \
   '__attribute__((constructor)) static void Mark(void) {' \
@@ -111,6 +128,21 @@ if [ "$mode" = silent ]; then
   python3 "$here/../e2e/check_tree.py" "$work/src/Example.saver" "$installed" ||
     fail "the installed tree differs from its source"
 
+  # As a single file, started by its shell script there (Debian's dash); without
+  # XDG_RUNTIME_DIR's folder it unpacks into TMPDIR.
+  echo "== the silent single file in a minbase root =="
+  rm -rf "$root/home/tester/Library"
+  make_single --silent
+  saved_bundle=$bundle
+  bundle=$single
+  run_in_root
+  bundle=$saved_bundle
+  cat "$work/err"
+  expect "exit status of the silent single file" 1 "$status"
+  python3 "$here/../e2e/check_tree.py" "$work/src/Example.saver" "$installed" ||
+    fail "the single file installed a tree that differs from its source"
+  expect_no_leftovers "the silent single file"
+
   # An interactive bundle on this machine without any X library: its window module
   # cannot load, and on a terminal the terminal way takes over.
   echo "== interactive bundle in a minbase root, on a terminal =="
@@ -121,6 +153,13 @@ if [ "$mode" = silent ]; then
   PORTABLE_ROOT=$root python3 "$here/in_pty.py" "Continue [Return]" '\r' \
     "Example Screen Saver 1.0" "" -- "$here/launch_in_root.sh" "$bundle" ||
     fail "the terminal way did not take over from the windows"
+  echo "== the interactive single file in a minbase root, on a terminal =="
+  rm -rf "$root/home/tester/Library"
+  make_single --readme "$work/src/ReadMe.txt"
+  PORTABLE_ROOT=$root python3 "$here/in_pty.py" "Continue [Return]" '\r' \
+    "Example Screen Saver 1.0" "" -- "$here/launch_in_root.sh" "$single" ||
+    fail "the single file's terminal way did not take over from the windows"
+  expect_no_leftovers "the interactive single file on a terminal"
 else
   "$mkinstaller" -q -o "$bundle" --steps all \
     --readme "$work/src/ReadMe.txt" --license "$work/src/License.txt" \
@@ -161,6 +200,21 @@ else
   python3 "$here/../e2e/check_tree.py" "$work/src/Example.saver" "$installed" ||
     fail "the installed tree differs from its source"
   [ ! -e "$root/foreign-loaded" ] || fail "foreign code from the environment was loaded"
+  rm -rf "$root/home/tester/Library" "$root/target"
+
+  echo "== walk the single file to the finish page in a baseline root =="
+  make_single --steps all --readme "$work/src/ReadMe.txt" --license "$work/src/License.txt" \
+    --splash "$work/src/splash.png"
+  WALK_LAUNCHER="$here/launch_in_root.sh" PORTABLE_ROOT=$root \
+    bash "$here/../e2e/walk_through.sh" "$single" "$work/single-shots" >"$work/walk.log" 2>&1
+  walked=$?
+  sed 's/^/  /' "$work/walk.log"
+  [ "$walked" -eq 0 ] || fail "the walk of the single file did not reach its end"
+  expect "exit status after the walk of the single file" 1 \
+    "$(sed -n 's/^status //p' "$work/walk.log" | tail -1)"
+  python3 "$here/../e2e/check_tree.py" "$work/src/Example.saver" "$installed" ||
+    fail "the single file installed a tree that differs from its source"
+  expect_no_leftovers "the walked single file"
   rm -rf "$root/home/tester/Library" "$root/target"
 
   echo "== windows that cannot be shown =="
