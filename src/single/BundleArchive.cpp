@@ -291,7 +291,13 @@ bool Unpacker::Entry() {
   if (!CheckName(path)) return false;
   if (folder) {
     if (size != 0) return Fail(path + ": a folder with bytes");
-    return platform::launch::MakeFolderAt(root_, path, error_) || Fail(*error_);
+    bool made = false;
+    if (!platform::launch::MakeFolderAt(root_, path, error_, &made)) return Fail(*error_);
+    if (path == out_->name) {
+      if (!made) return Fail(path + " is there already");
+      out_->made = true;
+    }
+    return true;
   }
   if (type != '0' && type != '\0') return Fail(path + ": neither a file nor a folder");
   std::string contents = out_->name + "/Contents/";

@@ -42,7 +42,8 @@ class BundleArchiveWriter {
 };
 
 struct UnpackedBundle {
-  std::string name;  // the bundle folder's name, "NAME.app"
+  std::string name;   // the bundle folder's name, "NAME.app"
+  bool made = false;  // the bundle folder was made here (it was not there before)
   uint64_t files = 0;
   uint64_t bytes = 0;
 };
@@ -50,7 +51,8 @@ struct UnpackedBundle {
 // Unpacks the archive of archiveSize bytes at archiveOffset of the open file fd into
 // the open folder root, and checks it against the bundle's manifest: every file listed
 // and the same, nothing more, nothing missing. Only folders and plain files are taken,
-// names never leave NAME.app, and nothing already in root is written over or through.
+// names never leave NAME.app, and nothing already in root is written over or through:
+// a NAME.app already there is refused.
 // stopped is asked now and then; when it says so, unpacking ends with false and an
 // empty *error. On failure, what was unpacked is left for the caller to remove (the
 // bundle's name is in out->name once the first entry was read).

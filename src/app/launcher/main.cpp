@@ -65,9 +65,7 @@ int Extract(const std::string& self, const std::string& folder, const std::strin
   launch::CloseFile(root);
   // What was unpacked of a bundle that is not whole is taken away again; a bundle of
   // that name already there is never touched.
-  if (!unpacked && !bundle.name.empty() && error.find(": File exists") == std::string::npos) {
-    launch::RemoveTree(target + "/" + bundle.name);
-  }
+  if (!unpacked && bundle.made) launch::RemoveTree(target + "/" + bundle.name);
   EndIfInterrupted(folder);
   launch::RemoveTree(folder);
   if (!unpacked) return Say(kExtractFailed, "cannot unpack into " + target + ": " + error);

@@ -113,11 +113,12 @@ int OpenOrMakeFolder(const std::string& path, std::string* error) {
   return folder;
 }
 
-bool MakeFolderAt(int root, const std::string& relative, std::string* error) {
+bool MakeFolderAt(int root, const std::string& relative, std::string* error, bool* created) {
   std::string leaf;
   int parent = OpenParentAt(root, relative, &leaf);
   if (parent < 0) return Failed(error, relative);
   bool made = mkdirat(parent, leaf.c_str(), 0755) == 0;
+  if (created != nullptr) *created = made;
   if (!made && errno == EEXIST) {
     struct stat info;
     made = fstatat(parent, leaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);

@@ -22,8 +22,9 @@ bool MakePrivateFolder(const std::string& parent, const std::string& prefix, std
 int OpenOrMakeFolder(const std::string& path, std::string* error);
 
 // Makes the folder relative (components joined with '/') inside root, its parents
-// already there. A folder already there counts as made.
-bool MakeFolderAt(int root, const std::string& relative, std::string* error);
+// already there. A folder already there counts as made; *made (when given) tells
+// whether this call made it.
+bool MakeFolderAt(int root, const std::string& relative, std::string* error, bool* made = nullptr);
 
 // Creates the new file relative inside root (never over anything there), mode 0755 when
 // executable else 0644, both less the umask. The descriptor to write, or -1.
