@@ -19,6 +19,7 @@
 #include "files/WholeFile.h"
 #include "install/BundleManifest.h"
 #include "platform/launch/PrivateTree.h"
+#include "platform/system/Interrupts.h"
 #include "platform/system/Processes.h"
 #include "single/BundleArchive.h"
 #include "single/SingleFile.h"
@@ -155,10 +156,15 @@ bool WriteParts(FILE* out, const HostPath& bundle, const std::string& launcher,
   }
   layout.archiveOffset = script.size() + launcher.size();
   BundleArchiveWriter writer(
-      [out](const void* data, size_t size) { return Write(out, data, size); }, 19,
-      threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency()));
+      // A request to stop ends the writing (with an empty *error), as it ends a build.
+      [out](const void* data, size_t size) {
+        return platform::system::InterruptSignal() == 0 && Write(out, data, size);
+      },
+      19, threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency()));
   if (!ArchiveTree(&writer, bundle, error) || !writer.Finish(&layout.archiveSize, error)) {
-    if (error->empty()) *error = "could not be written" + Cause();
+    if (error->empty() && platform::system::InterruptSignal() == 0) {
+      *error = "could not be written" + Cause();
+    }
     return false;
   }
   uint64_t end = layout.archiveOffset + layout.archiveSize;
