@@ -44,8 +44,10 @@ portable_make_root() {
   # failure of mmdebstrap is a failure.
   local attempt log="$tar.log"
   for attempt in 1 2 3 4 5; do
+    # Without the descriptors this shell holds (the lock's, a test runner's): mmdebstrap
+    # hands a free one to scripts run by dash, which takes none above 9.
     if mmdebstrap --variant=minbase "${include[@]}" bookworm "$tar.part.tar" \
-      "$PORTABLE_MIRROR" >"$log" 2>&1; then
+      "$PORTABLE_MIRROR" >"$log" 2>&1 </dev/null 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-; then
       break
     fi
     rm -f "$tar.part.tar"
