@@ -18,6 +18,7 @@
 #include "package/BundleLayout.h"
 #include "package/InstallReport.h"
 #include "package/InstalledPackages.h"
+#include "platform/text/VisibleText.h"
 #include "xml/XmlChildren.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlReader.h"
@@ -280,7 +281,7 @@ void InstallerPackage::CommitReceipt(ReceiptRecorder& recorder) {
   // itself stands.
   for (const std::string& problem : receiptProblems_) {
     fprintf(stderr, "Installer: the receipt of this installation could not be kept: %s\n",
-            problem.c_str());
+            platform::text::VisibleText(problem, platform::text::LineBreaks::kShown).c_str());
   }
 }
 

@@ -6,12 +6,19 @@
 
 #include "package/InstalledPackages.h"
 #include "platform/term/StandardStreams.h"
+#include "platform/text/VisibleText.h"
 
 namespace term = platform::term;
 
 namespace {
 
-void Say(const std::string& line) { term::WriteBytes(term::Stream::kError, line + "\n"); }
+void Say(const std::string& line) { term::WriteMessage(term::Stream::kError, line); }
+
+// A field of a receipt or a path as a line of output shows it: on its own line, never
+// steering the terminal (receipts are files on disk, and names come from packages).
+std::string Shown(const std::string& text) {
+  return platform::text::VisibleText(text, platform::text::LineBreaks::kShown);
+}
 
 // Asks once on the terminal; only an answer of yes is one. The end of input is no.
 bool Confirmed(const std::vector<InstalledReceipt>& receipts) {
@@ -21,8 +28,8 @@ bool Confirmed(const std::vector<InstalledReceipt>& receipts) {
   const Receipt& first = receipts.front().receipt;
   what = (first.name.empty() ? first.identifier : first.name) +
          (first.version.empty() ? "" : " " + first.version);
-  term::WriteBytes(term::Stream::kError, "Remove " + what + " (" + std::to_string(objects) +
-                                             " objects, installed " + first.date + ")? [y/N] ");
+  term::WriteBytes(term::Stream::kError, Shown("Remove " + what + " (" + std::to_string(objects) +
+                                               " objects, installed " + first.date + ")? [y/N] "));
   char answer[64];
   if (std::fgets(answer, sizeof answer, stdin) == nullptr) {
     Say("");
@@ -64,8 +71,9 @@ int RunReceiptCommand(const RunOptions& options) {
         for (const ReceiptObject& object : r.objects) {
           if (object.kind == ReceiptObject::Kind::kFile) bytes += object.size;
         }
-        out += r.identifier + "\t" + r.version + "\t" + r.date + "\t" + r.domain + "\t" +
-               std::to_string(r.objects.size()) + "\t" + std::to_string(bytes) + "\n";
+        out += Shown(r.identifier) + "\t" + Shown(r.version) + "\t" + Shown(r.date) + "\t" +
+               Shown(r.domain) + "\t" + std::to_string(r.objects.size()) + "\t" +
+               std::to_string(bytes) + "\n";
       }
       term::WriteBytes(term::Stream::kOutput, out);
       return 1;
@@ -82,12 +90,16 @@ int RunReceiptCommand(const RunOptions& options) {
       for (const InstalledReceipt& installed : receipts) {
         if (options.query == RunOptions::Query::kFiles) {
           for (const ReceiptObject& object : installed.receipt.objects) {
-            out += DisplayPath(object.path) + "\n";
+            out += Shown(DisplayPath(object.path)) + "\n";
           }
           continue;
         }
         for (const std::string& line : VerifyReceipt(installed.receipt)) {
-          out += line + "\n";
+          // "changed<TAB>PATH": the path shown on the line, the tab kept.
+          const size_t tab = line.find('\t');
+          out += tab == std::string::npos
+                     ? Shown(line) + "\n"
+                     : Shown(line.substr(0, tab)) + "\t" + Shown(line.substr(tab + 1)) + "\n";
           findings = true;
         }
       }
