@@ -689,6 +689,22 @@ void BundleBuilder::CollectWarnings() {
         "no --bundle-version: installations of this bundle cannot be told apart from "
         "other versions, so upgrades and downgrades go unnoticed");
   }
+  // Items for the current user and items for everyone: a user without administrator
+  // rights can install none of it, and one with them through sudo only.
+  bool forTheUser = false;
+  bool forEveryone = false;
+  for (const auto& item : package_.Items()) {
+    if (item->location != InstallItem::kApplication && item->location != InstallItem::kScreenSaver)
+      continue;
+    if (item->domain == InstallItem::kCurrentUser) forTheUser = true;
+    if (item->domain != InstallItem::kCurrentUser && item->domain != InstallItem::kClassic)
+      forEveryone = true;
+  }
+  if (forTheUser && forEveryone) {
+    warnings_.push_back(
+        "the package mixes items for the current user with items for all users: it needs "
+        "administrator rights for part of it, and installs nothing without them");
+  }
   if (package_.settings.silent != 0) return;
   SInt32 steps = package_.settings.steps;
   if (steps == 0) {

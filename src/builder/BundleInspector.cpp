@@ -25,6 +25,33 @@
 
 namespace {
 
+// Where an item installs, as the installer lays its folders out on any machine (the
+// user's home as ~).
+std::string DestinationText(const InstallItem& item) {
+  if (item.location != InstallItem::kApplication && item.location != InstallItem::kScreenSaver) {
+    return "the paths its contents name";
+  }
+  std::string root;
+  switch (item.domain) {
+    case InstallItem::kSystem:
+      root = "/System";
+      break;
+    case InstallItem::kAllUsers:
+      if (item.location == InstallItem::kApplication) return "/opt";
+      break;
+    case InstallItem::kNetwork:
+      root = "/Network";
+      break;
+    case InstallItem::kClassic:
+      return "nowhere (the classic domain has no folders)";
+    default:
+      root = "~";
+      break;
+  }
+  return root +
+         (item.location == InstallItem::kApplication ? "/Applications" : "/Library/Screen Savers");
+}
+
 struct FileCloser {
   void operator()(FILE* file) const { fclose(file); }
 };
@@ -268,7 +295,7 @@ bool ListBundle(const HostPath& bundle, std::string* listing, std::string* error
     out += "item " + std::to_string(++number) + ": " +
            KeywordOf(LocationKeywords(), item->location) + ", " +
            KeywordOf(DomainKeywords(), item->domain) + ", replace " +
-           KeywordOf(ReplaceKeywords(), item->replace) + "\n";
+           KeywordOf(ReplaceKeywords(), item->replace) + ", into " + DestinationText(*item) + "\n";
     ListNode(*item, resources, 1, &out);
   }
   out += ListCarried(bundle);

@@ -412,7 +412,12 @@ TEST_F(Mkinstaller, StrangersFoldersDecideNothing) {
          "application", "--domain", "all_users", "Shared tool"},
         work_, env);
     ASSERT_EQ(made.status, 0) << made.err;
-    EXPECT_EQ(made.err.find("warning"), std::string::npos) << made.err;
+    // Its one warning: the user's application beside one for all users.
+    const size_t warning = made.err.find(
+        "mkinstaller: warning: the package mixes items for the "
+        "current user with items for all users");
+    EXPECT_NE(warning, std::string::npos) << made.err;
+    EXPECT_EQ(made.err.find("warning", warning + 20), std::string::npos) << made.err;
     RunResult verified =
         buildertest::Run({MKINSTALLER_PATH, "--verify", work + "/Out.app"}, work_, env);
     EXPECT_EQ(verified.status, 0) << verified.err;
@@ -535,9 +540,10 @@ TEST_F(Mkinstaller, ListAndVerify) {
   for (const char* part :
        {"bundle: identifier org.example.saver, version 2.1\n", "steps 96 (install,finish)",
         "silent 0", "run_end_script 1", "min_os_version 4144",
-        "item 1: screensaver, all_users, replace never", "Fish \xC3\xA9t\xC3\xA9.saver/",
-        "fdflags 0x2000", "Fish  type 'BNDL' creator 'FiSh' fdflags 0x2000", "data fork: data",
-        "resource fork: data", "Cr\xC3\xA8me & <br>.txt"}) {
+        "item 1: screensaver, all_users, replace never, into /Library/Screen Savers\n",
+        "Fish \xC3\xA9t\xC3\xA9.saver/", "fdflags 0x2000",
+        "Fish  type 'BNDL' creator 'FiSh' fdflags 0x2000", "data fork: data", "resource fork: data",
+        "Cr\xC3\xA8me & <br>.txt"}) {
     EXPECT_TRUE(Contains(list.out, part)) << part << "\n" << list.out;
   }
 
