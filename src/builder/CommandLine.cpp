@@ -11,6 +11,7 @@
 #include "files/TargetChecks.h"
 #include "install/InstallItem.h"
 #include "package/DesktopParts.h"
+#include "package/PageSteps.h"
 #include "strings/ShippedStrings.h"
 
 namespace {
@@ -63,7 +64,7 @@ bool ParseSteps(const std::string& text, SInt32* steps) {
     std::string_view name = rest.substr(0, comma);
     int bit = 0;
     if (name == "all") {
-      bits |= 0x7E;
+      bits |= kStepAll;
     } else if (FindKeyword(PageKeywords(), name, &bit)) {
       bits |= bit;
     } else {
@@ -106,7 +107,10 @@ bool ParseVersion(const std::string& text, SInt32* version) {
   return true;
 }
 
-bool IsCustomLike(int location) { return location != 1 && location != 3; }
+// Items of these locations name the absolute path of each of their nodes.
+bool IsCustomLike(int location) {
+  return location != InstallItem::kApplication && location != InstallItem::kScreenSaver;
+}
 
 // Why an installation would refuse a node named name on every machine, or null: the
 // installer's own rules for names, and for the path of a custom-like item a part "."

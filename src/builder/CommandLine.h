@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "files/PathString.h"
+#include "install/InstallItem.h"
 #include "platform/MacTypes.h"
 
 // One file or folder a top-level item installs.
@@ -27,9 +28,9 @@ struct CommandRequest {
 };
 
 struct ItemRequest {
-  int location = 1;  // application
-  int domain = 2;    // current_user
-  int replace = 1;   // always
+  int location = InstallItem::kApplication;
+  int domain = InstallItem::kCurrentUser;
+  int replace = InstallItem::kAlways;
   std::vector<SourceRequest> sources;
   // Of an application item: desktop entries to check and install, and commands.
   std::vector<HostPath> desktopEntries;
@@ -65,7 +66,7 @@ struct BuildRequest {
   HostPath splash;
   HostPath icon;
   std::vector<HostPath> iconPngs;  // --icon-png: the desktop icon, one picture per size
-  HostPath installer;  // empty: the Installer beside mkinstaller
+  HostPath installer;              // empty: the Installer beside mkinstaller
   std::vector<HostPath> languageFolders;
   // The shipped translations of the installer's own texts to add (folder names such as
   // "fr", "pt-BR"); all of them unless languagesGiven.

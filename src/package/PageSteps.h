@@ -13,6 +13,9 @@ inline constexpr int kStepMessage1 = 0x08;
 inline constexpr int kStepMessage2 = 0x10;
 inline constexpr int kStepInstall = 0x20;
 inline constexpr int kStepFinish = 0x40;
+// Every page.
+inline constexpr int kStepAll =
+    kStepReadMe | kStepLicense | kStepMessage1 | kStepMessage2 | kStepInstall | kStepFinish;
 
 // Each page's name and bit.
 std::span<const Keyword> PageKeywords();
