@@ -178,6 +178,14 @@ bool AppControl::Attach(AppWindow* window, UInt32 command) {
 
 ControlRef AppControl::GetControlRef() { return Live(); }
 
+void AppControl::UseBigSystemFont() {
+  if (Live() == nullptr) return;
+  ControlFontStyleRec style;
+  style.flags = kControlUseFontMask;
+  style.font = kControlFontBigSystemFont;
+  gui::SetControlFontStyle(control_, &style);
+}
+
 void AppControl::ForgetControl() {
   control_ = nullptr;
   ownsControl_ = false;

@@ -70,6 +70,9 @@ class AppControl {
 
   // Null when the object is empty.
   ControlRef GetControlRef();
+  // Sets the control's text in the big system font, as headings and the buttons of the
+  // installer's windows have it (a control starts in the small one).
+  void UseBigSystemFont();
   UInt32 GetCommand() const { return command_; }
   SInt32 GetIDNumber() const { return idNumber_; }
   WindowRef GetOwnerWindow() const { return ownerWindow_; }

@@ -27,13 +27,6 @@ constexpr Rect kMessage2Bounds = MakeRect(20, 89, 460, 105);
 constexpr Rect kDisagreeBounds = MakeRect(274, 125, 374, 145);
 constexpr Rect kAgreeBounds = MakeRect(386, 125, 486, 145);
 
-void UseBigSystemFont(AppControl& control) {
-  ControlFontStyleRec style;
-  style.flags = kControlUseFontMask;
-  style.font = kControlFontBigSystemFont;
-  platform::gui::SetControlFontStyle(control.GetControlRef(), &style);
-}
-
 }  // namespace
 
 LicenseDialog::~LicenseDialog() { Dispose(); }
@@ -58,10 +51,10 @@ bool LicenseDialog::Build() {
   agree_.CreateWithCFString(this, kAgreeCode, &kAgreeBounds,
                             CopyStringNumberText(kStringAgree, "Agree"));
 
-  UseBigSystemFont(message_);
-  UseBigSystemFont(message2_);
-  UseBigSystemFont(disagree_);
-  UseBigSystemFont(agree_);
+  message_.UseBigSystemFont();
+  message2_.UseBigSystemFont();
+  disagree_.UseBigSystemFont();
+  agree_.UseBigSystemFont();
   FitTexts();
   platform::gui::SetWindowDefaultButton(GetWindowRef(), agree_.GetControlRef());
   platform::gui::SetWindowCancelButton(GetWindowRef(), disagree_.GetControlRef());

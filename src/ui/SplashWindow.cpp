@@ -21,13 +21,6 @@ void CreateButton(PushButton& button, AppWindow* window, UInt32 command, const R
   button.CreateWithCFString(window, command, &bounds, CopyStringNumberText(titleNumber, fallback));
 }
 
-void UseBigSystemFont(PushButton& button) {
-  ControlFontStyleRec style;
-  style.flags = kControlUseFontMask;
-  style.font = kControlFontBigSystemFont;
-  gui::SetControlFontStyle(button.GetControlRef(), &style);
-}
-
 }  // namespace
 
 SplashWindow::~SplashWindow() { DisposeOffscreen(&offscreen_); }
@@ -79,8 +72,8 @@ bool SplashWindow::Build() {
     }
   }
 
-  UseBigSystemFont(continue_);
-  UseBigSystemFont(quit_);
+  continue_.UseBigSystemFont();
+  quit_.UseBigSystemFont();
   FitButtonsCentred({{&quit_, quitBounds}, {&continue_, continueBounds}});
   gui::SetWindowDefaultButton(window, continue_.GetControlRef());
   gui::SetWindowCancelButton(window, quit_.GetControlRef());

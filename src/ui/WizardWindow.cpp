@@ -48,13 +48,6 @@ constexpr Rect kTextViewBounds = MakeRect(20, 44, 540, 284);
 constexpr Rect kProgressTextBounds = MakeRect(65, 132, 480, 148);
 constexpr Rect kProgressBarBounds = MakeRect(64, 155, 484, 174);
 
-void UseBigSystemFont(AppControl& control) {
-  ControlFontStyleRec style;
-  style.flags = kControlUseFontMask;
-  style.font = kControlFontBigSystemFont;
-  gui::SetControlFontStyle(control.GetControlRef(), &style);
-}
-
 void OnPackageProgress(int code, void* context) {
   static_cast<WizardWindow*>(context)->PackageProgress(code);
 }
@@ -111,11 +104,11 @@ bool WizardWindow::Build() {
 
   flow_ = WizardFlow(package_ != nullptr ? package_->settings.steps : 0);
 
-  UseBigSystemFont(heading_);
+  heading_.UseBigSystemFont();
   gui::SetControlIsHeading(heading_.GetControlRef(), true);
-  UseBigSystemFont(continue_);
-  UseBigSystemFont(back_);
-  UseBigSystemFont(progressText_);
+  continue_.UseBigSystemFont();
+  back_.UseBigSystemFont();
+  progressText_.UseBigSystemFont();
   FitButtons();
 
   if (package_ != nullptr && package_->settings.silent != 0) return false;
