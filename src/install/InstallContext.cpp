@@ -15,16 +15,48 @@ void InstallContext::FinishNode(NodeOutcome outcome, const PathString& name,
     }
     recorder_->Touched(place);
   }
-  if (listener_) {
-    NodeReport report;
-    report.outcome = outcome;
-    report.name = &name;
-    report.destination = &destination;
-    report.reason = reason;
-    report.bytes = bytes;
-    listener_(report);
+  if (!holds_.empty()) {
+    // Told later, when the folder aliases of now are gone.
+    held_.push_back(HeldReport{outcome, name, ShownPath(destination), reason, bytes});
+  } else {
+    Tell(outcome, name, destination, reason, bytes);
   }
   if (progress_) progress_();
+}
+
+void InstallContext::Tell(NodeOutcome outcome, const PathString& name, const HostPath& destination,
+                          const char* reason, uint64_t bytes) {
+  if (!listener_) return;
+  NodeReport report;
+  report.outcome = outcome;
+  report.name = &name;
+  report.destination = &destination;
+  report.reason = reason;
+  report.bytes = bytes;
+  listener_(report);
+}
+
+void InstallContext::HoldReports() { holds_.push_back(held_.size()); }
+
+void InstallContext::ReleaseReports(bool committed, const char* reason) {
+  if (holds_.empty()) return;
+  size_t first = holds_.back();
+  holds_.pop_back();
+  if (!committed) {
+    for (size_t i = first; i < held_.size(); ++i) {
+      HeldReport& report = held_[i];
+      if (report.outcome == NodeOutcome::kFailed) continue;
+      report.outcome = NodeOutcome::kFailed;
+      report.reason = reason;
+      report.bytes = 0;
+      ++failed_;
+    }
+  }
+  if (!holds_.empty()) return;
+  for (const HeldReport& report : held_) {
+    Tell(report.outcome, report.name, report.destination, report.reason, report.bytes);
+  }
+  held_.clear();
 }
 
 HostPath InstallContext::ShownPath(const HostPath& path) const {

@@ -47,6 +47,15 @@ class InstallContext {
   // How many nodes have been told as failed so far.
   long FailedSoFar() const { return failed_; }
 
+  // While a folder that is to replace an existing one is built, the outcomes of the
+  // nodes inside it are held (their progress calls are made at once) until it is known
+  // whether it takes its place: kept, they are told as they were; given up, each that
+  // was installed or kept is told, and counted, as failed with reason instead, since
+  // nothing of it reached its place. Calls nest; what an inner folder releases waits
+  // for the outer one.
+  void HoldReports();
+  void ReleaseReports(bool committed, const char* reason);
+
   // While a folder is built under a temporary name, the destinations of its nodes lie
   // below that name; ShownPath gives the path as it will be once the folder is in its
   // place (destinations below temporary read as below final). Calls nest.
@@ -59,6 +68,18 @@ class InstallContext {
   Listener listener_;
   PayloadPrefetch* prefetch_ = nullptr;
   ReceiptRecorder* recorder_ = nullptr;
+  struct HeldReport {
+    NodeOutcome outcome;
+    PathString name;
+    HostPath destination;
+    const char* reason;
+    uint64_t bytes;
+  };
+  void Tell(NodeOutcome outcome, const PathString& name, const HostPath& destination,
+            const char* reason, uint64_t bytes);
+
   std::vector<std::pair<HostPath, HostPath>> aliases_;
+  std::vector<HeldReport> held_;
+  std::vector<size_t> holds_;  // where each open hold's reports start in held_
   long failed_ = 0;
 };

@@ -100,10 +100,15 @@ bool InstallFolder::Install(InstallContext& context, const HostPath& destination
   ReceiptRecorder* recorder = context.Recorder();
   // What is recorded inside a folder that is then given up was never in its place.
   const size_t recordedBefore = recorder != nullptr ? recorder->Mark() : 0;
+  // What is installed into a copy that replaces the user's folder is told only once the
+  // copy is in its place.
+  constexpr char kKeptReason[] = "the existing folder was kept";
   auto abandon = [&] {
     folder.Abandon();
     if (recorder != nullptr) recorder->DropSince(recordedBefore);
+    if (exists) context.ReleaseReports(false, kKeptReason);
   };
+  if (exists) context.HoldReports();
   context.BeginFolderAlias(inside, target);
   InstallChildren(context, inside, policy);
   context.EndFolderAlias();
@@ -131,12 +136,12 @@ bool InstallFolder::Install(InstallContext& context, const HostPath& destination
     for (auto it = carried.rbegin(); it != carried.rend(); ++it) {
       MoveObject(it->second, it->first.Parent());
     }
-    folder.Abandon();
-    if (recorder != nullptr) recorder->DropSince(recordedBefore);
+    abandon();
     context.FinishNode(NodeOutcome::kFailed, name, destination,
                        DescribeFailure(folder.LastStatus()));
     return true;
   }
+  if (exists) context.ReleaseReports(true, nullptr);
   if (recorder != nullptr) {
     ReceiptObject object;
     object.kind = ReceiptObject::Kind::kFolder;

@@ -296,4 +296,33 @@ TEST_F(ItemsTest, AFolderInAFilesPlace) {
   }
 }
 
+// A copy that was to replace the user's folder and is given up: every node written into
+// it is told as not installed, in its own place, not the copy's.
+TEST_F(ItemsTest, NodesOfACopyThatIsGivenUpAreNotInstalled) {
+  std::string base = env_.dir() / "custom";
+  testenv::WriteFile(base + "/F/old.txt", "old");
+  auto item = ParseItem(
+      "<install_item location=\"custom\" replace=\"always\"><install_folder name=\"" + base +
+      "/F\"><install_folder name=\"sub\"><install_file name=\"new.txt\"/>"
+      "</install_folder><install_file name=\"._refused\"/></install_folder>"
+      "</install_item>");
+  std::vector<std::string> told;
+  InstallContext context;
+  context.SetListener([&](const NodeReport& report) {
+    told.push_back(std::string(report.outcome == NodeOutcome::kFailed ? "failed " : "installed ") +
+                   report.destination->Bytes() + " " + report.name->c_str());
+  });
+  EXPECT_TRUE(item->Install(context, HostPath(), InstallItem::kAlways));
+  EXPECT_EQ(testenv::ReadFile(base + "/F/old.txt"), "old");
+  const std::vector<std::string> expected = {
+      "failed " + base + "/F/sub new.txt",
+      "failed " + base + "/F sub",
+      "failed " + base + "/F ._refused",
+      "failed  " + base + "/F",
+      "installed  ",
+  };
+  EXPECT_EQ(told, expected);
+  EXPECT_EQ(context.FailedSoFar(), 4);
+}
+
 }  // namespace

@@ -614,10 +614,11 @@ def case_unattended(root):
     check(run.returncode == 3 and "1 item could not be installed" in err,
           f"unattended: a failed node gives status 3 and the count ({run.returncode})", err)
     # Now the folder is there: it is replaced only by a complete one, so it stays as it
-    # was and counts as a second item that could not be installed.
+    # was, and it and every node written into the copy that was given up count as not
+    # installed: 6 of the 6 nodes under the item.
     run = damaged.run(["--terminal"], stdin=b"\n\n")
     out = run.stdout.decode(errors="replace")
-    check(run.returncode == 3 and "2 items could not be installed" in out,
+    check(run.returncode == 3 and "6 items could not be installed" in out,
           f"terminal: a failed node gives status 3 and the count ({run.returncode})", out)
 
     # Without a license page nothing needs accepting.
