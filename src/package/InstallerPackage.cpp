@@ -124,14 +124,14 @@ bool InstallerPackage::Load() {
   Clear();
   HostPath path;
   GetBundleResourcePath(path, kDescriptionFile);
-  if (!PathExists(path)) return false;
   std::string expected;
-  const bool sealed = ExpectedResourceHash(path, &expected);
-  const LoadOutcome outcome = LoadDescription(path, sealed ? &expected : nullptr);
-  if (outcome == LoadOutcome::kDamaged) {
+  const bool sealed = PathExists(path) && ExpectedResourceHash(path, &expected);
+  std::string why;
+  const LoadOutcome outcome = LoadDescription(path, sealed ? &expected : nullptr, &why);
+  if (outcome != LoadOutcome::kLoaded) {
     fprintf(stderr,
-            "Installer: installer.dat differs from the bundle's manifest: the bundle is "
-            "damaged, and nothing is installed\n");
+            "Installer: installer.dat %s: the bundle is damaged, and nothing is installed\n",
+            why.c_str());
   }
   return outcome == LoadOutcome::kLoaded;
 }

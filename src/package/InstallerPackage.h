@@ -47,9 +47,10 @@ class InstallerPackage {
   };
 
   // Reads installer.dat from the running bundle's resources, checked against the
-  // bundle's manifest when it has one (install/BundleManifest.h; a mismatch is told on
-  // standard error). False (and the package empty) when there is none, it cannot be
-  // read or parsed, or it has no installer element inside its first top-level node.
+  // bundle's manifest when it has one (install/BundleManifest.h). False (and the package
+  // empty) when there is none, it cannot be read or parsed, it has no installer element
+  // inside its first top-level node, or it is not what the manifest lists; then one line
+  // on standard error says which.
   bool Load();
   // The one way a description is loaded: the file at path is read once into memory
   // (at most kMaxDescriptionBytes, a regular file only), those bytes are checked

@@ -79,15 +79,28 @@ int TerminalWizard::Run() {
   return 1;
 }
 
-void TerminalWizard::ShowOldSystemAlert(platform::term::Terminal& terminal) {
-  const std::u16string title = LookupFlowText(flow_text::kOldSystemTitle);
-  const std::array<MessageArgument, 1> args{WizardFlow::kOldestSystemShown};
-  const std::u16string message =
-      FormatFlowText(flow_text::kOldSystemMessage, args, kErrorBufferSize);
+namespace {
+
+// An alert as lines: its title in bold, its message under it.
+void SayAlert(platform::term::Terminal& terminal, const std::u16string& title,
+              const std::u16string& message) {
   terminal.Control("\x1b[1m");
   terminal.Write(title);
   terminal.Control("\x1b[0m");
   terminal.Write(u"\n" + message + u"\n");
+}
+
+}  // namespace
+
+void TerminalWizard::ShowOldSystemAlert(platform::term::Terminal& terminal) {
+  const std::array<MessageArgument, 1> args{WizardFlow::kOldestSystemShown};
+  SayAlert(terminal, LookupFlowText(flow_text::kOldSystemTitle),
+           FormatFlowText(flow_text::kOldSystemMessage, args, kErrorBufferSize));
+}
+
+void TerminalWizard::SayDamaged(platform::term::Terminal& terminal) {
+  SayAlert(terminal, LookupFlowText(flow_text::kDamagedTitle),
+           LookupFlowText(flow_text::kDamagedMessage));
 }
 
 bool TerminalWizard::RunSplash() {

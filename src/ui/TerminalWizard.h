@@ -45,6 +45,10 @@ class TerminalWizard {
   // The alert of a system older than the wizard needs, as lines on terminal.
   static void ShowOldSystemAlert(platform::term::Terminal& terminal);
 
+  // The alert of a damaged bundle (its package description cannot be read), as lines on
+  // terminal.
+  static void SayDamaged(platform::term::Terminal& terminal);
+
   // What the finish page says after the installation (installed: it ran).
   static std::u16string FinishText(const InstallerPackage& package, bool installed);
 

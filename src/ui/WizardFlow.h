@@ -33,6 +33,9 @@ inline constexpr FlowText kQuitTitle{1004, ""};
 inline constexpr FlowText kQuitMessage{1005, ""};
 inline constexpr FlowText kOldSystemTitle{1006, "Error"};
 inline constexpr FlowText kOldSystemMessage{1007, "Error"};
+// A bundle whose package description cannot be read.
+inline constexpr FlowText kDamagedTitle{1008, "The installer is damaged"};
+inline constexpr FlowText kDamagedMessage{1009, "Download the installer again."};
 inline constexpr FlowText kContinue{2007, "Continue"};
 inline constexpr FlowText kBack{2008, "Go Back"};
 inline constexpr FlowText kClose{2009, nullptr};

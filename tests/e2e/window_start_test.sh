@@ -9,6 +9,9 @@
 #    otherwise autolaunch a bus daemon for the display).
 # 2. STARTS starts in a row while other X clients connect and disconnect in a loop:
 #    every start shows its splash window.
+# 3. A bundle whose installer.dat is missing, cut short, malformed or not what its
+#    manifest lists shows the alert of a damaged installer; Return ends the run with
+#    status 0 and one line on standard error.
 # Exits 77 (skipped) when Xvfb or a driving tool is missing.
 set -uo pipefail
 
@@ -44,7 +47,7 @@ fail() {
 
 python3 "$examples/make-example" "$work/src" >/dev/null || exit 1
 bundle="$work/Example Installer.app"
-"$mkinstaller" -q -o "$bundle" --steps all --readme "$work/src/ReadMe.txt" \
+"$mkinstaller" -q -o "$bundle" --steps all --bundle-version 1.0 --readme "$work/src/ReadMe.txt" \
   --license "$work/src/License.txt" --splash "$work/src/splash.png" \
   --item screensaver --domain current_user "$work/src/Example.saver" || exit 1
 
@@ -105,6 +108,42 @@ for ((i = 1; i <= starts; i++)); do
   fi
 done
 [ "$missed" = 0 ] || fail "$missed of $starts starts showed no window"
+
+echo "== a damaged bundle says so =="
+description="$bundle/Contents/Resources/installer.dat"
+cp "$description" "$work/installer.dat"
+damage() {
+  cp "$work/installer.dat" "$description"
+  case $1 in
+    missing) rm "$description" ;;
+    cut) truncate -s 40 "$description" ;;
+    malformed) printf '<installer steps="' >"$description" ;;
+    changed) sed -i 's/steps="/steps="0/' "$description" ;;
+  esac
+}
+for kind in missing cut malformed changed; do
+  damage "$kind"
+  "$bundle/Contents/MacOS/Installer" >"$work/out" 2>"$work/err" &
+  pid=$!
+  alert=
+  deadline=$((SECONDS + DRIVE_TIMEOUT))
+  while [ -z "$alert" ] && [ "$SECONDS" -lt "$deadline" ] && kill -0 "$pid" 2>/dev/null; do
+    alert=$(xdotool search --onlyvisible --pid "$pid" --name '^The installer is damaged$' 2>/dev/null | head -1)
+    [ -n "$alert" ] || sleep 0.05
+  done
+  if [ -n "$alert" ]; then
+    drive_key "$alert" Return
+  else
+    fail "$kind installer.dat: no alert of a damaged installer"
+    kill "$pid" 2>/dev/null
+  fi
+  wait "$pid"
+  status=$?
+  [ "$status" = 0 ] || fail "$kind installer.dat: status $status"
+  [ "$(wc -l <"$work/err")" = 1 ] && grep -q "installer.dat .*damaged" "$work/err" ||
+    fail "$kind installer.dat: said $(cat "$work/err")"
+done
+cp "$work/installer.dat" "$description"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures failure(s)"

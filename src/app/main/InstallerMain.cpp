@@ -31,7 +31,10 @@ int InstallerMain(std::span<const char* const> args) {
   if (options.query != RunOptions::Query::kNone) return RunReceiptCommand(options);
 
   InstallerPackage package;
-  if (!package.Load()) return 0;
+  if (!package.Load()) {
+    TellDamagedBundle(options);
+    return 0;
+  }
   // A silent run that cannot install everything writes nothing, the log included.
   if (package.settings.silent != 0 && !CheckBeforeInstall(package)) return 0;
 

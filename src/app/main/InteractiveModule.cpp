@@ -3,27 +3,47 @@
 #include "app/windows/Interactive.h"
 #include "platform/module/LoadableModule.h"
 
-InteractiveOutcome RunInteractiveModule(InstallerPackage& package) {
-  InteractiveOutcome outcome;
+namespace {
+
+// The module's entry point called name; null, with the reason in outcome, when the module
+// cannot be loaded or lacks it.
+void* LoadEntry(const char* name, InteractiveOutcome* outcome) {
   std::string folder = platform::module::ExecutableFolder();
   if (folder.empty()) {
-    outcome.unavailable = "the installer cannot find its own folder, nor its window module";
-    return outcome;
+    outcome->unavailable = "the installer cannot find its own folder, nor its window module";
+    return nullptr;
   }
   std::string why;
-  auto entry = reinterpret_cast<InteractiveEntry>(platform::module::LoadModuleEntry(
-      folder + "/" + kWindowModuleFile, kInteractiveEntryName, &why));
-  if (entry == nullptr) {
-    outcome.unavailable = "the window module cannot be loaded: " + why;
-    return outcome;
-  }
-  int status = entry(&package, &outcome.installSucceeded, &outcome.unavailable);
+  void* entry = platform::module::LoadModuleEntry(folder + "/" + kWindowModuleFile, name, &why);
+  if (entry == nullptr) outcome->unavailable = "the window module cannot be loaded: " + why;
+  return entry;
+}
+
+// What an entry's status says: the windows ran, or could not be shown.
+void Finish(int status, InteractiveOutcome* outcome) {
   if (status == kWindowsUnavailable) {
-    outcome.installSucceeded = false;
-    return outcome;
+    outcome->installSucceeded = false;
+    return;
   }
-  outcome.ran = true;
-  outcome.status = status;
-  outcome.unavailable.clear();
+  outcome->ran = true;
+  outcome->status = status;
+  outcome->unavailable.clear();
+}
+
+}  // namespace
+
+InteractiveOutcome RunInteractiveModule(InstallerPackage& package) {
+  InteractiveOutcome outcome;
+  auto entry = reinterpret_cast<InteractiveEntry>(LoadEntry(kInteractiveEntryName, &outcome));
+  if (entry == nullptr) return outcome;
+  Finish(entry(&package, &outcome.installSucceeded, &outcome.unavailable), &outcome);
+  return outcome;
+}
+
+InteractiveOutcome ShowDamagedInModule() {
+  InteractiveOutcome outcome;
+  auto entry = reinterpret_cast<DamagedEntry>(LoadEntry(kDamagedEntryName, &outcome));
+  if (entry == nullptr) return outcome;
+  Finish(entry(&outcome.unavailable), &outcome);
   return outcome;
 }

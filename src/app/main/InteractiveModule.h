@@ -17,6 +17,11 @@ constexpr char kInteractiveEntryName[] = "InstallerRunInteractive";
 using InteractiveEntry = int (*)(InstallerPackage* package, bool* installSucceeded,
                                  std::string* unavailable);
 
+// The entry point that tells the user the bundle is damaged, in an alert: 0 once it has
+// been answered, or kWindowsUnavailable with the reason in *unavailable.
+constexpr char kDamagedEntryName[] = "InstallerShowDamaged";
+using DamagedEntry = int (*)(std::string* unavailable);
+
 // What the attempt to open windows came to.
 struct InteractiveOutcome {
   // True when windows could be used: status is then the run's exit status (0 when the
@@ -31,3 +36,7 @@ struct InteractiveOutcome {
 
 // Loads the module and runs the windows through it.
 InteractiveOutcome RunInteractiveModule(InstallerPackage& package);
+
+// Loads the module and shows the alert of a damaged bundle through it; ran is false (with
+// the reason) when no window can be shown.
+InteractiveOutcome ShowDamagedInModule();

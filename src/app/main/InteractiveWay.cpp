@@ -38,6 +38,14 @@ int RunInteractiveWay(InstallerPackage& package, const RunOptions& options,
   return RunTerminalWay(package, options, installSucceeded);
 }
 
+void TellDamagedBundle(const RunOptions& options) {
+  if (options.unattended || options.installing) return;
+  if (options.way != RunOptions::Way::kTerminal && ShowDamagedInModule().ran) return;
+  if (!term::IsTerminal(term::Stream::kInput) || !term::IsTerminal(term::Stream::kOutput)) return;
+  term::Terminal terminal(term::Stream::kOutput, false);
+  TerminalWizard::SayDamaged(terminal);
+}
+
 int RunTerminalWay(InstallerPackage& package, const RunOptions& options, bool& installSucceeded) {
   term::Terminal terminal(term::Stream::kOutput, true);
   TerminalWizard wizard(package, terminal);

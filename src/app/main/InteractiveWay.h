@@ -12,6 +12,11 @@ class InstallerPackage;
 // can be taken, one line on standard error says why, and the status is 0.
 int RunInteractiveWay(InstallerPackage& package, const RunOptions& options, bool& installSucceeded);
 
+// Tells the user that the bundle is damaged (its package description cannot be read):
+// in an alert when windows can be shown, else on the terminal when the run has one;
+// nothing more in an unattended run, or with neither.
+void TellDamagedBundle(const RunOptions& options);
+
 // The terminal way on standard input and output. The exit status is the way's, or that of
 // the run with administrator rights it went on in (then installSucceeded is false).
 int RunTerminalWay(InstallerPackage& package, const RunOptions& options, bool& installSucceeded);

@@ -1,4 +1,4 @@
-// The entry point of the window module (InstallerUI.so), the one name it exports.
+// The entry points of the window module (InstallerUI.so), the names it exports.
 
 #include <type_traits>
 
@@ -13,5 +13,12 @@ extern "C" __attribute__((visibility("default"))) int InstallerRunInteractive(
   return status;
 }
 
+extern "C" __attribute__((visibility("default"))) int InstallerShowDamaged(
+    std::string* unavailable) {
+  return ShowDamaged(unavailable);
+}
+
 static_assert(std::is_same_v<decltype(&InstallerRunInteractive), InteractiveEntry>,
+              "the entry point has the type the executable calls it with");
+static_assert(std::is_same_v<decltype(&InstallerShowDamaged), DamagedEntry>,
               "the entry point has the type the executable calls it with");

@@ -4,6 +4,7 @@
 #include "platform/gui/EventManager.h"
 #include "platform/gui/TextEngine.h"
 #include "platform/gui/WindowSystem.h"
+#include "ui/Alerts.h"
 #include "ui/InstallerWindow.h"
 #include "ui/SplashWindow.h"
 #include "ui/WindowNames.h"
@@ -14,14 +15,28 @@ constexpr SInt32 kSplashQuit = FourCC("not!");
 
 }  // namespace
 
+namespace {
+
+// The window system for this bundle: false, with the reason, when no window can be shown.
+bool StartWindows(std::string* unavailable) {
+  platform::gui::SetApplicationName(platform::text::MakeString(BundleName()));
+  std::string reason;
+  if (platform::gui::StartWindowSystem(&reason)) return true;
+  if (unavailable != nullptr) *unavailable = reason;
+  return false;
+}
+
+}  // namespace
+
+int ShowDamaged(std::string* unavailable) {
+  if (!StartWindows(unavailable)) return kWindowsUnavailable;
+  ShowErrorByNumber(nullptr, flow_text::kDamagedTitle.number, flow_text::kDamagedMessage.number);
+  return 0;
+}
+
 int RunInteractive(InstallerPackage& package, bool& installSucceeded, std::string* unavailable) {
   installSucceeded = false;
-  std::string reason;
-  platform::gui::SetApplicationName(platform::text::MakeString(BundleName()));
-  if (!platform::gui::StartWindowSystem(&reason)) {
-    if (unavailable != nullptr) *unavailable = reason;
-    return kWindowsUnavailable;
-  }
+  if (!StartWindows(unavailable)) return kWindowsUnavailable;
   // The text views of the wizard need the engine before any window exists.
   platform::gui::InitTextEngine();
 

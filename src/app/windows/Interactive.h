@@ -19,3 +19,8 @@ constexpr int kWindowsUnavailable = -1;
 // success.
 int RunInteractive(InstallerPackage& package, bool& installSucceeded,
                    std::string* unavailable = nullptr);
+
+// The alert of a bundle whose package description cannot be read: the installer is
+// damaged and should be downloaded again. 0 once it has been answered; or
+// kWindowsUnavailable, with a one-line reason in *unavailable when given.
+int ShowDamaged(std::string* unavailable = nullptr);
