@@ -35,6 +35,8 @@ std::string SingleFileScript(const std::string& name, uint64_t launcherSize) {
       "# Run it: ./NAME.run or sh NAME.run, with the Installer's options. With\n"
       "# --extract DIR it only unpacks the installer bundle into DIR.\n"
       "self=$0\n"
+      "# The file's name as a message may show it: without control characters.\n"
+      "shown() { printf '%s' \"$self\" | tr -d '\\000-\\037\\177'; }\n"
       "for base in \"$XDG_RUNTIME_DIR\" \"$TMPDIR\" /tmp; do\n"
       "  [ -n \"$base\" ] && [ -d \"$base\" ] && [ -w \"$base\" ] || continue\n"
       "  dir=$(umask 077 && mktemp -d \"$base/" +
@@ -44,7 +46,8 @@ std::string SingleFileScript(const std::string& name, uint64_t launcherSize) {
       std::to_string(kScriptBytes + 1) + " -- \"$self\" | head -c " + std::to_string(launcherSize) +
       " | gzip -dc >\"$dir/launcher\" 2>/dev/null; then\n"
       "    rm -rf -- \"$dir\"\n"
-      "    echo \"$self: this installer is damaged, nothing was installed: its launcher cannot be "
+      "    echo \"$(shown): this installer is damaged, nothing was installed: its launcher cannot "
+      "be "
       "unpacked (or $base is full)\" >&2\n"
       "    exit 0\n"
       "  fi\n"
@@ -53,7 +56,8 @@ std::string SingleFileScript(const std::string& name, uint64_t launcherSize) {
       "  fi\n"
       "  rm -rf -- \"$dir\"\n"
       "done\n"
-      "echo \"$self: no folder to unpack the installer in (XDG_RUNTIME_DIR, TMPDIR, /tmp)\" >&2\n"
+      "echo \"$(shown): no folder to unpack the installer in (XDG_RUNTIME_DIR, TMPDIR, /tmp)\" "
+      ">&2\n"
       "exit 0\n";
   // What follows the script is never read as shell text: it ends at exit.
   script.resize(kScriptBytes, '\n');

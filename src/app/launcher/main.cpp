@@ -19,6 +19,7 @@
 #include "platform/launch/PassThrough.h"
 #include "platform/launch/PrivateTree.h"
 #include "platform/system/Interrupts.h"
+#include "platform/text/VisibleText.h"
 #include "single/BundleArchive.h"
 #include "single/SingleFile.h"
 
@@ -31,8 +32,11 @@ constexpr int kExtractFailed = 2;
 
 std::string shown;  // the single file, as it was started
 
+// One line, whatever the file's name or the reason hold.
 int Say(int status, const std::string& message) {
-  fprintf(stderr, "%s: %s\n", shown.c_str(), message.c_str());
+  std::string line =
+      platform::text::VisibleText(shown + ": " + message, platform::text::LineBreaks::kShown);
+  fprintf(stderr, "%s\n", line.c_str());
   return status;
 }
 
