@@ -203,6 +203,11 @@ TEST_F(InstallerRunTest, UnderSudoTheUsersFilesAreTheUsers) {
   ASSERT_EQ(chown(env_.home().c_str(), kNobody, kNobody), 0);
   testenv::ScopedEnv sudo("SUDO_UID", std::to_string(kNobody));
   testenv::ScopedEnv log("INSTALLER_LOG", Home("install.log"));
+  // With an identifier, so that the run leaves its receipt in the home too.
+  testenv::WriteFile(bundle_.app() + "/Contents/Info.plist",
+                     "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
+                     "<key>CFBundleIdentifier</key><string>org.example.tool</string>"
+                     "<key>CFBundleVersion</key><string>1.0</string></dict></plist>");
   bundle_.WritePayload("data1.dat", "x");
   bundle_.WriteDescription(
       Description("silent=\"1\"",
@@ -215,9 +220,14 @@ TEST_F(InstallerRunTest, UnderSudoTheUsersFilesAreTheUsers) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0 ? st.st_uid : static_cast<uid_t>(-1);
   };
-  for (const char* mine : {"Applications", "Applications/Tool.app", "Applications/Tool.app/a.txt",
-                           "Applications/Tool.app/._a.txt", "install.log"}) {
-    EXPECT_EQ(owner(Home(mine)), kNobody) << mine;
+  // Everything in the home, whoever made it: the items, their sidecars, the log, the
+  // receipt and the folders above it.
+  for (const auto& entry : fs::recursive_directory_iterator(env_.home())) {
+    EXPECT_EQ(owner(entry.path().string()), kNobody) << entry.path();
+  }
+  for (const char* mine : {"Applications/Tool.app/a.txt", "Applications/Tool.app/._a.txt",
+                           "install.log", ".local/share/installer/receipts"}) {
+    EXPECT_TRUE(fs::exists(Home(mine))) << mine;
   }
   EXPECT_EQ(owner(Root("opt")), 0u);
   EXPECT_EQ(owner(Root("opt/b.txt")), 0u);
