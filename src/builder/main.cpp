@@ -17,6 +17,7 @@
 #include "builder/CommandLine.h"
 #include "builder/HostText.h"
 #include "builder/SingleFileMaker.h"
+#include "install/Receipt.h"
 #include "platform/launch/PrivateTree.h"
 #include "platform/system/Interrupts.h"
 #include "platform/term/StandardStreams.h"
@@ -205,7 +206,7 @@ int main(int argc, char** argv) {
       fputs(UsageText(), stdout);
       return FlushOutput(kDone);
     case CommandLine::Mode::kVersion:
-      puts("mkinstaller 1.0");
+      printf("mkinstaller %s\n", Receipt::InstallerVersion());
       return FlushOutput(kDone);
     case CommandLine::Mode::kList:
       return FlushOutput(List(command));
