@@ -104,6 +104,20 @@ OSType ShowAlertSheet(WindowRef window, UInt32 flags, const CFStringRef& title,
   return two ? kAlertAnswerNo : kAlertAnswerRefused;
 }
 
+OSType AskWithDefaultButton(WindowRef window, UInt32 flags, const CFStringRef& title,
+                            const CFStringRef& message, int defaultButton) {
+  AlertContent content = MakeContent(flags, true, title, message);
+  if (platform::text::StringRef button = ButtonTitle(defaultButton)) {
+    content.defaultTitle = button;
+  }
+  AlertButton button = AlertButton::kNone;
+  const bool shown =
+      (window != nullptr && platform::gui::RunSheetAlert(window, content, &button)) ||
+      platform::gui::RunAlert(content, &button);
+  if (!shown) return kAlertAnswerRefused;
+  return button == AlertButton::kDefault ? kAlertAnswerOk : kAlertAnswerNo;
+}
+
 OSType ShowAlertWith(WindowRef window, UInt32 flags, const char* title, const char* format,
                      std::span<const MessageArgument> args) {
   const std::string text = FormatMessage(format, args, FormatBufferSize(format));

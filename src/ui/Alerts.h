@@ -48,6 +48,12 @@ OSType ShowAlertText(WindowRef window, UInt32 flags, const CFStringRef& title,
 OSType ShowAlertSheet(WindowRef window, UInt32 flags, const CFStringRef& title,
                       const CFStringRef& message);
 
+// A question whose default button is the text numbered defaultButton in the strings
+// table and whose other is the usual cancel button, as a sheet on window when one is
+// given: kAlertAnswerOk for the default button, kAlertAnswerNo for the other.
+OSType AskWithDefaultButton(WindowRef window, UInt32 flags, const CFStringRef& title,
+                            const CFStringRef& message, int defaultButton);
+
 // The entry points below with their arguments already collected.
 OSType ShowAlertWith(WindowRef window, UInt32 flags, const char* title, const char* format,
                      std::span<const MessageArgument> args);

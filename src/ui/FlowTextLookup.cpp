@@ -1,5 +1,8 @@
 #include "ui/FlowTextLookup.h"
 
+#include <array>
+
+#include "package/InstalledPackages.h"
 #include "strings/Localized.h"
 #include "ui/MessageFormat.h"
 
@@ -12,4 +15,26 @@ std::u16string FormatFlowText(const FlowText& text, std::span<const MessageArgum
                               size_t bufferSize) {
   const std::u16string format = LookupFlowText(text);
   return FormatMessageUnicode(format, args, bufferSize != 0 ? bufferSize : 2 * format.size() + 256);
+}
+
+std::u16string VersionNotice(const InstalledVersion& installed) {
+  const char* old = installed.installed.c_str();
+  const char* offered = installed.offered.c_str();
+  switch (installed.kind) {
+    case InstalledVersion::Kind::kSame: {
+      const std::array<MessageArgument, 2> args{old, installed.date.c_str()};
+      return FormatFlowText(flow_text::kSameVersion, args);
+    }
+    case InstalledVersion::Kind::kUpgrade: {
+      const std::array<MessageArgument, 2> args{old, offered};
+      return FormatFlowText(flow_text::kUpgrade, args);
+    }
+    case InstalledVersion::Kind::kDowngrade: {
+      const std::array<MessageArgument, 2> args{old, offered};
+      return FormatFlowText(flow_text::kDowngrade, args);
+    }
+    case InstalledVersion::Kind::kNone:
+      break;
+  }
+  return std::u16string();
 }

@@ -20,3 +20,8 @@ std::u16string LookupFlowText(const FlowText& text);
 // twice the text and some.
 std::u16string FormatFlowText(const FlowText& text, std::span<const MessageArgument> args,
                               size_t bufferSize = 0);
+
+struct InstalledVersion;
+// What to say before installing over what is installed (flow_text::kSameVersion,
+// kUpgrade or kDowngrade with their versions); empty when nothing is installed.
+std::u16string VersionNotice(const InstalledVersion& installed);

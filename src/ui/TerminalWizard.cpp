@@ -4,6 +4,7 @@
 #include <array>
 
 #include "install/InstallCheck.h"
+#include "package/InstalledPackages.h"
 #include "package/InstallerPackage.h"
 #include "platform/bundle/MainBundle.h"
 #include "platform/system/Elevation.h"
@@ -140,6 +141,10 @@ void TerminalWizard::RunPages() {
       }
       if (!ShowPage(page)) continue;
       if (page.installs) {
+        if (!ConfirmOverInstalled()) {
+          flow_.End();
+          continue;
+        }
         RunInstallation();
         if (!flow_.Advance()) flow_.End();
         continue;
@@ -341,6 +346,23 @@ TerminalWizard::Agreement TerminalWizard::AskAgreement() {
     if (IsKey(key, 'q') || key.kind == Key::Kind::kInterrupt ||
         key.kind == Key::Kind::kEndOfInput) {
       if (ConfirmQuit()) return Agreement::kQuit;
+    }
+  }
+}
+
+bool TerminalWizard::ConfirmOverInstalled() {
+  const InstalledVersion installed = CompareWithInstalled();
+  if (installed.kind == InstalledVersion::Kind::kNone) return true;
+  Say(VersionNotice(installed));
+  if (installed.kind != InstalledVersion::Kind::kDowngrade) return true;
+  const std::u16string hints =
+      Button(flow_text::kInstallOlder, u"y") + u"   " + Button(flow_text::kSplashQuit, u"q");
+  for (;;) {
+    const Key key = Prompt(hints);
+    if (IsKey(key, 'y')) return true;
+    if (IsKey(key, 'q') || key.kind == Key::Kind::kEscape || key.kind == Key::Kind::kInterrupt ||
+        key.kind == Key::Kind::kEndOfInput) {
+      return false;
     }
   }
 }

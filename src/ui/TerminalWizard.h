@@ -59,6 +59,9 @@ class TerminalWizard {
   enum class Agreement { kAgreed, kDisagreed, kQuit };
 
   bool RunSplash();
+  // Says what is installed of the package, if anything; over a newer version asks
+  // whether to install this older one. False: nothing is to be installed.
+  bool ConfirmOverInstalled();
   void RunPages();
   // Shows a page; false when the user quit while its text was paged.
   bool ShowPage(const WizardPage& page);

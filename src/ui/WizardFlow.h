@@ -58,6 +58,16 @@ inline constexpr FlowText kCannotInstallTitle{2019, "The installation cannot beg
 // cannot ask for them; the command follows.
 inline constexpr FlowText kRunThisCommand{
     2020, "To install it with administrator rights, run this command in a terminal:"};
+// Said before installing where the package is installed already: the same version
+// (version, date), an upgrade (old, new), a downgrade (title; installed, offered) and
+// the button that confirms the downgrade.
+inline constexpr FlowText kSameVersion{
+    2021, "Version %s is installed (%s): installing again repairs it."};
+inline constexpr FlowText kUpgrade{2022, "This replaces version %s with %s."};
+inline constexpr FlowText kDowngradeTitle{2023, "A newer version is installed"};
+inline constexpr FlowText kDowngrade{
+    2024, "A newer version, %s, is installed. Install version %s over it?"};
+inline constexpr FlowText kInstallOlder{2025, "Install Older Version"};
 }  // namespace flow_text
 
 // What one page shows and how Continue acts on it.

@@ -1,6 +1,7 @@
 #include "ui/WizardWindow.h"
 
 #include "install/InstallCheck.h"
+#include "package/InstalledPackages.h"
 #include "package/InstallerPackage.h"
 #include "platform/gui/Accessibility.h"
 #include "platform/gui/ControlManager.h"
@@ -240,6 +241,23 @@ bool WizardWindow::CheckBeforeInstalling() {
 void WizardWindow::RunInstallation() {
   installStarted_ = true;
   gui::PumpOneEvent();
+  // What is installed of the package is said before anything is written; a newer
+  // version is replaced by this one only when the user says so.
+  const InstalledVersion installed = CompareWithInstalled();
+  if (installed.kind != InstalledVersion::Kind::kNone) {
+    const CFStringRef notice = platform::text::MakeString(VersionNotice(installed));
+    if (installed.kind == InstalledVersion::Kind::kDowngrade) {
+      const CFStringRef title =
+          platform::text::MakeString(LookupFlowText(flow_text::kDowngradeTitle));
+      if (AskWithDefaultButton(GetWindowRef(), kAlertFlagCaution | kAlertFlagTwoButtons, title,
+                               notice, flow_text::kInstallOlder.number) != kAlertAnswerOk) {
+        EndLoop();
+        return;
+      }
+    }
+    progressText_.SetTextWithCFString(notice, true);
+    gui::PumpOneEvent();
+  }
   BeforeInstall();
   InstallContext context;
   context.SetProgress([this] { InstallProgress(); });
