@@ -16,6 +16,7 @@
 #include "install/PayloadPrefetch.h"
 #include "install/ReceiptRecorder.h"
 #include "package/BundleLayout.h"
+#include "package/DesktopInstall.h"
 #include "package/InstallReport.h"
 #include "package/InstalledPackages.h"
 #include "platform/text/VisibleText.h"
@@ -236,13 +237,23 @@ bool InstallerPackage::InstallAll(InstallContext& context, bool readAgain) {
     InstallReport report(context, failureStream_, logStream_);
     std::unique_ptr<ReceiptRecorder> recorder = MakeRecorder();
     context.SetRecorder(recorder.get());
+    std::vector<const InstallItem*> items;
+    std::vector<bool> installed;
     {
       // Gone before the guard, which may end the process: its helpers are joined first.
       PayloadPrefetch prefetch(PayloadNamesInOrder());
       if (prefetch.Running()) context.SetPrefetch(&prefetch);
       const HostPath destination;
-      for (const auto& item : items_) item->Install(context, destination, item->replace);
+      for (const auto& item : items_) {
+        installed.push_back(item->Install(context, destination, item->replace));
+        items.push_back(item.get());
+      }
       context.SetPrefetch(nullptr);
+    }
+    desktopOutcome_ = DesktopOutcome();
+    // The desktop finds the application through its entries once it is all there.
+    if (!desktop.empty() && !StopRequested()) {
+      InstallDesktopParts(context, desktop, items, installed, &desktopOutcome_);
     }
     context.SetRecorder(nullptr);
     failedNodes_ = report.Failed();

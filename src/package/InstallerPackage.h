@@ -13,6 +13,7 @@
 #include "files/PathString.h"
 #include "install/InstallContext.h"
 #include "install/InstallItem.h"
+#include "package/DesktopInstall.h"
 #include "package/DesktopParts.h"
 #include "package/PackageSettings.h"
 
@@ -80,6 +81,8 @@ class InstallerPackage {
   // Why the receipt of the last InstallAll could not be written (each also told on
   // standard error); empty when it was, or nothing needed one.
   const std::vector<std::string>& ReceiptProblems() const { return receiptProblems_; }
+  // What the last InstallAll put on the desktop (DesktopInstall.h).
+  const DesktopOutcome& DesktopResult() const { return desktopOutcome_; }
   // Where InstallAll writes one line per failed node (null, the default: nowhere);
   // see InstallReport.h. Not owned.
   void SetFailureStream(FILE* failures) { failureStream_ = failures; }
@@ -111,6 +114,7 @@ class InstallerPackage {
 
   int failedNodes_ = 0;
   std::vector<std::string> receiptProblems_;
+  DesktopOutcome desktopOutcome_;
   FILE* failureStream_ = nullptr;
   FILE* logStream_ = nullptr;  // owned
   ProgressCallback progressFunction_ = nullptr;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -149,6 +151,116 @@ TEST_F(Desktop, HomePathsAreTheHomeOfTheUserWhoInstalls) {
   EXPECT_EQ(ReadFile(env_.home() + "/.config/hello/hello.conf"), "greeting=hi\n");
   EXPECT_TRUE(fs::exists(env_.home() + "/.config/autostart/HelloApp/bin/hello"));
   EXPECT_FALSE(fs::exists(work_ + "/~"));
+}
+
+// The entry as the Installer writes it for HelloApp installed into folder.
+std::string PlacedEntry(const std::string& folder) {
+  return "[Desktop Entry]\nType=Application\nName=Hello\nExec=" + folder +
+         "/HelloApp/bin/hello %U\nIcon=org.example.Hello\nCategories=Utility;\n"
+         "X-Installer-Bundle=org.example.Hello.desktop\n";
+}
+
+TEST_F(Desktop, TheInstalledApplicationIsInTheMenusWithItsIconAndCommand) {
+  ASSERT_EQ(Make(HelloArgs()).status, 0);
+  const std::string home = env_.home();
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run == 0 ? "first installation" : "installed again over itself");
+    RunResult installed = Install(work_ + "/Hello.app");
+    ASSERT_EQ(installed.status, 1) << installed.Describe();
+    std::string entry = home + "/.local/share/applications/org.example.Hello.desktop";
+    EXPECT_EQ(ReadFile(entry), PlacedEntry(home + "/Applications"));
+    EXPECT_EQ(ReadFile(home + "/.local/share/icons/hicolor/48x48/apps/org.example.Hello.png"),
+              Png(48, 48));
+    EXPECT_EQ(ReadFile(home + "/.local/share/icons/hicolor/16x16/apps/org.example.Hello.png"),
+              Png(16, 16));
+    EXPECT_EQ(fs::read_symlink(home + "/.local/bin/hello").string(),
+              home + "/Applications/HelloApp/bin/hello");
+    if (std::system("command -v desktop-file-validate >/dev/null 2>&1") == 0) {
+      RunResult valid = buildertest::Run({"desktop-file-validate", entry}, work_);
+      EXPECT_EQ(valid.status, 0) << valid.Describe();
+      EXPECT_FALSE(Contains(valid.out + valid.err, "error")) << valid.out << valid.err;
+    }
+  }
+  // The receipt lists all of it, so that the package's removal takes it away.
+  std::string receipt;
+  for (const auto& file : fs::recursive_directory_iterator(home)) {
+    if (file.path().filename() == "receipt") receipt = ReadFile(file.path().string());
+  }
+  for (const std::string& written :
+       {home + "/.local/share/applications/org.example.Hello.desktop",
+        home + "/.local/share/icons/hicolor/16x16/apps/org.example.Hello.png",
+        home + "/.local/bin/hello"}) {
+    EXPECT_TRUE(Contains(receipt, "\t" + written)) << written << "\n" << receipt;
+  }
+  // The command starts the program.
+  RunResult started = buildertest::Run({home + "/.local/bin/hello"}, work_, Env());
+  EXPECT_EQ(started.status, 0) << started.Describe();
+  EXPECT_EQ(ReadFile(home + "/started"), "hello\n");
+}
+
+TEST_F(Desktop, ForAllUsersTheEntryIconAndCommandAreTheSystems) {
+  ASSERT_EQ(Make({"-q", "-o", work_ + "/Hello.app", "--silent", "--identifier", "org.example.Hello",
+                  "--icon-png", src_ + "/icon48.png", "--item", "application", "--domain",
+                  "all_users", src_ + "/HelloApp", "--desktop-entry", src_ + "/hello.desktop",
+                  "--command", "hello=HelloApp/bin/hello"})
+                .status,
+            0);
+  RunResult installed = Install(work_ + "/Hello.app");
+  ASSERT_EQ(installed.status, 1) << installed.Describe();
+  const std::string local = env_.root() + "/usr/local";
+  EXPECT_EQ(ReadFile(local + "/share/applications/org.example.Hello.desktop"),
+            PlacedEntry(env_.root() + "/opt"));
+  EXPECT_TRUE(fs::exists(local + "/share/icons/hicolor/48x48/apps/org.example.Hello.png"));
+  EXPECT_EQ(fs::read_symlink(local + "/bin/hello").string(),
+            env_.root() + "/opt/HelloApp/bin/hello");
+  EXPECT_FALSE(fs::exists(env_.home() + "/.local"));
+}
+
+TEST_F(Desktop, WhatThePackageDidNotPutThereIsKeptAndTold) {
+  ASSERT_EQ(Make(HelloArgs()).status, 0);
+  const std::string home = env_.home();
+  const std::string entry = home + "/.local/share/applications/org.example.Hello.desktop";
+  const std::string icon = home + "/.local/share/icons/hicolor/48x48/apps/org.example.Hello.png";
+  const std::string command = home + "/.local/bin/hello";
+  struct Case {
+    const char* what;
+    std::function<void()> place;  // puts the foreign object there
+    std::string path;             // of the foreign object
+    std::string line;             // the failure told
+    size_t lines = 1;             // of failures in all
+  } cases[] = {
+      {"an entry of another package",
+       [&] { WriteFile(entry, "[Desktop Entry]\nType=Application\nName=Other\nExec=other\n"); },
+       entry, "could not install \"org.example.Hello.desktop\"",
+       // Its icons go with the entry, which is not the package's.
+       3},
+      {"a program of that name", [&] { WriteFile(command, "#!/bin/sh\n"); }, command,
+       "could not install \"hello\""},
+      {"a link of that name leading elsewhere",
+       [&] {
+         fs::create_directories(home + "/.local/bin");
+         fs::create_symlink("/bin/true", command);
+       },
+       command, "could not install \"hello\""},
+      {"another icon of that name", [&] { WriteFile(icon, "another picture"); }, icon,
+       "could not install \"org.example.Hello.png\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(home + "/.local");
+    c.place();
+    const bool isLink = fs::is_symlink(c.path);
+    const std::string before = isLink ? fs::read_symlink(c.path).string() : ReadFile(c.path);
+    RunResult installed = Install(work_ + "/Hello.app");
+    EXPECT_EQ(installed.status, 3) << installed.Describe();
+    ASSERT_EQ(Lines(installed.err).size(), c.lines) << installed.err;
+    EXPECT_TRUE(Contains(Lines(installed.err)[0], c.line)) << installed.err;
+    EXPECT_TRUE(Contains(Lines(installed.err)[0], "did not install is in its place"));
+    EXPECT_EQ(isLink ? fs::read_symlink(c.path).string() : ReadFile(c.path), before);
+    // The rest is installed all the same.
+    EXPECT_TRUE(fs::exists(home + "/Applications/HelloApp/bin/hello"));
+    EXPECT_EQ(fs::exists(entry), c.path != entry || !before.empty());
+  }
 }
 
 }  // namespace
