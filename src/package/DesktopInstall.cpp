@@ -233,6 +233,33 @@ class Placer {
 
 }  // namespace
 
+namespace {
+
+// The text of the first entry written; empty when there is none.
+std::string FirstEntry(const DesktopOutcome& outcome) {
+  for (const DesktopOutcome::Object& object : outcome.written) {
+    std::string text;
+    if (object.kind == DesktopOutcome::Kind::kEntry &&
+        ReadWholeFile(object.path, &text, kMaxEntryBytes)) {
+      return text;
+    }
+  }
+  return std::string();
+}
+
+}  // namespace
+
+std::string InstalledApplicationName(const DesktopOutcome& outcome) {
+  return DesktopEntryValue(FirstEntry(outcome), "Name");
+}
+
+bool StartInstalledApplication(const DesktopOutcome& outcome) {
+  const std::string entry = FirstEntry(outcome);
+  std::vector<std::string> arguments;
+  return !entry.empty() && SplitExecLine(DesktopEntryValue(entry, "Exec"), &arguments) &&
+         platform::system::StartDetached(arguments, DesktopEntryValue(entry, "Path"));
+}
+
 DesktopFolders DesktopFoldersOf(int domain) {
   DesktopFolders folders;
   SInt16 constant = domain == InstallItem::kCurrentUser ? kUserDomain

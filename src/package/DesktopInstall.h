@@ -39,6 +39,14 @@ void InstallDesktopParts(InstallContext& context, const DesktopParts& parts,
                          const std::vector<const InstallItem*>& items,
                          const std::vector<bool>& installed, DesktopOutcome* outcome);
 
+// The Name of the first desktop entry written; empty when none was.
+std::string InstalledApplicationName(const DesktopOutcome& outcome);
+
+// Starts the application of the first desktop entry written, as the desktop would: its
+// Exec line without field codes, in its Path, detached and as the user, never as root
+// (platform/system/Programs.h). False when there is none, or it could not be started.
+bool StartInstalledApplication(const DesktopOutcome& outcome);
+
 // The desktop entries folder, the icon themes folder and the commands folder of an
 // item's domain (current or all users); empty paths for any other.
 struct DesktopFolders {

@@ -104,6 +104,9 @@ class InstallerPackage {
   PackageSettings settings;
   // Menu entries, icons and commands, put in place after the items (DesktopInstall.h).
   DesktopParts desktop;
+  // Set on the finish page when the user chose to open the installed application: the
+  // run starts it once it has ended (StartInstalledApplication).
+  bool openChosen = false;
 
  private:
   // The recorder of the receipts of an installation of this bundle.

@@ -26,8 +26,11 @@ namespace {
 constexpr size_t kErrorBufferSize = 256;
 
 // One button as the prompt names it: its title and the key that presses it.
+std::u16string Button(std::u16string_view title, std::u16string_view key) {
+  return std::u16string(title) + u" [" + std::u16string(key) + u"]";
+}
 std::u16string Button(const FlowText& title, std::u16string_view key) {
-  return LookupFlowText(title) + u" [" + std::u16string(key) + u"]";
+  return Button(LookupFlowText(title), key);
 }
 
 std::u16string ReturnKey() { return LookupFlowText(terminal_text::kReturnKey); }
@@ -174,6 +177,10 @@ void TerminalWizard::RunPages() {
           if (!flow_.Advance()) flow_.End();
           break;
       }
+    } else if (IsKey(key, 'o') && page.finishes && !finish_.openTitle.empty()) {
+      // Opened once the run has ended, as Close would end it.
+      package_.openChosen = true;
+      flow_.End();
     } else if (IsKey(key, 'b') && flow_.BackActive()) {
       flow_.Back();
     } else if (IsKey(key, 'q') || key.kind == Key::Kind::kInterrupt ||
@@ -203,6 +210,8 @@ std::u16string TerminalWizard::PageHints() const {
   const WizardPage& page = WizardFlow::Page(flow_.Current());
   std::u16string hints;
   if (flow_.BackActive()) hints += Button(flow_text::kBack, u"b") + u"   ";
+  if (page.finishes && !finish_.openTitle.empty())
+    hints += Button(finish_.openTitle, u"o") + u"   ";
   if (flow_.ContinueActive()) hints += Button(page.continueTitle, ReturnKey()) + u"   ";
   if (!page.finishes) hints += Button(terminal_text::kQuitKey, u"q");
   while (!hints.empty() && hints.back() == u' ') hints.pop_back();
@@ -218,6 +227,10 @@ bool TerminalWizard::ShowPage(const WizardPage& page) {
   if (page.textFile != nullptr && !ShowTextFile(page.textFile)) return false;
   if (page.finishes) {
     Say(FinishText(package_, installSucceeded));
+    finish_ = FinishPage::Of(package_, installSucceeded);
+    for (const std::u16string& line : {finish_.folderLine, finish_.pathLine}) {
+      if (!line.empty()) Say(line);
+    }
   } else if (page.message.number != 0) {
     Say(LookupFlowText(page.message));
   }

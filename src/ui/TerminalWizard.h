@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/term/Terminal.h"
+#include "ui/FinishPage.h"
 #include "ui/WizardFlow.h"
 
 class InstallerPackage;
@@ -86,6 +87,8 @@ class TerminalWizard {
   InstallerPackage& package_;
   platform::term::Terminal& terminal_;
   WizardFlow flow_;
+  // What the finish page tells and offers, once it is shown.
+  FinishPage finish_;
   ProgressLine* progress_ = nullptr;
   // Lines written since the user last answered, for the pager.
   int linesShown_ = 0;

@@ -43,6 +43,11 @@ inline constexpr FlowText kFinished{2010, nullptr};
 // The finish page after an installation that could not install one node, or %d of them.
 inline constexpr FlowText kOneFailed{2016, nullptr};
 inline constexpr FlowText kSomeFailed{2017, nullptr};
+// The finish page's further lines: the folder the software went into, the choice that
+// opens the installed application, the commands folder that PATH lacks (each takes %s).
+inline constexpr FlowText kFinishedFolder{2030, "It is in %s."};
+inline constexpr FlowText kOpenApplication{2031, "Open %s"};
+inline constexpr FlowText kCommandsOffPath{2032, "Its commands are in %s, which is not on PATH."};
 // The buttons of the quit question: the one that keeps things as they are, then the
 // default one.
 inline constexpr FlowText kQuestionCancel{2011, "Cancel"};

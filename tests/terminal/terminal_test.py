@@ -801,6 +801,52 @@ def case_old_system(root):
     work.check_nothing_installed("old")
 
 
+# The finish page names the folder of an application with a desktop entry and offers
+# to open it: o starts it once the run has ended, as the user (as root only on a user's
+# behalf, never as root itself); an unattended run starts nothing.
+def case_desktop(root):
+    app = os.path.join(root, "src", "HelloApp")
+    os.makedirs(os.path.join(app, "bin"))
+    hello = os.path.join(app, "bin", "hello")
+    with open(hello, "w") as f:
+        f.write('#!/bin/sh\nid -u >> "$HOME/started"\n')
+    os.chmod(hello, 0o755)
+    entry = os.path.join(root, "src", "hello.desktop")
+    with open(entry, "w") as f:
+        f.write("[Desktop Entry]\nType=Application\nName=Hello\nExec=HelloApp/bin/hello %U\n")
+    work = Work(root, "desktop", readme=False, license=False, steps="install,finish",
+                extra=[app, "--desktop-entry", entry, "--command", "hello=HelloApp/bin/hello"])
+    home = os.path.join(work.dir, "home")
+    env = {}
+    uid = os.geteuid()
+    if uid == 0:
+        # Root on a user's behalf, as under sudo: the user owns the home it installs into.
+        uid = 65534
+        env["SUDO_UID"] = str(uid)
+        os.chmod(root, 0o755)
+        os.chown(home, uid, uid)
+    started = os.path.join(home, "started")
+
+    run = work.run(["--unattended"], **env)
+    check(run.returncode == 1, f"desktop: unattended run, status 1 ({run.returncode})",
+          run.stderr.decode(errors="replace"))
+
+    t = Tmux(work, ["--terminal"], cols=100, **env)
+    t.step("Continue [Return]", "Enter")
+    shown = t.wait_for("Open Hello [o]   Close [Return]")
+    check(f"It is in {home}/Applications/HelloApp." in shown, "desktop: the folder line", shown)
+    check(f"{home}/.local/bin, which is not on your" in shown,
+          "desktop: the commands folder PATH lacks", shown)
+    t.keys("o")
+    check(t.status() == 1, "desktop: exit status 1 after o")
+    t.close()
+    wait_until(lambda: os.path.exists(started))
+    with open(started) as f:
+        lines = f.read().split()
+    # Once, by the terminal's choice, and as the user.
+    check(lines == [str(uid)], f"desktop: started once, as {uid}", repr(lines))
+
+
 def finish():
     if failures:
         print(f"{len(failures)} check(s) failed", file=sys.stderr)

@@ -8,6 +8,7 @@
 #include "app/main/InteractiveWay.h"
 #include "app/main/ReceiptCommands.h"
 #include "app/main/RunOptions.h"
+#include "package/DesktopInstall.h"
 #include "package/InstalledPackages.h"
 #include "package/InstallerPackage.h"
 #include "platform/term/StandardStreams.h"
@@ -67,6 +68,8 @@ int InstallerMain(std::span<const char* const> args) {
   // A way that went on in a run with administrator rights gives that run's status.
   if (status == 3) return 3;
   if (installSucceeded && package.settings.run_end_script == 1) RunClosingScript();
+  // Only a wizard's finish page chooses it: silent and unattended runs start nothing.
+  if (installSucceeded && package.openChosen) StartInstalledApplication(package.DesktopResult());
   // A run that took place but could not install everything says so.
   return installSucceeded && package.FailedNodes() > 0 ? 3 : 1;
 }
