@@ -537,7 +537,11 @@ std::string PlaceDesktopEntry(std::string_view text, std::string_view folder,
   std::string out;
   std::string_view group;
   bool markerWritten = marker.empty();
+  // An entry without an Icon gets the theme's icon when there is one.
+  bool iconWritten = iconName.empty();
   auto writeMarker = [&]() {
+    if (!iconWritten) out += "Icon=" + Escape(iconName) + "\n";
+    iconWritten = true;
     if (markerWritten) return;
     out += std::string(kMarkerKey) + "=" + Escape(marker) + "\n";
     markerWritten = true;
@@ -558,6 +562,7 @@ std::string PlaceDesktopEntry(std::string_view text, std::string_view folder,
     std::string value;
     if (line.key == "Icon" && !iconName.empty()) {
       value = Escape(iconName);
+      if (group == kMainGroup && line.locale.empty()) iconWritten = true;
     } else if (line.key == "Exec") {
       value = PlaceExec(line.value, folder);
     } else {

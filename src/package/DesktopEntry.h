@@ -22,7 +22,8 @@ bool CheckDesktopEntry(std::string_view text, std::string* error);
 // value that holds '/' but does not start with one is taken as relative to folder and
 // made absolute (quoted in Exec as the format asks); a bare name stays what it means to
 // the desktop, a program looked up on PATH or an icon of the theme. A relative Path is
-// always a folder below folder. A non-empty iconName replaces every Icon of the entry.
+// always a folder below folder. A non-empty iconName replaces every Icon of the entry,
+// and is added to its main group when it has none.
 // marker, when not empty, is added to the main group as "X-Installer-Bundle=marker".
 std::string PlaceDesktopEntry(std::string_view text, std::string_view folder,
                               std::string_view iconName, std::string_view marker);

@@ -128,6 +128,9 @@ TEST(DesktopEntry, PlacedEntryTakesTheThemeIconAndItsMarker) {
                         "X-Installer-Bundle=org.example.A\n[Desktop Action N]\nName=N\n"
                         "Exec=/opt/a/bin/a --n\n");
   EXPECT_EQ(DesktopEntryValue(placed, "X-Installer-Bundle"), "org.example.A");
+  // An entry without an icon of its own gets the theme's.
+  EXPECT_EQ(PlaceDesktopEntry(kHead + "Exec=a\n", "/opt/a", "org.example.A", ""),
+            kHead + "Exec=a\nIcon=org.example.A\n");
   EXPECT_EQ(DesktopEntryValue(placed, "Exec"), "/opt/a/bin/a");
   EXPECT_EQ(DesktopEntryValue(placed, "Comment"), "");
 }
