@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sizes of bundles and single files, and what starting a single file adds, for the
-# example of examples/ and for a 1 MB application (a copy of the stripped Installer,
-# a real program of that size):
+# example of examples/ and for a 1 MB application (the first 1,080,070 bytes of the
+# stripped Installer: machine code, which packs as a program of that size does):
 #
 #   bench/single_file.sh [BUILD]      (default: build)
 #
@@ -17,7 +17,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/single-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 python3 "$here/examples/make-example" "$work/src" >/dev/null
-mkdir -p "$work/app" && cp "$build/src/app/Installer" "$work/app/OneMB"
+mkdir -p "$work/app" && head -c 1080070 "$build/src/app/Installer" >"$work/app/OneMB"
 pages=(--steps all --readme "$work/src/ReadMe.txt" --license "$work/src/License.txt"
   --splash "$work/src/splash.png")
 for what in example app; do
@@ -28,8 +28,8 @@ for what in example app; do
   fi
   "$mkinstaller" -q "${pages[@]}" -o "$work/$what-I.app" "${item[@]}" 2>/dev/null
   "$mkinstaller" -q "${pages[@]}" --single-file -o "$work/$what-I.run" "${item[@]}" 2>/dev/null
-  "$mkinstaller" -q --silent -o "$work/$what-S.app" "${item[@]}"
-  "$mkinstaller" -q --silent --single-file -o "$work/$what-S.run" "${item[@]}"
+  "$mkinstaller" -q --silent -o "$work/$what-S.app" "${item[@]}" 2>/dev/null
+  "$mkinstaller" -q --silent --single-file -o "$work/$what-S.run" "${item[@]}" 2>/dev/null
   printf '%-8s interactive bundle %10s bytes   single file %10s bytes\n' "$what" \
     "$(du -sb "$work/$what-I.app" | cut -f1)" "$(stat -c %s "$work/$what-I.run")"
   printf '%-8s silent bundle      %10s bytes   single file %10s bytes\n' "$what" \
