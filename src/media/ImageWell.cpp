@@ -25,11 +25,16 @@ bool ImageWell::OnAttached() {
   return true;
 }
 
-bool ImageWell::SetPicture(GWorldPtr offscreen) {
+bool ImageWell::SetPicture(GWorldPtr offscreen) { return Record(offscreen, false); }
+
+bool ImageWell::SetPictureFitted(GWorldPtr offscreen) { return Record(offscreen, true); }
+
+bool ImageWell::Record(GWorldPtr offscreen, bool fitted) {
   ClearPicture();
   ControlRef control = GetControlRef();
   if (offscreen == nullptr || control == nullptr) return false;
-  PicHandle picture = gui::Picture::Record(*offscreen, GetWidth(), GetHeight());
+  PicHandle picture = fitted ? gui::Picture::RecordFitted(*offscreen, GetWidth(), GetHeight())
+                             : gui::Picture::Record(*offscreen, GetWidth(), GetHeight());
   if (!picture) return false;
   picture_ = std::move(picture);
   gui::SetImageWellContent(control, picture_);

@@ -24,6 +24,9 @@ class ImageWell : public AppControl {
   // and redraws the well. False, with the well left empty, for a null buffer or an
   // empty object.
   bool SetPicture(GWorldPtr offscreen);
+  // The same with the whole buffer fitted into the well (platform/gui/Picture.h's
+  // RecordFitted): smoothly scaled, its proportions kept, at the screen's pixel ratio.
+  bool SetPictureFitted(GWorldPtr offscreen);
   // Takes the picture off the well and frees it. True when there was none; otherwise
   // whether the well's content could be changed (true when its control is gone).
   bool ClearPicture();
@@ -32,5 +35,7 @@ class ImageWell : public AppControl {
   const PicHandle& GetPicture() const { return picture_; }
 
  private:
+  bool Record(GWorldPtr offscreen, bool fitted);
+
   PicHandle picture_;
 };

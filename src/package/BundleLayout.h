@@ -7,3 +7,9 @@ constexpr char kDescriptionFile[] = "installer.dat";
 // The window module beside the Installer in Contents/MacOS, loaded only for an
 // interactive run (app/main/InteractiveModule.h); silent bundles do not carry it.
 constexpr char kWindowModuleFile[] = "InstallerUI.so";
+// The splash picture, in Contents/Resources, and the size the splash window shows it at;
+// beside it the one for screens scaled to 200 %, twice that size.
+constexpr char kSplashFile[] = "splash.png";
+constexpr char kSplashFile2x[] = "splash@2x.png";
+constexpr int kSplashWidth = 300;
+constexpr int kSplashHeight = 200;

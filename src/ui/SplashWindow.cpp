@@ -4,6 +4,7 @@
 #include "media/PngImage.h"
 #include "platform/gui/Accessibility.h"
 #include "platform/gui/ControlManager.h"
+#include "platform/gui/Picture.h"
 #include "platform/gui/WindowManager.h"
 #include "strings/Localized.h"
 #include "ui/FittingLayout.h"
@@ -52,9 +53,6 @@ bool SplashWindow::Build() {
   picture_.Create(this, kPictureWell, &wellBounds, nullptr);
   gui::SetControlAccessibleName(picture_.GetControlRef(), WindowTitle(u""));
   DisposeOffscreen(&offscreen_);
-  // A picture smaller than the well shows white around it, not whatever the new
-  // buffer happened to hold.
-  if (NewOffscreen(&offscreen_, kPictureWidth, kPictureHeight, 32)) EraseOffscreen(offscreen_);
 
   Rect quitBounds = MakeRect(77, 292, 165, 312);
   CreateButton(quit_, this, static_cast<UInt32>(kQuit), quitBounds, kQuitTitle, "Quit");
@@ -63,13 +61,17 @@ bool SplashWindow::Build() {
   CreateButton(continue_, this, static_cast<UInt32>(kContinue), continueBounds, kContinueTitle,
                "Continue");
 
+  // The picture whole, fitted into the well; on a screen scaled to 200 % or more, the
+  // one drawn at twice the size when the bundle has it.
   HostPath path;
-  if (GetBundleResourcePath(path, "splash.png")) {
-    PngImage image;
-    if (image.Load(path)) {
-      image.CopyToOffscreen(offscreen_, 0, 0);
-      picture_.SetPicture(offscreen_);
-    }
+  PngImage image;
+  const bool loaded = (gui::Picture::ScreenPixelRatio() >= 2 &&
+                       GetBundleResourcePath(path, kSplashFile2x) && image.Load(path)) ||
+                      (GetBundleResourcePath(path, kSplashFile) && image.Load(path));
+  if (loaded && NewOffscreen(&offscreen_, static_cast<int>(image.Width()),
+                             static_cast<int>(image.Height()), 32)) {
+    image.CopyToOffscreen(offscreen_, 0, 0);
+    picture_.SetPictureFitted(offscreen_);
   }
 
   continue_.UseBigSystemFont();

@@ -10,6 +10,7 @@
 #include "framework/PushButton.h"
 #include "media/ImageWell.h"
 #include "media/OffscreenBuffer.h"
+#include "package/BundleLayout.h"
 
 class SplashWindow : public AppWindow {
  public:
@@ -21,8 +22,8 @@ class SplashWindow : public AppWindow {
   // Content size and the picture's area inside it.
   static constexpr short kWidth = 340;
   static constexpr short kHeight = 332;
-  static constexpr int kPictureWidth = 300;
-  static constexpr int kPictureHeight = 200;
+  static constexpr int kPictureWidth = kSplashWidth;
+  static constexpr int kPictureHeight = kSplashHeight;
 
   SplashWindow() = default;
   // Disposes the offscreen buffer, then the window.

@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QPalette>
 #include <QScreen>
 #include <array>
 #include <filesystem>
@@ -36,10 +37,6 @@ std::string PatternPng(uint32_t width, uint32_t height) {
     return std::array<uint8_t, 3>{uint8_t(x), uint8_t(y), 0x40};
   });
   return pngfixture::Write(s);
-}
-
-uint32_t PatternColour(int x, int y) {
-  return (uint32_t(uint8_t(x)) << 16) | (uint32_t(uint8_t(y)) << 8) | 0x40;
 }
 
 // A friendlier picture for the screenshots: a sky-to-sea gradient with a sun.
@@ -173,10 +170,9 @@ TEST(SplashWindowTest, LayoutOfTheWindow) {
   }
   for (ControlRef control : {well, quit, next}) EXPECT_TRUE(gui::IsControlVisible(control));
 
-  GWorldPtr offscreen = splash.Offscreen();
-  ASSERT_NE(offscreen, nullptr);
-  EXPECT_EQ(offscreen->Width(), 300);
-  EXPECT_EQ(offscreen->Height(), 200);
+  // Without a splash picture the well shows nothing.
+  EXPECT_EQ(splash.Offscreen(), nullptr);
+  EXPECT_EQ(splash.PictureWell().GetPicture(), nullptr);
 }
 
 TEST(SplashWindowTest, ButtonTitlesComeFromTheStringsTable) {
@@ -190,32 +186,59 @@ TEST(SplashWindowTest, ButtonTitlesComeFromTheStringsTable) {
   EXPECT_EQ(uitest::ControlText(splash.QuitButton().GetControlRef()), "Beenden");
 }
 
-TEST(SplashWindowTest, PictureIsShownUnscaledFromTheTopLeftOnWhite) {
+// A picture of four solid quarters: red, green / blue, yellow.
+uint32_t QuarterColour(bool right, bool bottom) {
+  return bottom ? (right ? 0xFFFF00u : 0x0000FFu) : (right ? 0x00FF00u : 0xFF0000u);
+}
+
+std::string QuartersPng(uint32_t width, uint32_t height) {
+  pngfixture::Spec s;
+  s.width = width;
+  s.height = height;
+  s.rows = pngfixture::Rows(width, height, 3, [=](uint32_t x, uint32_t y) {
+    const uint32_t c = QuarterColour(x >= width / 2, y >= height / 2);
+    return std::array<uint8_t, 3>{uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)};
+  });
+  return pngfixture::Write(s);
+}
+
+TEST(SplashWindowTest, PictureIsFittedWholeIntoTheWell) {
   struct Case {
     const char* name;
     uint32_t width, height;
+    QRect shown;  // where the picture lies in the 300 x 200 well
   };
   const Case cases[] = {
-      {"larger picture is cropped", 400, 300},
-      {"smaller picture fills the top-left corner", 100, 50},
-      {"exact size", 300, 200},
+      {"exact size", 300, 200, QRect(0, 0, 300, 200)},
+      {"twice the size is halved, not cropped", 600, 400, QRect(0, 0, 300, 200)},
+      {"a small picture grows", 150, 100, QRect(0, 0, 300, 200)},
+      {"a wide one keeps its proportions", 400, 100, QRect(0, 62, 300, 75)},
+      {"a tall one too", 100, 200, QRect(100, 0, 100, 200)},
   };
   uitest::TestBundle bundle;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    bundle.WriteResource("splash.png", PatternPng(c.width, c.height));
+    bundle.WriteResource("splash.png", QuartersPng(c.width, c.height));
     SplashWindow splash;
     ASSERT_TRUE(splash.Open());
     const PicHandle& picture = splash.PictureWell().GetPicture();
     ASSERT_NE(picture, nullptr);
     ASSERT_EQ(picture->Width(), 300);
     ASSERT_EQ(picture->Height(), 200);
-    for (int y = 0; y < 200; ++y) {
-      for (int x = 0; x < 300; ++x) {
-        bool inside = x < int(c.width) && y < int(c.height);
-        ASSERT_EQ(picture->ColorAt(x, y), inside ? PatternColour(x, y) : 0xFFFFFFu)
-            << x << "," << y;
+    // The middle of each quarter shows it; around the picture, the desktop's base colour.
+    for (bool right : {false, true}) {
+      for (bool bottom : {false, true}) {
+        const int x = c.shown.left() + c.shown.width() * (right ? 3 : 1) / 4;
+        const int y = c.shown.top() + c.shown.height() * (bottom ? 3 : 1) / 4;
+        EXPECT_EQ(picture->ColorAt(x, y), QuarterColour(right, bottom)) << x << "," << y;
       }
+    }
+    const uint32_t base = QGuiApplication::palette().color(QPalette::Base).rgb() & 0xFFFFFF;
+    if (c.shown.top() > 0) {
+      EXPECT_EQ(picture->ColorAt(150, c.shown.top() / 2), base);
+    }
+    if (c.shown.left() > 0) {
+      EXPECT_EQ(picture->ColorAt(c.shown.left() / 2, 100), base);
     }
   }
 }
@@ -265,7 +288,8 @@ TEST(SplashWindowTest, Screenshots) {
   };
   const Case cases[] = {
       {"splash_with_picture.png", ScenePng(300, 200), 0, 0},
-      {"splash_small_picture.png", PatternPng(100, 50), PatternColour(10, 10), 0xFFFFFF},
+      // Fitted: 300 x 150 in the middle of the well, the base colour above it.
+      {"splash_small_picture.png", QuartersPng(100, 50), 0xFFFFFF, QuarterColour(true, true)},
       {"splash_without_picture.png", "", 0, 0},
   };
   uitest::TestBundle bundle;

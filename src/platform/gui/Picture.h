@@ -22,13 +22,24 @@ class Picture {
   // bytes play no part. Null when a side is below 1 or memory runs out.
   static PictureRef Record(const Offscreen& source, int width, int height);
 
+  // Records the whole of source to be shown at width x height: smoothly scaled to fit,
+  // keeping its proportions, centred on the desktop's base colour, and at the primary
+  // screen's pixel ratio, so that on a screen scaled to 200 % a source twice that size is
+  // shown pixel for pixel. Width() and Height() are width and height. Null as Record.
+  static PictureRef RecordFitted(const Offscreen& source, int width, int height);
+
+  // The primary screen's device pixel ratio (2 on a screen scaled to 200 %); 1 before
+  // the window system starts.
+  static double ScreenPixelRatio();
+
   ~Picture();
   Picture(const Picture&) = delete;
   Picture& operator=(const Picture&) = delete;
 
   int Width() const;
   int Height() const;
-  // The colour at (x, y) as 0xRRGGBB; 0 outside the picture.
+  // The colour at (x, y) as 0xRRGGBB (of the first device pixel there); 0 outside the
+  // picture.
   uint32_t ColorAt(int x, int y) const;
   // For the widgets of this layer that paint it.
   const QImage& Image() const { return *image_; }
