@@ -145,6 +145,24 @@ bool StartsWithPngSignature(const HostPath& path) {
   return file && fread(head, 1, 8, file.get()) == 8 && std::memcmp(head, kSignature, 8) == 0;
 }
 
+// The width and height a PNG file's header chunk (IHDR, first after the signature) gives;
+// false when it has none.
+bool ReadPngSize(const HostPath& path, uint32_t* width, uint32_t* height) {
+  File file(OpenStdFile(path, "rb"));
+  unsigned char head[24];
+  if (!file || fread(head, 1, sizeof head, file.get()) != sizeof head ||
+      std::memcmp(head + 12, "IHDR", 4) != 0) {
+    return false;
+  }
+  auto big = [&](int at) {
+    return uint32_t{head[at]} << 24 | uint32_t{head[at + 1]} << 16 | uint32_t{head[at + 2]} << 8 |
+           uint32_t{head[at + 3]};
+  };
+  *width = big(16);
+  *height = big(20);
+  return true;
+}
+
 // A name from a listing as the user knows it, marked when it is spelled with combining
 // accents: on screen the two spellings of one name look alike.
 std::string Spelled(const FolderEntry& entry) {
@@ -718,8 +736,16 @@ void BundleBuilder::CollectWarnings() {
   if ((steps & kStepLicense) != 0 && request_.license.empty()) {
     warnings_.push_back("--steps has the license page but no --license text: it will be blank");
   }
+  uint32_t width = 0, height = 0;
   if (request_.splash.empty()) {
     warnings_.push_back("no --splash picture: the splash window will be empty");
+  } else if (ReadPngSize(request_.splash, &width, &height) &&
+             !(width == kSplashWidth && height == kSplashHeight) &&
+             !(width == 2 * kSplashWidth && height == 2 * kSplashHeight)) {
+    warnings_.push_back("--splash " + Shown(request_.splash) + " is " + std::to_string(width) +
+                        "x" + std::to_string(height) + " pixels: the splash window shows " +
+                        std::to_string(kSplashWidth) + "x" + std::to_string(kSplashHeight) +
+                        " (twice that on screens scaled to 200 %), so it will be scaled");
   }
   for (const HostPath& folder : request_.languageFolders) {
     const HostPath table = Join(folder, "Localizable.strings");
@@ -888,9 +914,19 @@ bool BundleBuilder::CopyResources(const HostPath& resourcesFolder) {
     const HostPath& path;
     const char* name;
   };
+  // A picture for screens scaled to 200 % beside the splash picture (NAME@2x.png) goes
+  // along with it.
+  HostPath splash2x;
+  if (!request_.splash.empty()) {
+    std::string name(request_.splash.Name());
+    const size_t dot = name.rfind('.');
+    name = dot == std::string::npos ? name + "@2x" : name.insert(dot, "@2x");
+    const HostPath beside = request_.splash.Parent().JoinHost(name);
+    if (PathExists(beside) && StartsWithPngSignature(beside)) splash2x = beside;
+  }
   for (const Text& text :
        {Text{request_.readme, "ReadMe.txt"}, Text{request_.license, "License.txt"},
-        Text{request_.splash, "splash.png"}}) {
+        Text{request_.splash, kSplashFile}, Text{splash2x, kSplashFile2x}}) {
     if (text.path.empty()) continue;
     if (!CopyFileBytes(text.path, Join(resourcesFolder, text.name))) {
       return Fail(request_.outputShown + ": could not copy " + Shown(text.path) +

@@ -21,6 +21,7 @@
 #include "BuilderTestSupport.h"
 #include "platform/term/LocaleText.h"
 #include "platform/text/TextEncoding.h"
+#include "support/PngWriter.h"
 
 namespace {
 
@@ -240,11 +241,26 @@ TEST_F(TreeAndTrust, PackagesThatWouldDoNothingOrShowBlankPagesAreToldOf) {
   SKIP_WITHOUT_WINDOW_MODULE();
   WriteFile(src_ + "/a.txt", "a");
   WriteFile(src_ + "/ReadMe.txt", "read me");
+  // The start of a PNG file of that size: its signature and header chunk are all the
+  // builder reads.
+  auto picture = [&](const std::string& name, uint32_t width, uint32_t height) {
+    std::string bytes("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+    for (uint32_t side : {width, height}) {
+      for (int shift : {24, 16, 8, 0}) bytes.push_back(static_cast<char>(side >> shift));
+    }
+    bytes += std::string("\x08\x02\0\0\0", 5) + std::string(4, '\0');
+    WriteFile(src_ + "/" + name, bytes);
+    return src_ + "/" + name;
+  };
   struct Case {
     std::vector<std::string> args;
     std::string warning;  // empty: none
     bool versioned = true;
   } cases[] = {
+      {{"--steps", "install,finish", "--splash", picture("exact.png", 300, 200)}, ""},
+      {{"--steps", "install,finish", "--splash", picture("double.png", 600, 400)}, ""},
+      {{"--steps", "install,finish", "--splash", picture("odd.png", 400, 300)},
+       "odd.png is 400x300 pixels: the splash window shows 300x200"},
       {{"--steps", "readme,finish", "--readme", src_ + "/ReadMe.txt"}, "no install page"},
       {{"--steps", "0"}, "--steps 0: the wizard has no pages"},
       {{"--steps", "readme,install"}, "the read-me page but no --readme text"},
@@ -268,6 +284,13 @@ TEST_F(TreeAndTrust, PackagesThatWouldDoNothingOrShowBlankPagesAreToldOf) {
       EXPECT_TRUE(Contains(result.err, c.warning)) << result.err;
     }
   }
+  // The picture for screens scaled to 200 % beside the splash picture goes along.
+  picture("odd@2x.png", 800, 600);
+  ASSERT_EQ(Make({"-o", work_ + "/W.app", "-q", "--force", "--splash", src_ + "/odd.png",
+                  src_ + "/a.txt"})
+                .status,
+            0);
+  EXPECT_TRUE(fs::is_regular_file(work_ + "/W.app/Contents/Resources/splash@2x.png"));
 }
 
 TEST_F(TreeAndTrust, VerifyReportsEachKindOfDamage) {
