@@ -1,8 +1,6 @@
 #include "framework/AppWindow.h"
 
 #include <algorithm>
-#include <string>
-#include <vector>
 
 #include "framework/AppControl.h"
 #include "framework/SystemQueries.h"
@@ -21,15 +19,6 @@ int HeightOf(const Rect& r) { return r.bottom - r.top; }
 }  // namespace
 
 AppWindow::~AppWindow() { Dispose(); }
-
-SInt32 AppWindow::RunFromNib(IBNibRef /*nib*/, const char* /*windowName*/, void* /*unused*/,
-                             SInt32 idNumber) {
-  controlIDNumber_ = idNumber;
-  modalResult_ = -1;
-  // No nib can be opened on this platform, so creating the window always fails here,
-  // before anything is made.
-  return -1;
-}
 
 bool AppWindow::PreHandleEvent(EventRef& /*event*/) { return false; }
 bool AppWindow::Build() { return false; }
@@ -51,26 +40,6 @@ bool AppWindow::LeftMouseUp(int /*x*/, int /*y*/, UInt32 /*modifiers*/) { return
 bool AppWindow::RightMouseDown(int /*x*/, int /*y*/, UInt32 /*modifiers*/) { return false; }
 bool AppWindow::RightMouseUp(int /*x*/, int /*y*/, UInt32 /*modifiers*/) { return false; }
 bool AppWindow::MouseMoved(int /*x*/, int /*y*/, UInt32 /*modifiers*/) { return false; }
-void AppWindow::FileDropped(const char* /*path*/, Point* /*dropPoint*/) {}
-
-OSStatus AppWindow::DropReceived(DragRef drag) {
-  if (drag == nullptr) return 0;
-  std::vector<std::string> paths;
-  for (const DragItem& item : drag->items) {
-    if (item.flavor == kDragFlavorTypeHFS) paths.push_back(item.path);
-  }
-  std::sort(paths.begin(), paths.end());
-  Point dropPoint = drag->dropPoint;
-  // Only the first file is dropped at a place; the others follow it.
-  Point elsewhere{32767, 32767};
-  for (size_t i = 0; i < paths.size(); ++i) {
-    FileDropped(paths[i].c_str(), i == 0 ? &dropPoint : &elsewhere);
-  }
-  return 0;
-}
-
-bool AppWindow::DragEntered(DragRef /*drag*/) { return false; }
-bool AppWindow::DragWithin(DragRef /*drag*/) { return false; }
 bool AppWindow::KeyDown(EventRef& /*event*/) { return false; }
 bool AppWindow::KeyUp(EventRef& /*event*/) { return false; }
 bool AppWindow::OtherEvent(UInt32 /*eventClass*/, UInt32 /*eventKind*/, EventRef& /*event*/) {

@@ -8,7 +8,6 @@
 // when its modal run ends, or when it is destroyed. Not copyable.
 #pragma once
 
-#include "framework/Drag.h"
 #include "platform/gui/GuiTypes.h"
 
 // Window flags given to AppWindow::Create.
@@ -23,10 +22,6 @@ constexpr UInt32 kAppWindowFloating = 0x800000;
 // Room in the list GetEventTypes fills.
 constexpr int kAppWindowMaxEventTypes = 30;
 
-// A nib file reference. This platform has no nib files, so none is ever valid.
-struct OpaqueIBNibRef;
-using IBNibRef = OpaqueIBNibRef*;
-
 class AppControl;
 
 class AppWindow {
@@ -35,10 +30,6 @@ class AppWindow {
   virtual ~AppWindow();
   AppWindow(const AppWindow&) = delete;
   AppWindow& operator=(const AppWindow&) = delete;
-
-  // Creates the window from a nib and runs it modally. There are no nibs here: after
-  // storing idNumber as the control-ID number it fails with -1 and makes nothing.
-  virtual SInt32 RunFromNib(IBNibRef nib, const char* windowName, void* unused, SInt32 idNumber);
 
   // Hooks called by the event handler (see the .cpp for the dispatch). True: handled.
   virtual bool PreHandleEvent(EventRef& event);
@@ -56,12 +47,6 @@ class AppWindow {
   virtual bool RightMouseDown(int x, int y, UInt32 modifiers);
   virtual bool RightMouseUp(int x, int y, UInt32 modifiers);
   virtual bool MouseMoved(int x, int y, UInt32 modifiers);
-  virtual void FileDropped(const char* path, Point* dropPoint);
-  // Calls FileDropped once per file of the drag, in ascending order of the paths: the
-  // first with the drop point, the others with (32767, 32767). Returns 0.
-  virtual OSStatus DropReceived(DragRef drag);
-  virtual bool DragEntered(DragRef drag);
-  virtual bool DragWithin(DragRef drag);
   virtual bool KeyDown(EventRef& event);
   virtual bool KeyUp(EventRef& event);
   virtual bool OtherEvent(UInt32 eventClass, UInt32 eventKind, EventRef& event);

@@ -20,7 +20,6 @@ class ProbeWindow : public AppWindow {
   std::function<bool()> onBuild;
   std::function<bool()> onClose;
   std::vector<std::pair<ControlRef, ControlRef>> focusChanges;
-  std::vector<std::pair<std::string, Point>> drops;
 
   // Calls of one hook, in order.
   std::vector<std::string> CallsOf(const std::string& name) const {
@@ -96,7 +95,6 @@ class ProbeWindow : public AppWindow {
     focusChanges.emplace_back(now, before);
     return Answer("ControlFocusChanged");
   }
-  void FileDropped(const char* path, Point* where) override { drops.emplace_back(path, *where); }
 
   static std::string Code(UInt32 code) {
     std::string text;

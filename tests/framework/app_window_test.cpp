@@ -119,16 +119,6 @@ TEST(AppWindowTest, SecondCreateKeepsTheFirstWindow) {
   EXPECT_TRUE(gui::IsValidWindowRef(first));
 }
 
-TEST(AppWindowTest, RunFromNibFailsWithoutLeavingAnything) {
-  ProbeWindow window;
-  EXPECT_EQ(window.RunFromNib(nullptr, "main", nullptr, 42), -1);
-  EXPECT_EQ(window.GetWindowRef(), nullptr);
-  EXPECT_EQ(window.ModalResult(), -1);
-  EXPECT_EQ(window.ControlIDNumber(), 42);
-  EXPECT_FALSE(window.InModalLoop());
-  EXPECT_TRUE(window.calls.empty());
-}
-
 TEST(AppWindowTest, ShowHideAndCenter) {
   ProbeWindow window;
   ASSERT_TRUE(window.Create(0, 0, 200, 100, 0, nullptr));
@@ -189,37 +179,15 @@ TEST(AppWindowTest, BaseHooksDeclineAndBaseCloseDisposes) {
   EXPECT_FALSE(window.RightMouseDown(1, 2, 0));
   EXPECT_FALSE(window.RightMouseUp(1, 2, 0));
   EXPECT_FALSE(window.MouseMoved(1, 2, 0));
-  EXPECT_FALSE(window.DragEntered(nullptr));
-  EXPECT_FALSE(window.DragWithin(nullptr));
   EXPECT_FALSE(window.KeyDown(event));
   EXPECT_FALSE(window.KeyUp(event));
   EXPECT_FALSE(window.OtherEvent(0, 0, event));
   EXPECT_FALSE(window.ControlFocusChanged(nullptr, nullptr));
-  EXPECT_EQ(window.DropReceived(nullptr), 0);
 
   WindowRef ref = window.GetWindowRef();
   EXPECT_TRUE(window.Close());
   EXPECT_FALSE(gui::IsValidWindowRef(ref));
   EXPECT_EQ(window.GetWindowRef(), nullptr);
-}
-
-TEST(AppWindowTest, DropReceivedHandsOnFilesInOrderAndOnlyTheFirstAtThePoint) {
-  ProbeWindow window;
-  Drag drag;
-  drag.dropPoint = Point{40, 30};
-  drag.items = {{kDragFlavorTypeHFS, "/b/file"},
-                {FourCC("TEXT"), "/not/a/file"},
-                {kDragFlavorTypeHFS, "/a/file"},
-                {kDragFlavorTypeHFS, "/c"}};
-  EXPECT_EQ(window.DropReceived(&drag), 0);
-  ASSERT_EQ(window.drops.size(), 3u);
-  EXPECT_EQ(window.drops[0].first, "/a/file");
-  EXPECT_EQ(window.drops[0].second.h, 30);
-  EXPECT_EQ(window.drops[0].second.v, 40);
-  EXPECT_EQ(window.drops[1].first, "/b/file");
-  EXPECT_EQ(window.drops[1].second.h, 32767);
-  EXPECT_EQ(window.drops[1].second.v, 32767);
-  EXPECT_EQ(window.drops[2].first, "/c");
 }
 
 TEST(AppWindowTest, DisposingEmptiesTheWindowsControlObjects) {
