@@ -113,7 +113,13 @@ bool InstallItem::Install(InstallContext& context, const HostPath& destination, 
   }
   if (ReceiptRecorder* recorder = context.Recorder()) recorder->BeginItem(domain == kCurrentUser);
   InstallChildren(context, target, replace);
-  context.FinishNode(NodeOutcome::kInstalled, NodeName(), target, nullptr);
+  // A custom item has no folder of its own: it is told in its first node's.
+  HostPath shown = target;
+  if (shown.empty() && !children.empty()) {
+    HostPath first = TargetPath(children[0]->NodeName(), target);
+    if (!first.empty()) shown = first.Parent();
+  }
+  context.FinishNode(NodeOutcome::kInstalled, NodeName(), shown, nullptr);
   return true;
 }
 
@@ -185,12 +191,20 @@ void InstallItem::FailAll(InstallContext& context, const HostPath& destination,
 void InstallItem::FailChildren(InstallContext& context, const HostPath& inside,
                                const char* reason) const {
   // What a file holds is never installed, so only the nodes reached through folders
-  // count. Nodes at every depth are told as in `inside`, the folder that is missing:
-  // their own paths would grow with the depth, and a deep tree could make the report
-  // grow with its square.
+  // count. Each node is told in its own folder, down to the length a path can have at
+  // all; deeper nodes are told in the last folder that could be named, so that a deep
+  // tree cannot make the report grow with its square.
+  constexpr size_t kLongestNamedFolder = 4096;
   if (kind == kFile) return;
   for (const auto& child : children) {
-    child->FailChildren(context, inside, reason);
+    if (child->kind != kFile) {
+      const PathString& name = child->NodeName();
+      bool plain = !name.empty() && name != "." && name != ".." &&
+                   name.find('/') == PathString::npos && !inside.empty();
+      HostPath own =
+          plain && inside.Bytes().size() < kLongestNamedFolder ? inside.JoinMacRoman(name) : inside;
+      child->FailChildren(context, own, reason);
+    }
     context.FinishNode(NodeOutcome::kFailed, child->NodeName(), inside, reason);
   }
 }

@@ -315,14 +315,35 @@ TEST_F(ItemsTest, NodesOfACopyThatIsGivenUpAreNotInstalled) {
   EXPECT_TRUE(item->Install(context, HostPath(), InstallItem::kAlways));
   EXPECT_EQ(testenv::ReadFile(base + "/F/old.txt"), "old");
   const std::vector<std::string> expected = {
-      "failed " + base + "/F/sub new.txt",
-      "failed " + base + "/F sub",
-      "failed " + base + "/F ._refused",
-      "failed  " + base + "/F",
-      "installed  ",
+      "failed " + base + "/F/sub new.txt", "failed " + base + "/F sub",
+      "failed " + base + "/F ._refused",   "failed  " + base + "/F",
+      "installed " + base + " ",  // a custom item is told in its first node's folder
   };
   EXPECT_EQ(told, expected);
   EXPECT_EQ(context.FailedSoFar(), 4);
+}
+
+// The nodes of a folder that could not be made are each told in their own folder.
+TEST_F(ItemsTest, NodesBelowAFolderThatCouldNotBeMadeAreToldInTheirOwnFolders) {
+  std::string base = env_.dir() / "custom";
+  testenv::WriteFile(base + "/blocker", "a file where a folder should be");
+  auto item = ParseItem("<install_item location=\"custom\"><install_folder name=\"" + base +
+                        "/blocker/F\"><install_folder name=\"sub\"><install_file name=\"x\"/>"
+                        "</install_folder></install_folder></install_item>");
+  std::vector<std::string> told;
+  InstallContext context;
+  context.SetListener([&](const NodeReport& report) {
+    told.push_back(report.destination->Bytes() + " " + report.name->c_str());
+  });
+  EXPECT_TRUE(item->Install(context, HostPath(), InstallItem::kAlways));
+  const std::string folder = base + "/blocker/F";
+  const std::vector<std::string> expected = {
+      folder + "/sub x",
+      folder + " sub",
+      " " + folder,
+      base + "/blocker ",
+  };
+  EXPECT_EQ(told, expected);
 }
 
 }  // namespace
