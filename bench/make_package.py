@@ -112,6 +112,11 @@ class Package:
             self.counter -= 1
         if resource:
             attrs += ' rname="%s"' % self.payload([resource])
+        # The lengths of both forks, as the builder writes them.
+        if size > 0:
+            attrs += ' dsize="%d"' % size
+        if resource:
+            attrs += ' rsize="%d"' % len(resource)
         if resource or any(codes):
             with open(os.path.join(self.tree, folder, "._" + name), "wb") as out:
                 out.write(appledouble.sidecar(appledouble.file_info(*codes), resource))
