@@ -7,6 +7,8 @@
 #include <climits>
 #include <new>
 
+#include "install/ZStream.h"
+
 namespace {
 
 PayloadDecoder::Kind preferred = PayloadDecoder::Kind::kIsal;
@@ -16,32 +18,26 @@ uint32_t Clamp(size_t size) { return static_cast<uint32_t>(std::min<size_t>(size
 
 class ZlibDecoder : public PayloadDecoder {
  public:
-  ZlibDecoder() { ready_ = inflateInit(&stream_) == Z_OK; }
-  ~ZlibDecoder() override {
-    if (ready_) inflateEnd(&stream_);
-  }
-
   Kind kind() const override { return Kind::kZlib; }
 
-  void Restart() override {
-    if (ready_) ready_ = inflateReset(&stream_) == Z_OK;
-  }
+  void Restart() override { zlib_.Reset(); }
 
   Result Decode(const uint8_t** input, size_t* inputSize, uint8_t* output, size_t room,
                 size_t* produced) override {
     *produced = 0;
-    if (!ready_) return Result::kError;
+    if (!zlib_.ok()) return Result::kError;
+    z_stream& stream = zlib_.stream();
     uInt in = Clamp(*inputSize);
     uInt out = Clamp(room);
-    stream_.next_in = const_cast<Bytef*>(*input);
-    stream_.avail_in = in;
-    stream_.next_out = output;
-    stream_.avail_out = out;
-    int status = inflate(&stream_, Z_NO_FLUSH);
-    size_t used = in - stream_.avail_in;
+    stream.next_in = const_cast<Bytef*>(*input);
+    stream.avail_in = in;
+    stream.next_out = output;
+    stream.avail_out = out;
+    int status = inflate(&stream, Z_NO_FLUSH);
+    size_t used = in - stream.avail_in;
     *input += used;
     *inputSize -= used;
-    *produced = out - stream_.avail_out;
+    *produced = out - stream.avail_out;
     if (status == Z_STREAM_END) return Result::kEnd;
     // Z_BUF_ERROR only says that nothing could move, which the caller sees itself.
     if (status == Z_OK || (status == Z_BUF_ERROR && (in == 0 || out == 0))) return Result::kMore;
@@ -49,8 +45,7 @@ class ZlibDecoder : public PayloadDecoder {
   }
 
  private:
-  z_stream stream_{};
-  bool ready_ = false;
+  ZStream zlib_{ZStream::Direction::kInflate};
 };
 
 // ISA-L reads the deflate data and checks the Adler-32 after it; the two header bytes

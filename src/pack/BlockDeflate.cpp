@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "install/ZStream.h"
+
 namespace {
 
 // Deflate looks back at most this far: all a block needs of the one before it.
@@ -19,25 +21,10 @@ constexpr size_t kWindow = 32 * 1024;
 std::atomic<int> configuredThreads{0};
 
 // A raw deflate state (no zlib header or check: the stream has one of each, written
-// around the blocks) that is always ended.
-class RawDeflater {
+// around the blocks).
+class RawDeflater : public ZStream {
  public:
-  RawDeflater() {
-    ok_ = deflateInit2(&stream_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) ==
-          Z_OK;
-  }
-  ~RawDeflater() {
-    if (ok_) deflateEnd(&stream_);
-  }
-  RawDeflater(const RawDeflater&) = delete;
-  RawDeflater& operator=(const RawDeflater&) = delete;
-
-  bool ok() const { return ok_; }
-  z_stream& stream() { return stream_; }
-
- private:
-  z_stream stream_{};
-  bool ok_ = false;
+  RawDeflater() : ZStream(Direction::kDeflate, -15) {}
 };
 
 struct Block {

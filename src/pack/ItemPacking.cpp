@@ -17,6 +17,7 @@
 #include "install/InstallItem.h"
 #include "install/InstallLink.h"
 #include "install/Payload.h"
+#include "install/ZStream.h"
 #include "pack/BlockDeflate.h"
 #include "pack/PackMonitor.h"
 
@@ -26,31 +27,13 @@ namespace {
 constexpr long kReadChunk = 1024 * 1024;
 constexpr size_t kWriteChunk = 256 * 1024;
 
-// A zlib deflate state that is always ended.
-class Deflater {
- public:
-  Deflater() { ok_ = deflateInit(&stream_, Z_DEFAULT_COMPRESSION) == Z_OK; }
-  ~Deflater() {
-    if (ok_) deflateEnd(&stream_);
-  }
-  Deflater(const Deflater&) = delete;
-  Deflater& operator=(const Deflater&) = delete;
-
-  bool ok() const { return ok_; }
-  z_stream& stream() { return stream_; }
-
- private:
-  z_stream stream_{};
-  bool ok_ = false;
-};
-
 // The blocks and the deflate state of one packing thread, kept from one fork to the
 // next: for a small fork, setting up a deflate state (whose tables are allocated and
 // freed each time) costs about as much as compressing it.
 struct PackBuffers {
   std::unique_ptr<Bytef[]> input{new (std::nothrow) Bytef[kReadChunk]};
   std::unique_ptr<Bytef[]> output{new (std::nothrow) Bytef[kWriteChunk]};
-  std::unique_ptr<Deflater> deflater;
+  std::unique_ptr<ZStream> deflater;
 };
 
 PackBuffers& Buffers() {
@@ -62,10 +45,10 @@ PackBuffers& Buffers() {
 // zlib cannot give one.
 z_stream* FreshDeflater(PackBuffers& buffers) {
   if (buffers.deflater) {
-    if (deflateReset(&buffers.deflater->stream()) == Z_OK) return &buffers.deflater->stream();
+    if (buffers.deflater->Reset()) return &buffers.deflater->stream();
     buffers.deflater.reset();
   }
-  auto deflater = std::make_unique<Deflater>();
+  auto deflater = std::make_unique<ZStream>(ZStream::Direction::kDeflate);
   if (!deflater->ok()) return nullptr;
   buffers.deflater = std::move(deflater);
   return &buffers.deflater->stream();

@@ -9,32 +9,7 @@
 #include <new>
 
 #include "files/CreateFile.h"
-
-namespace {
-
-struct FileCloser {
-  void operator()(FILE* file) const { fclose(file); }
-};
-
-// A zlib inflate state that is always ended.
-class Inflater {
- public:
-  Inflater() { ok_ = inflateInit(&stream_) == Z_OK; }
-  ~Inflater() {
-    if (ok_) inflateEnd(&stream_);
-  }
-  Inflater(const Inflater&) = delete;
-  Inflater& operator=(const Inflater&) = delete;
-
-  bool ok() const { return ok_; }
-  z_stream& stream() { return stream_; }
-
- private:
-  z_stream stream_{};
-  bool ok_ = false;
-};
-
-}  // namespace
+#include "install/ZStream.h"
 
 char* Compress(const void* data, unsigned length, int* outLength) {
   if (data == nullptr && length > 0) return nullptr;
@@ -54,7 +29,7 @@ char* Compress(const void* data, unsigned length, int* outLength) {
 
 char* Uncompress(const void* data, int length, int* outLength) {
   if (data == nullptr || length <= 0) return nullptr;
-  Inflater inflater;
+  ZStream inflater(ZStream::Direction::kInflate);
   if (!inflater.ok()) return nullptr;
   z_stream& stream = inflater.stream();
   stream.next_in = const_cast<Bytef*>(static_cast<const Bytef*>(data));
