@@ -45,5 +45,6 @@ FinishPage FinishPage::Of(const InstallerPackage& package, bool installed) {
   const DesktopOutcome& desktop = package.DesktopResult();
   page.pathLine = Line(flow_text::kCommandsOffPath, desktop.commandsOffPath.Bytes());
   page.openTitle = Line(flow_text::kOpenApplication, InstalledApplicationName(desktop));
+  if (!package.ReceiptProblems().empty()) page.receiptLine = LookupFlowText(flow_text::kNoReceipt);
   return page;
 }

@@ -9,9 +9,10 @@
 class InstallerPackage;
 
 struct FinishPage {
-  std::u16string folderLine;  // empty when no folder can be named
-  std::u16string pathLine;    // empty when the commands are on PATH, or there are none
-  std::u16string openTitle;   // "Open NAME"; empty when there is nothing to open
+  std::u16string folderLine;   // empty when no folder can be named
+  std::u16string pathLine;     // empty when the commands are on PATH, or there are none
+  std::u16string openTitle;    // "Open NAME"; empty when there is nothing to open
+  std::u16string receiptLine;  // empty unless the receipt could not be written
 
   // The lines of a package after its installation (installed false: none ran).
   static FinishPage Of(const InstallerPackage& package, bool installed);

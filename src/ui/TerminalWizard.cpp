@@ -228,7 +228,7 @@ bool TerminalWizard::ShowPage(const WizardPage& page) {
   if (page.finishes) {
     Say(FinishText(package_, installSucceeded));
     finish_ = FinishPage::Of(package_, installSucceeded);
-    for (const std::u16string& line : {finish_.folderLine, finish_.pathLine}) {
+    for (const std::u16string& line : {finish_.folderLine, finish_.pathLine, finish_.receiptLine}) {
       if (!line.empty()) Say(line);
     }
   } else if (page.message.number != 0) {

@@ -48,6 +48,11 @@ inline constexpr FlowText kSomeFailed{2017, nullptr};
 inline constexpr FlowText kFinishedFolder{2030, "It is in %s."};
 inline constexpr FlowText kOpenApplication{2031, "Open %s"};
 inline constexpr FlowText kCommandsOffPath{2032, "Its commands are in %s, which is not on PATH."};
+// The finish page when the receipt of the installation could not be written.
+inline constexpr FlowText kNoReceipt{
+    2033,
+    "The record of this installation could not be kept: it cannot be listed, checked or "
+    "removed later."};
 // The buttons of the quit question: the one that keeps things as they are, then the
 // default one.
 inline constexpr FlowText kQuestionCancel{2011, "Cancel"};

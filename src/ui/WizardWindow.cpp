@@ -190,13 +190,13 @@ void WizardWindow::FitButtons() {
 void WizardWindow::ShowOutcome() {
   const int failed = package_ != nullptr && installSucceeded ? package_->FailedNodes() : 0;
   const FlowText message = WizardFlow::FinishMessage(failed);
-  if (failed == 0) {
-    progressText_.SetTextFromStringNumber(message.number, true);
-    return;
-  }
   const MessageArgument args[] = {failed};
-  progressText_.SetTextWithCFString(platform::text::MakeString(FormatFlowText(message, args)),
-                                    true);
+  std::u16string text = failed == 0 ? LookupFlowText(message) : FormatFlowText(message, args);
+  // A receipt that could not be kept is said below the outcome.
+  if (package_ != nullptr && installSucceeded && !package_->ReceiptProblems().empty()) {
+    text += u"\n" + LookupFlowText(flow_text::kNoReceipt);
+  }
+  progressText_.SetTextWithCFString(platform::text::MakeString(text), true);
 }
 
 void WizardWindow::ShowTextFile(const char* name) {

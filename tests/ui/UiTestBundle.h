@@ -57,6 +57,11 @@ class TestBundle {
  public:
   explicit TestBundle(const std::map<int, std::string>& strings = DefaultStrings()) {
     std::filesystem::create_directories(resources() + "/English.lproj");
+    // An identifier, as every bundle the builder makes has, for the receipt.
+    WriteResource("../Info.plist",
+                  "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
+                  "<key>CFBundleIdentifier</key><string>org.example.test</string>"
+                  "</dict></plist>\n");
     WriteStrings(strings);
     platform::bundle::SetMainBundlePath(app());
   }

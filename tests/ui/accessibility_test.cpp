@@ -74,6 +74,7 @@ class AccessibilityTest : public uitest::WizardTest {
                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                           "<plist version=\"1.0\"><dict>\n"
                           "<key>CFBundleName</key><string>Example</string>\n"
+                          "<key>CFBundleIdentifier</key><string>org.example.test</string>\n"
                           "</dict></plist>\n");
     platform::bundle::SetMainBundlePath(bundle_.app());
   }
