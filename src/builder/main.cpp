@@ -20,6 +20,7 @@
 #include "install/Receipt.h"
 #include "platform/launch/PrivateTree.h"
 #include "platform/system/Interrupts.h"
+#include "platform/term/LocaleText.h"
 #include "platform/term/StandardStreams.h"
 #include "platform/text/VisibleText.h"
 
@@ -190,6 +191,12 @@ int FlushOutput(int status) {
 
 int main(int argc, char** argv) {
   platform::term::OpenClosedStandardStreams();
+  // The live progress line speaks the terminal's character set. The locale is taken
+  // now, before any packing thread runs, and only for such a terminal: nothing else of
+  // the builder depends on it.
+  if (platform::term::CanRedraw(platform::term::Stream::kError)) {
+    platform::term::UseUserLocale();
+  }
   std::vector<std::string> args(argv + 1, argv + argc);
   std::error_code failure;
   std::string current = std::filesystem::current_path(failure).string();

@@ -6,10 +6,7 @@
 
 namespace platform::term {
 
-LiveLine::LiveLine(Stream output) : output_(output), live_(CanRedraw(output)) {
-  // The terminal shows text in its user's character set.
-  if (live_) UseUserLocale();
-}
+LiveLine::LiveLine(Stream output) : output_(output), live_(CanRedraw(output)) {}
 
 int LiveLine::Room() const {
   if (!live_) return 0;

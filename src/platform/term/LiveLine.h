@@ -2,9 +2,10 @@
 // redrawn in place, cut to the terminal's width as it is now, less the last column so
 // that it never wraps, and never inside a character; anywhere else (a pipe, a file, a
 // terminal whose TERM is "dumb" or unset) no control sequence is written and callers
-// write plain lines instead. Text is written in the locale's character set (a live
-// line takes the user's locale, UseUserLocale). Not
-// thread-safe: callers take turns. Not copyable.
+// write plain lines instead. Text is written in the locale's character set: a program
+// takes its user's (UseUserLocale, LocaleText.h) before it starts any thread, as the
+// locale cannot change safely while others run. Not thread-safe: callers take turns.
+// Not copyable.
 #pragma once
 
 #include <string_view>
