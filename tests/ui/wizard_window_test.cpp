@@ -200,6 +200,31 @@ TEST_F(WizardTest, InstallationStepsTheBarAndHandlesEvents) {
   }
 }
 
+TEST_F(WizardTest, AnInstallationThatCannotBeginIsToldAndTheWizardGoesBack) {
+  // The Library the screen saver goes into is locked, for root too.
+  LoadPackage(0x70);
+  const std::string library = bundle_.env().home() + "/Library";
+  std::filesystem::create_directories(library);
+  std::filesystem::permissions(
+      library, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  TestWizard wizard(&package_);
+  ASSERT_TRUE(wizard.Open());
+  wizard.Show(true);
+  const std::string before = Text(wizard.heading());
+  gui::OpenAlertInfo seen;
+  auto answer = AnswerNextAlert(AlertButton::kDefault, &seen);
+  Continue(wizard);
+  EXPECT_TRUE(answer->done());
+  EXPECT_EQ(seen.title, "The installation cannot begin");
+  EXPECT_NE(seen.message.find(library + " is locked: unlock it to install"), std::string::npos)
+      << seen.message;
+  EXPECT_EQ(Text(wizard.heading()), before);
+  EXPECT_TRUE(Active(wizard.continueButton()));
+  EXPECT_EQ(wizard.progressCalls, 0);
+  std::filesystem::permissions(library, std::filesystem::perms::owner_all);
+  EXPECT_FALSE(SaverInstalled());
+}
+
 TEST_F(WizardTest, TheFinishPageSaysHowManyItemsCouldNotBeInstalled) {
   // Names the installer refuses, one and then three of them, beside a good file; the
   // texts come from the built-in English table, which this bundle's table lacks.
