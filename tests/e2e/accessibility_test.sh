@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# The windows as a screen reader meets them, through the desktop's accessibility bus
+# (AT-SPI), on a session bus of the test's own and an Xvfb display:
+#
+#   accessibility_test.sh MKINSTALLER EXAMPLES
+#
+# A bundle made from EXAMPLES is walked to the finish page by AT-SPI actions alone
+# (atspi_walk.py), which checks on every page and on the license sheet the roles and
+# names a screen reader speaks; the run then ends with status 1, installed.
+# Exits 77 (skipped) when Xvfb, the accessibility bus or its Python binding is missing.
+set -uo pipefail
+
+mkinstaller=$1
+examples=$2
+launcher=/usr/libexec/at-spi-bus-launcher
+
+if [ -z "${INSTALLER_IN_SESSION:-}" ]; then
+  for tool in Xvfb xdotool dbus-run-session "$launcher"; do
+    if ! command -v "$tool" >/dev/null; then
+      echo "SKIP: $tool is not installed (scripts/setup installs it)"
+      exit 77
+    fi
+  done
+  if ! /usr/bin/python3 -c 'import pyatspi' 2>/dev/null; then
+    echo "SKIP: python3-pyatspi is not installed (scripts/setup installs it)"
+    exit 77
+  fi
+  # Everything below runs again inside a session bus of its own.
+  INSTALLER_IN_SESSION=1 exec dbus-run-session -- bash "$0" "$@" 2> >(grep -v '^dbus-daemon' >&2)
+fi
+
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=drive_lib.sh
+source "$here/drive_lib.sh"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/installer-atspi-XXXXXX")
+pid=
+bus=
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  [ -n "$bus" ] && kill "$bus" 2>/dev/null
+  drive_stop_xvfb
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+python3 "$examples/make-example" "$work/src" >/dev/null || exit 1
+bundle="$work/Example Installer.app"
+"$mkinstaller" -q -o "$bundle" --name Example --bundle-version 1.0 --steps all \
+  --readme "$work/src/ReadMe.txt" --license "$work/src/License.txt" \
+  --splash "$work/src/splash.png" \
+  --item screensaver --domain current_user "$work/src/Example.saver" || exit 1
+
+drive_start_xvfb || exit 1
+"$launcher" --launch-immediately >/dev/null 2>&1 &
+bus=$!
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+mkdir -p "$work/home" "$work/tmp" "$work/root"
+mkdir -m 700 "$work/runtime"
+export HOME="$work/home" TMPDIR="$work/tmp" INSTALLER_ROOT="$work/root" \
+  XDG_RUNTIME_DIR="$work/runtime" LANG=C.UTF-8 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+
+"$bundle/Contents/MacOS/Installer" >"$work/out" 2>&1 &
+pid=$!
+failures=0
+if ! /usr/bin/python3 "$here/atspi_walk.py" Example; then
+  failures=1
+  kill "$pid" 2>/dev/null
+fi
+wait "$pid"
+status=$?
+pid=
+if [ "$failures" = 0 ] && [ "$status" != 1 ]; then
+  echo "FAIL: status $status after the walk instead of 1"
+  cat "$work/out"
+  failures=1
+fi
+[ "$failures" = 0 ] && echo "all passed"
+exit "$failures"
