@@ -217,6 +217,9 @@ const char* DescribeFailure(OSErr status) {
       return "the name is taken";
     case permErr:
       return "permission denied";
+    case afpAccessDenied:
+      return "the folder it goes into, or one above it, is another user's: root does not write "
+             "there";
     case dskFulErr:
       return "the disk is full";
     case bdNamErr:

@@ -59,4 +59,5 @@ constexpr OSErr paramErr = -50;
 constexpr OSErr permErr = -54;
 constexpr OSErr dirNFErr = -120;
 constexpr OSErr errFSNoMoreItems = -1417;
+constexpr OSErr afpAccessDenied = -5000;
 constexpr OSStatus eventNotHandledErr = -9874;

@@ -846,10 +846,17 @@ TEST_F(HostileInstall, AllUsersItemsOfAUserWithoutRightsAreRefusedAtOnce) {
   RunResult result = Install(options);
   EXPECT_REFUSED(result, before,
                  "needs administrator rights to write " + root_ + "/opt: run it with sudo");
-  // As root, /opt is made.
+  // As root, /opt is made; the user's own item goes into a folder of another user,
+  // where root writes nothing (one line for the node, status 3).
   result = Install();
-  EXPECT_RAN(result, 1);
+  EXPECT_RAN(result, 3);
   EXPECT_EQ(ReadFile(root_ + "/opt/Tool/a.txt"), "installed");
+  EXPECT_FALSE(fs::exists(apps_ + "/mine.txt"));
+  EXPECT_NE(result.err.find("\"mine.txt\" in \"" + apps_ +
+                            "\": the folder it goes into, or one "
+                            "above it, is another user's"),
+            std::string::npos)
+      << result.err;
 }
 
 TEST_F(HostileInstall, LockedFoldersAreNeitherWrittenIntoNorReplacedNorEntered) {

@@ -70,6 +70,26 @@ bool IsLockedMode(mode_t mode) { return !S_ISLNK(mode) && (mode & 0222) == 0; }
 
 OSErr LastStatus() { return StatusFromErrno(errno); }
 
+// As root, nothing is written into or removed from a folder of another user, nor below
+// one: its owner could move what root makes there, or put a link on the way to a folder
+// only root may change (an unsafe path transition). The user a run under sudo or pkexec
+// is for is not another user. afpAccessDenied when a folder from folder up to the root
+// is another user's.
+OSErr CheckOwners(const std::string& folder) {
+  if (geteuid() != 0) return noErr;
+  InvokingUser user;
+  const uid_t allowed = FindInvokingUser(&user) ? user.uid : 0;
+  std::string path = folder;
+  for (int depth = 0; depth < 4096 && !path.empty(); ++depth) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return noErr;  // the caller finds out what is missing
+    if (st.st_uid != 0 && st.st_uid != allowed) return afpAccessDenied;
+    if (path == "/") break;
+    path = HostDirName(path);
+  }
+  return noErr;
+}
+
 // A folder that is locked is not written into, by anyone: root passes the permission
 // bits, so they are looked at here. Folders this process made itself are not locked.
 OSErr CheckFolderWritable(const std::string& folder) {
@@ -77,7 +97,8 @@ OSErr CheckFolderWritable(const std::string& folder) {
   struct stat st;
   if (stat(folder.c_str(), &st) != 0) return LastStatus();
   if (!S_ISDIR(st.st_mode)) return dirNFErr;
-  return IsLockedMode(st.st_mode) ? fLckdErr : noErr;
+  if (IsLockedMode(st.st_mode)) return fLckdErr;
+  return CheckOwners(folder);
 }
 
 int RemovePath(const std::string& path) {
@@ -359,6 +380,9 @@ OSErr CheckReplaceable(const std::string& target, bool wholeTree) {
   struct stat st;
   if (lstat(target.c_str(), &st) != 0) return errno == ENOENT ? noErr : LastStatus();
   if (IsLockedMode(st.st_mode)) return fLckdErr;
+  if (S_ISDIR(st.st_mode)) {
+    if (OSErr status = CheckOwners(target)) return status;
+  }
   if (!wholeTree || !S_ISDIR(st.st_mode)) return noErr;
   std::string folder = HostDirName(target);
   int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
