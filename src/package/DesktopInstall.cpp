@@ -94,7 +94,7 @@ class Placer {
     if (failure == nullptr) {
       entryDomains_.insert(domain);
       if (wasOurs) installedBefore_.insert(domain);
-      refreshEntries_.insert(folders.entries);
+      refreshEntries_.emplace(folders.entries, domain == InstallItem::kCurrentUser);
     }
   }
 
@@ -119,7 +119,7 @@ class Placer {
           Write(folder, [&](OSErr* status) { return PlaceFileBytes(target, bytes, 0644, status); });
     }
     Finish(failure, DesktopOutcome::Kind::kIcon, part.name + ".png", folder, target, domain);
-    if (failure == nullptr) refreshThemes_.insert(theme);
+    if (failure == nullptr) refreshThemes_.emplace(theme, domain == InstallItem::kCurrentUser);
   }
 
   void Command(const DesktopCommandPart& part, const HostPath& itemFolder, int domain) {
@@ -166,14 +166,15 @@ class Placer {
   // one: without it the desktop reads the folders themselves.
   void Refresh() const {
     std::string database = platform::system::FindProgram("update-desktop-database");
-    for (const HostPath& folder : refreshEntries_) {
-      if (!database.empty()) platform::system::RunProgram(database, {"-q", folder.Bytes()});
+    // What they write into the user's folders is the user's.
+    for (const auto& [folder, user] : refreshEntries_) {
+      if (!database.empty()) platform::system::RunProgram(database, {"-q", folder.Bytes()}, user);
     }
     std::string cache = platform::system::FindProgram("gtk-update-icon-cache");
-    for (const HostPath& theme : refreshThemes_) {
+    for (const auto& [theme, user] : refreshThemes_) {
       if (!cache.empty() && (KindAt(theme.JoinHost("icon-theme.cache")) != PlacedKind::kNothing ||
                              KindAt(theme.JoinHost("index.theme")) != PlacedKind::kNothing)) {
-        platform::system::RunProgram(cache, {"-q", "-t", theme.Bytes()});
+        platform::system::RunProgram(cache, {"-q", "-t", theme.Bytes()}, user);
       }
     }
   }
@@ -222,8 +223,9 @@ class Placer {
   DesktopOutcome* outcome_;
   std::set<int> entryDomains_;
   std::set<int> installedBefore_;
-  std::set<HostPath> refreshEntries_;
-  std::set<HostPath> refreshThemes_;
+  // The folders to refresh, and whether they are the user's.
+  std::set<std::pair<HostPath, bool>> refreshEntries_;
+  std::set<std::pair<HostPath, bool>> refreshThemes_;
   bool replaced_ = false;  // of the last ForeignAt
   Receipt userReceipt_;
   Receipt systemReceipt_;

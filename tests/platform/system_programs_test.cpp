@@ -58,6 +58,17 @@ TEST(Programs, RunWaitsAndTellsTheExitStatus) {
   EXPECT_FALSE(ps::RunProgram(dir / "fails", {}));
   EXPECT_FALSE(ps::RunProgram("ok", {}));
   EXPECT_FALSE(ps::RunProgram(dir / "missing", {}));
+
+  // Root on a user's behalf runs what writes into the user's home as that user.
+  if (geteuid() == 0) {
+    fs::permissions(dir.path(), fs::perms::all);
+    WriteScript(dir / "who", "id -u > \"$1\"\n");
+    ScopedEnv sudo("SUDO_UID", "65534");
+    EXPECT_TRUE(ps::RunProgram(dir / "who", {dir / "as-user"}, true));
+    EXPECT_EQ(testenv::ReadFile(dir / "as-user"), "65534\n");
+    EXPECT_TRUE(ps::RunProgram(dir / "who", {dir / "as-root"}));
+    EXPECT_EQ(testenv::ReadFile(dir / "as-root"), "0\n");
+  }
 }
 
 TEST(Programs, StartedDetachedAsTheUserAndNeverAsRoot) {

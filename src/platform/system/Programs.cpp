@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <grp.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,6 +45,85 @@ bool IsProgram(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
+bool Reap(pid_t child) {
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A program to start: everything its child needs is made before the fork, since
+// between fork and exec a process that may have had threads only makes system calls.
+class Start {
+ public:
+  // As the invoking user when root runs on someone's behalf and asUser is set.
+  Start(const std::string& program, const std::vector<std::string>& arguments, bool asUser)
+      : program_(program), arguments_(arguments) {
+    onBehalf_ = asUser && geteuid() == 0 && platform::fs::FindInvokingUser(&user_);
+    const char* home = std::getenv("HOME");
+    home_ = onBehalf_ ? user_.home : (home != nullptr ? home : "");
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      std::string variable = *entry;
+      if (onBehalf_ && (variable.rfind("HOME=", 0) == 0 || variable.rfind("USER=", 0) == 0 ||
+                        variable.rfind("LOGNAME=", 0) == 0)) {
+        continue;
+      }
+      variables_.push_back(variable);
+    }
+    if (onBehalf_) {
+      variables_.push_back("HOME=" + home_);
+      variables_.push_back("USER=" + user_.name);
+      variables_.push_back("LOGNAME=" + user_.name);
+      int count = 64;
+      groups_.resize(count);
+      if (getgrouplist(user_.name.c_str(), user_.gid, groups_.data(), &count) < 0) {
+        groups_.resize(count);
+        if (getgrouplist(user_.name.c_str(), user_.gid, groups_.data(), &count) < 0) count = 0;
+      }
+      groups_.resize(count);
+      if (groups_.empty()) groups_.push_back(user_.gid);
+    }
+    argv_ = Argv(arguments_);
+    envp_ = Argv(variables_);
+  }
+
+  bool OnBehalf() const { return onBehalf_; }
+  const std::string& Home() const { return home_; }
+
+  // In the child: standard streams on /dev/null, the user's identity, the folder, the
+  // program. Never returns.
+  [[noreturn]] void Exec(const std::string& folder) {
+    int null = open("/dev/null", O_RDWR);
+    if (null >= 0) {
+      dup2(null, STDIN_FILENO);
+      dup2(null, STDOUT_FILENO);
+      dup2(null, STDERR_FILENO);
+      if (null > STDERR_FILENO) close(null);
+    }
+    if (onBehalf_ && (setgroups(groups_.size(), groups_.data()) != 0 || setgid(user_.gid) != 0 ||
+                      setuid(user_.uid) != 0 || setuid(0) == 0)) {
+      _exit(127);
+    }
+    if (!folder.empty() && chdir(folder.c_str()) != 0) {
+      if (home_.empty() || chdir(home_.c_str()) != 0) _exit(127);
+    }
+    execve(program_.c_str(), argv_.data(), envp_.data());
+    _exit(127);
+  }
+
+ private:
+  std::string program_;
+  std::vector<std::string> arguments_;
+  platform::fs::InvokingUser user_;
+  bool onBehalf_ = false;
+  std::string home_;
+  std::vector<std::string> variables_;
+  std::vector<gid_t> groups_;
+  std::vector<char*> argv_;
+  std::vector<char*> envp_;
+};
+
 }  // namespace
 
 std::string FindProgram(const std::string& name) {
@@ -58,25 +136,16 @@ std::string FindProgram(const std::string& name) {
   return {};
 }
 
-bool RunProgram(const std::string& program, const std::vector<std::string>& arguments) {
+bool RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                bool asUser) {
   if (program.empty() || program[0] != '/') return false;
   std::vector<std::string> all = {program};
   all.insert(all.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv = Argv(all);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t child = 0;
-  int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return false;
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return false;
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  Start start(program, all, asUser);
+  pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) start.Exec(std::string());
+  return Reap(child);
 }
 
 bool IsOnProgramPath(const std::string& folder) {
@@ -90,39 +159,9 @@ bool StartDetached(const std::vector<std::string>& arguments, const std::string&
   if (arguments.empty() || arguments[0].empty()) return false;
   std::string program = arguments[0][0] == '/' ? arguments[0] : FindProgram(arguments[0]);
   if (program.empty()) return false;
-  platform::fs::InvokingUser user;
-  const bool onBehalf = geteuid() == 0 && platform::fs::FindInvokingUser(&user);
-  if (geteuid() == 0 && !onBehalf) return false;
-  std::string home = onBehalf ? user.home : (std::getenv("HOME") ? std::getenv("HOME") : "");
-  std::string folder = workingFolder.empty() ? home : workingFolder;
-  std::vector<char*> argv = Argv(arguments);
-  // Everything the child needs is made here: between fork and exec it only makes system
-  // calls, as a process that may have had threads must.
-  std::vector<std::string> variables;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    std::string variable = *entry;
-    if (onBehalf && (variable.rfind("HOME=", 0) == 0 || variable.rfind("USER=", 0) == 0 ||
-                     variable.rfind("LOGNAME=", 0) == 0)) {
-      continue;
-    }
-    variables.push_back(variable);
-  }
-  std::vector<gid_t> groups;
-  if (onBehalf) {
-    variables.push_back("HOME=" + home);
-    variables.push_back("USER=" + user.name);
-    variables.push_back("LOGNAME=" + user.name);
-    int count = 64;
-    groups.resize(count);
-    if (getgrouplist(user.name.c_str(), user.gid, groups.data(), &count) < 0) {
-      groups.resize(count);
-      if (getgrouplist(user.name.c_str(), user.gid, groups.data(), &count) < 0) count = 0;
-    }
-    groups.resize(count);
-    if (groups.empty()) groups.push_back(user.gid);
-  }
-  std::vector<char*> envp = Argv(variables);
-
+  Start start(program, arguments, true);
+  if (geteuid() == 0 && !start.OnBehalf()) return false;
+  const std::string folder = workingFolder.empty() ? start.Home() : workingFolder;
   // The first child starts a session of its own and the program in a second one, then
   // ends at once, so the program is nobody's child here and outlives the run.
   pid_t child = fork();
@@ -130,28 +169,9 @@ bool StartDetached(const std::vector<std::string>& arguments, const std::string&
   if (child == 0) {
     setsid();
     if (fork() != 0) _exit(0);
-    int null = open("/dev/null", O_RDWR);
-    if (null >= 0) {
-      dup2(null, STDIN_FILENO);
-      dup2(null, STDOUT_FILENO);
-      dup2(null, STDERR_FILENO);
-      if (null > STDERR_FILENO) close(null);
-    }
-    if (onBehalf && (setgroups(groups.size(), groups.data()) != 0 || setgid(user.gid) != 0 ||
-                     setuid(user.uid) != 0 || setuid(0) == 0)) {
-      _exit(127);
-    }
-    if (folder.empty() || chdir(folder.c_str()) != 0) {
-      if (home.empty() || chdir(home.c_str()) != 0) _exit(127);
-    }
-    execve(program.c_str(), argv.data(), envp.data());
-    _exit(127);
+    start.Exec(folder.empty() ? "/" : folder);
   }
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return false;
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return Reap(child);
 }
 
 }  // namespace platform::system

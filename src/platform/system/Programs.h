@@ -12,8 +12,11 @@ namespace platform::system {
 std::string FindProgram(const std::string& name);
 
 // Runs program (an absolute path) with arguments, its standard input, output and error
-// on /dev/null, and waits for it. True when it exited with status 0.
-bool RunProgram(const std::string& program, const std::vector<std::string>& arguments);
+// on /dev/null, and waits for it. With asUser, a process that runs as root on someone's
+// behalf runs it as that user (for what it writes into their home). True when it exited
+// with status 0.
+bool RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                bool asUser = false);
 
 // Whether folder is one of the entries of PATH.
 bool IsOnProgramPath(const std::string& folder);
