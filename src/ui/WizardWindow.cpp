@@ -12,6 +12,7 @@
 #include "strings/Localized.h"
 #include "ui/Alerts.h"
 #include "ui/CheckBeforeInstall.h"
+#include "ui/FinishPage.h"
 #include "ui/FittingLayout.h"
 #include "ui/FlowTextLookup.h"
 #include "ui/LicenseDialog.h"
@@ -34,6 +35,7 @@ constexpr UInt32 kProgressBarCode = FourCC("bPrg");
 constexpr UInt32 kContinueCode = FourCC("ok  ");
 constexpr UInt32 kBackCode = FourCC("bBak");
 constexpr UInt32 kTextViewCode = FourCC("sInf");
+constexpr UInt32 kOpenCode = FourCC("bOpn");
 constexpr UInt32 kQuitCommand = FourCC("quit");
 // The wizard's own command that starts an installation which is the first page, once the
 // window is on the screen and its loop runs.
@@ -96,6 +98,9 @@ bool WizardWindow::Build() {
       CopyStringNumberText(flow_text::kBack.number, flow_text::kBack.fallback));
   r = kTextViewBounds;
   textView_.Create(this, kTextViewCode, &r, "");
+  r = MakeRect(65, 260, 480, 280);
+  open_.CreateWithCFString(this, kOpenCode, &r, CreateCFString(""));
+  open_.Hide();
   // Return presses Continue wherever the focus is.
   gui::SetWindowDefaultButton(GetWindowRef(), continue_.GetControlRef());
 
@@ -110,6 +115,7 @@ bool WizardWindow::Build() {
   continue_.UseBigSystemFont();
   back_.UseBigSystemFont();
   progressText_.UseBigSystemFont();
+  open_.UseBigSystemFont();
   FitButtons();
 
   if (package_ != nullptr && package_->settings.silent != 0) return false;
@@ -196,7 +202,26 @@ void WizardWindow::ShowOutcome() {
   if (package_ != nullptr && installSucceeded && !package_->ReceiptProblems().empty()) {
     text += u"\n" + LookupFlowText(flow_text::kNoReceipt);
   }
+  if (package_ == nullptr) {
+    progressText_.SetTextWithCFString(platform::text::MakeString(text), true);
+    return;
+  }
+  const FinishPage finish = FinishPage::Of(*package_, installSucceeded);
+  for (const std::u16string& line : {finish.folderLine, finish.pathLine}) {
+    if (!line.empty()) text += u"\n\n" + line;
+  }
   progressText_.SetTextWithCFString(platform::text::MakeString(text), true);
+  if (!finish.openTitle.empty()) {
+    open_.SetTitleWithCFString(platform::text::MakeString(finish.openTitle), true);
+    open_.SetChecked(false);
+    open_.Show(true);
+  }
+}
+
+void WizardWindow::TakeFinishChoice() {
+  if (package_ != nullptr && WizardFlow::Page(flow_.Current()).finishes) {
+    package_->openChosen = open_.IsChecked();
+  }
 }
 
 void WizardWindow::ShowTextFile(const char* name) {
@@ -331,6 +356,7 @@ bool WizardWindow::Command(UInt32 code, EventRef& /*event*/) {
           break;
       }
       // Declined: the standard handling ends the application event loop.
+      TakeFinishChoice();
       flow_.End();
       return false;
     case kStartInstallCommand:
@@ -373,6 +399,7 @@ bool WizardWindow::ConfirmQuit() {
 }
 
 void WizardWindow::EndLoop() {
+  TakeFinishChoice();
   flow_.End();
   EndLicenseSheet();
   gui::QuitApplicationEventLoop();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/AppWindow.h"
+#include "framework/CheckBox.h"
 #include "framework/ProgressBar.h"
 #include "framework/PushButton.h"
 #include "framework/StaticText.h"
@@ -75,8 +76,13 @@ class WizardWindow : public AppWindow {
   PushButton continue_;
   PushButton back_;
   TextView textView_;
+  // On the finish page: open the installed application once the run has ended.
+  CheckBox open_;
 
  private:
+  // Whether the finish page's Open choice is checked, kept in the package as the
+  // wizard ends.
+  void TakeFinishChoice();
   // The page's heading (a string number), wrapped to fit, and the text view below it.
   void SetHeading(int number);
   // Continue and Go Back as wide as their titles need, on the right edge.

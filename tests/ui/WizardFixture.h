@@ -40,6 +40,7 @@ class TestWizard : public InstallerWindow {
   PushButton& continueButton() { return continue_; }
   PushButton& backButton() { return back_; }
   TextView& textView() { return textView_; }
+  CheckBox& openBox() { return open_; }
 
   std::u16string ShownText() {
     return textView_.GetTextObject() ? textView_.GetTextObject()->Data() : u"<none>";

@@ -251,6 +251,43 @@ TEST_F(WizardTest, TheFinishPageSaysHowManyItemsCouldNotBeInstalled) {
   }
 }
 
+TEST_F(WizardTest, TheFinishPageNamesTheFolderAndOffersToOpenTheApplication) {
+  bundle_.WriteResource("desktop/entry1.desktop",
+                        "[Desktop Entry]\nType=Application\nName=Hello\nExec=Hello/hello\n");
+  const std::string item =
+      "<install_item location=\"application\" domain=\"current_user\">\n"
+      "<install_folder name=\"Hello\" >\n<install_file name=\"hello\" mode=\"493\" />\n"
+      "</install_folder>\n</install_item>\n"
+      "<desktop_entry item=\"1\" resource=\"desktop/entry1.desktop\" "
+      "name=\"org.example.Hello.desktop\" />\n";
+  for (bool open : {false, true}) {
+    SCOPED_TRACE(open ? "checked" : "left unchecked");
+    LoadPackage(0x60, item);
+    TestWizard wizard(&package_);
+    ASSERT_TRUE(wizard.Open());
+    wizard.Show(true);
+    gui::ProcessPendingEvents();
+    EXPECT_EQ(Text(wizard.progressText()),
+              "Installed.\n\nIt is in " + bundle_.env().home() + "/Applications/Hello.");
+    ASSERT_TRUE(Visible(wizard.openBox()));
+    EXPECT_EQ(Text(wizard.openBox()), "Open Hello");
+    EXPECT_FALSE(wizard.openBox().IsChecked());
+    if (open) {
+      ASSERT_TRUE(gui::ClickControl(wizard.openBox().GetControlRef()));
+    }
+    EXPECT_EQ(wizard.openBox().IsChecked(), open);
+    EXPECT_TRUE(RunLoopWith([&] { Continue(wizard); }));
+    EXPECT_EQ(package_.openChosen, open);
+  }
+  // Nothing to open: no choice.
+  LoadPackage(0x60);
+  TestWizard wizard(&package_);
+  ASSERT_TRUE(wizard.Open());
+  wizard.Show(true);
+  gui::ProcessPendingEvents();
+  EXPECT_FALSE(Visible(wizard.openBox()));
+}
+
 TEST_F(WizardTest, EmptyPackageGetsARangeOfOneCompleted) {
   LoadPackage(0x60, "<install_item location=\"screensaver\" />\n");
   TestWizard wizard(&package_);

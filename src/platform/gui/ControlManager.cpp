@@ -1,5 +1,6 @@
 #include "platform/gui/ControlManager.h"
 
+#include <QCheckBox>
 #include <QFontInfo>
 #include <QLabel>
 #include <QProgressBar>
@@ -29,6 +30,15 @@ OSStatus Finish(Control* control, ControlRef* outControl) {
 
 bool ValidBounds(const Rect* bounds) { return bounds != nullptr; }
 
+// A check box that the whole of its row toggles, not only its box and title.
+class RowCheckBox : public QCheckBox {
+ public:
+  using QCheckBox::QCheckBox;
+
+ protected:
+  bool hitButton(const QPoint& position) const override { return rect().contains(position); }
+};
+
 }  // namespace
 
 OSStatus CreatePushButtonControl(WindowRef window, const Rect* bounds, const text::StringRef& title,
@@ -44,6 +54,26 @@ OSStatus CreatePushButtonControl(WindowRef window, const Rect* bounds, const tex
   control->title = title ? title : text::MakeString(std::u16string());
   QObject::connect(button, &QAbstractButton::clicked, button, [control] {
     WidgetHandlerScope scope;
+    control->ReportHit();
+  });
+  return Finish(control, outControl);
+}
+
+OSStatus CreateCheckBoxControl(WindowRef window, const Rect* bounds, const text::StringRef& title,
+                               ControlRef* outControl) {
+  if (!ValidBounds(bounds) || outControl == nullptr) return paramErr;
+  Window* owner = Window::FromHandle(window);
+  if (owner == nullptr) return errInvalidWindowRef;
+  auto* box = new RowCheckBox(ToQString(title));
+  Control* control = Control::Create(owner, kControlKindCheckBox, *bounds, box);
+  if (control == nullptr) return errInvalidWindowRef;
+  control->title = title ? title : text::MakeString(std::u16string());
+  control->minimum = 0;
+  control->maximum = 1;
+  control->value = 0;
+  QObject::connect(box, &QAbstractButton::clicked, box, [control](bool checked) {
+    WidgetHandlerScope scope;
+    control->value = checked ? 1 : 0;
     control->ReportHit();
   });
   return Finish(control, outControl);
@@ -312,6 +342,8 @@ OSStatus SetControlTitleWithCFString(ControlRef control, const text::StringRef& 
     static_cast<QPushButton*>(live->Widget())->setText(ButtonText(title));
   } else if (live->Kind() == kControlKindStaticText) {
     static_cast<QLabel*>(live->Widget())->setText(ToQString(title));
+  } else if (live->Kind() == kControlKindCheckBox) {
+    static_cast<QCheckBox*>(live->Widget())->setText(ToQString(title));
   } else {
     return paramErr;
   }

@@ -31,6 +31,10 @@ OSStatus CreateStaticTextControl(WindowRef window, const Rect* bounds, const tex
 OSStatus CreateProgressBarControl(WindowRef window, const Rect* bounds, SInt32 value,
                                   SInt32 minimum, SInt32 maximum, bool indeterminate,
                                   ControlRef* outControl);
+// A check box, unchecked: its value is 1 when checked, 0 when not (a click toggles it,
+// then reports the hit as a push button's does).
+OSStatus CreateCheckBoxControl(WindowRef window, const Rect* bounds, const text::StringRef& title,
+                               ControlRef* outControl);
 // features are stored and reported back; the pane behaves the same whatever they are.
 OSStatus CreateUserPaneControl(WindowRef window, const Rect* bounds, UInt32 features,
                                ControlRef* outControl);

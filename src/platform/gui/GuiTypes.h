@@ -132,6 +132,7 @@ constexpr OSType kControlKindPushButton = FourCC("push");
 constexpr OSType kControlKindStaticText = FourCC("stxt");
 constexpr OSType kControlKindProgressBar = FourCC("prgb");
 constexpr OSType kControlKindUserPane = FourCC("upan");
+constexpr OSType kControlKindCheckBox = FourCC("cbox");
 
 // Status codes of this layer.
 constexpr OSStatus errInvalidWindowRef = -5600;

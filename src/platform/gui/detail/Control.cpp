@@ -1,5 +1,6 @@
 #include "platform/gui/detail/Control.h"
 
+#include <QCheckBox>
 #include <QProgressBar>
 #include <algorithm>
 #include <vector>
@@ -75,6 +76,10 @@ void Control::ReportHit() {
 void Control::ApplyRange() {
   if (maximum < minimum) maximum = minimum;
   value = std::clamp(value, minimum, maximum);
+  if (kind_ == kControlKindCheckBox && widget_) {
+    static_cast<QCheckBox*>(widget_.data())->setChecked(value != 0);
+    return;
+  }
   auto* bar =
       kind_ == kControlKindProgressBar ? static_cast<QProgressBar*>(widget_.data()) : nullptr;
   if (bar == nullptr) return;
