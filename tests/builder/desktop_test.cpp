@@ -196,6 +196,18 @@ TEST_F(Desktop, TheInstalledApplicationIsInTheMenusWithItsIconAndCommand) {
   RunResult started = buildertest::Run({home + "/.local/bin/hello"}, work_, Env());
   EXPECT_EQ(started.status, 0) << started.Describe();
   EXPECT_EQ(ReadFile(home + "/started"), "hello\n");
+
+  // Removing the package leaves no entry, icon or command behind.
+  RunResult removed = buildertest::Run(
+      {work_ + "/Hello.app/Contents/MacOS/Installer", "--uninstall", "--unattended"}, work_, Env());
+  EXPECT_EQ(removed.status, 1) << removed.Describe();
+  for (const std::string& gone :
+       {home + "/.local/share/applications/org.example.Hello.desktop",
+        home + "/.local/share/icons/hicolor/48x48/apps/org.example.Hello.png",
+        home + "/.local/share/icons/hicolor/16x16/apps/org.example.Hello.png",
+        home + "/.local/bin/hello", home + "/Applications/HelloApp"}) {
+    EXPECT_FALSE(fs::exists(fs::symlink_status(gone))) << gone;
+  }
 }
 
 TEST_F(Desktop, ForAllUsersTheEntryIconAndCommandAreTheSystems) {
