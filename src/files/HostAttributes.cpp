@@ -47,6 +47,10 @@ bool ReadLinkHostText(const HostPath& path, std::string* text) {
   return path.IsAbsolute() && fs::ReadLink(path.Bytes(), text) == noErr;
 }
 
+bool OwnedBySelfOrRoot(const HostPath& path) {
+  return path.IsAbsolute() && fs::OwnedBySelfOrRoot(path.Bytes());
+}
+
 HostPath SidecarOf(const HostPath& path) { return HostPath(fs::SidecarPathOf(path.Bytes())); }
 
 bool MakeLink(const HostPath& path, const PathString& target) {

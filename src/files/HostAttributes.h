@@ -26,6 +26,9 @@ bool SetHostModified(const HostPath& path, int64_t modified);
 bool ReadLinkText(const HostPath& path, PathString* target);
 // The same text in the host's bytes, as it is.
 bool ReadLinkHostText(const HostPath& path, std::string* text);
+// Whether the object at path itself belongs to this process's effective user or to root
+// (what a receipt that the process acts on must be).
+bool OwnedBySelfOrRoot(const HostPath& path);
 // The sidecar of the object at path ("dir/._name"); empty for the root.
 HostPath SidecarOf(const HostPath& path);
 // A new symbolic link at path holding target (Mac OS Roman, written in the host's

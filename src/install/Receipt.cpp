@@ -306,8 +306,13 @@ bool Receipt::Read(const HostPath& receipts, const std::string& id) {
   if (receipts.empty() || !ValidIdentifier(id)) return false;
   HostPath folder = PackageFolder(receipts, id);
   HostPath path = folder.JoinHost(kFileName);
-  // Neither the folder nor the receipt is read through a link.
-  if (IsAliasPath(folder) || IsAliasPath(path)) return false;
+  // Neither the folder nor the receipt is read through a link, nor taken from another
+  // user: a receipt says what may be removed, and root must not remove what a user's
+  // receipt names.
+  if (IsAliasPath(folder) || IsAliasPath(path) || !OwnedBySelfOrRoot(folder) ||
+      !OwnedBySelfOrRoot(path)) {
+    return false;
+  }
   std::string text;
   if (!ReadWholeFile(path, &text, kMostBytes)) return false;
   return Parse(text) && identifier == id;

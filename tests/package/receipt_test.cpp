@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -182,6 +183,21 @@ TEST_F(ReceiptTest, ALaterRunKeepsWhatIsStillThePackages) {
   EXPECT_EQ(objects.size(), 2u);
   EXPECT_EQ(objects.count(Path("a.txt")), 1u);
   EXPECT_EQ(objects.count(Path("c.txt")), 1u);
+}
+
+TEST_F(ReceiptTest, AReceiptOfAnotherUserIsNotTaken) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give the receipt away";
+  InstallerPackage package;
+  ASSERT_TRUE(Install(Item("current_user", "always",
+                           "<install_file name=\"" + Path("a.txt") + "\" dname=\"data1.dat\"/>"),
+                      &package));
+  const std::string receipt = userReceipts_ + "/org.example.tool/receipt";
+  Receipt read;
+  ASSERT_TRUE(read.Read(HostPath(userReceipts_), "org.example.tool"));
+  // What it lists is what root would remove: one that another user could have
+  // written is not acted on.
+  ASSERT_EQ(lchown(receipt.c_str(), 4321, 4321), 0);
+  EXPECT_FALSE(read.Read(HostPath(userReceipts_), "org.example.tool"));
 }
 
 TEST_F(ReceiptTest, AReceiptThatCannotBeWrittenIsToldAndTheInstallationStands) {

@@ -150,6 +150,12 @@ OSErr GetCatalogInfo(const std::string& path, CatalogInfo* info) {
   return noErr;
 }
 
+bool OwnedBySelfOrRoot(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return false;
+  return st.st_uid == 0 || st.st_uid == geteuid();
+}
+
 OSErr GetTargetInfo(const std::string& path, CatalogInfo* info) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return LastStatus();

@@ -47,6 +47,10 @@ struct CatalogInfo {
 OSErr GetCatalogInfo(const std::string& path, CatalogInfo* info);
 // Facts about what path leads to, through a final link; fnfErr for a dangling link.
 OSErr GetTargetInfo(const std::string& path, CatalogInfo* info);
+// Whether the object at path itself (never through a link) may be trusted by this
+// process as its own: it belongs to the process's effective user or to root. False when
+// nothing is there.
+bool OwnedBySelfOrRoot(const std::string& path);
 
 // A new empty file with the given Finder information (all zero: no sidecar). The
 // permission bits are those of a new file under the process's umask. dupFNErr when
