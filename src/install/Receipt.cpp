@@ -20,6 +20,7 @@ constexpr char kHeader[] = "installer-receipt\t1";
 constexpr char kFileName[] = "receipt";
 // A receipt larger than this is not read: no package lists that many objects.
 constexpr size_t kMostBytes = size_t{1} << 30;
+constexpr size_t kWriteBlock = 64 * 1024;
 
 // A field's text on one line: backslash, tab, line feed and the other control
 // characters are written as escapes, so that every field is one column of one line.
@@ -204,13 +205,14 @@ HostPath Receipt::PackageFolder(const HostPath& receipts, const std::string& ide
   return receipts.JoinHost(identifier);
 }
 
-std::string Receipt::Format() const {
-  std::string text = std::string(kHeader) + "\n";
-  auto line = [&text](const char* key, const std::string& value) {
-    text += key;
-    text += '\t';
-    text += Escape(value);
-    text += '\n';
+void Receipt::AppendHeader(std::string* text) const {
+  *text += kHeader;
+  *text += '\n';
+  auto line = [text](const char* key, const std::string& value) {
+    *text += key;
+    *text += '\t';
+    *text += Escape(value);
+    *text += '\n';
   };
   line("identifier", identifier);
   line("name", name);
@@ -218,20 +220,27 @@ std::string Receipt::Format() const {
   line("installer", installerVersion);
   line("date", date);
   line("domain", domain);
-  for (const ReceiptObject& object : objects) {
-    char mode[16];
-    snprintf(mode, sizeof mode, "%04o", object.mode & 07777);
-    text += KindWord(object.kind);
-    text += '\t';
-    text += mode;
-    text += '\t' + std::to_string(object.size);
-    text += '\t' + (object.dataHash.empty() ? std::string("-") : object.dataHash);
-    text += '\t' + (object.sidecarHash.empty() ? std::string("-") : object.sidecarHash);
-    text += object.replaced ? "\treplaced" : "\tnew";
-    text += '\t' + Escape(object.path.Bytes());
-    if (object.kind == ReceiptObject::Kind::kLink) text += '\t' + Escape(object.target);
-    text += '\n';
-  }
+}
+
+void Receipt::AppendObject(const ReceiptObject& object, std::string* text) {
+  char mode[16];
+  snprintf(mode, sizeof mode, "%04o", object.mode & 07777);
+  *text += KindWord(object.kind);
+  *text += '\t';
+  *text += mode;
+  *text += '\t' + std::to_string(object.size);
+  *text += '\t' + (object.dataHash.empty() ? std::string("-") : object.dataHash);
+  *text += '\t' + (object.sidecarHash.empty() ? std::string("-") : object.sidecarHash);
+  *text += object.replaced ? "\treplaced" : "\tnew";
+  *text += '\t' + Escape(object.path.Bytes());
+  if (object.kind == ReceiptObject::Kind::kLink) *text += '\t' + Escape(object.target);
+  *text += '\n';
+}
+
+std::string Receipt::Format() const {
+  std::string text;
+  AppendHeader(&text);
+  for (const ReceiptObject& object : objects) AppendObject(object, &text);
   return text;
 }
 
@@ -339,16 +348,27 @@ bool Receipt::Write(const HostPath& receipts, std::string* problem) const {
     *problem = "the folder " + folder.Bytes() + " could not be made";
     return false;
   }
-  const std::string text = Format();
   NewFileInfo info;
   info.type = 0;
   info.creator = 0;
   ForkFile file;
   HostPath path = folder.JoinHost(kFileName);
   bool written =
-      file.CreateNewFile(path, &info, /*replaceExisting=*/true) && file.OpenDataFork(kForkWrite) &&
-      file.Write(text.data(), static_cast<long>(text.size())) == static_cast<long>(text.size()) &&
-      file.Close();
+      file.CreateNewFile(path, &info, /*replaceExisting=*/true) && file.OpenDataFork(kForkWrite);
+  // Written a block at a time: the text of a large package is never held whole.
+  std::string text;
+  AppendHeader(&text);
+  auto flush = [&file, &text]() {
+    const bool done =
+        file.Write(text.data(), static_cast<long>(text.size())) == static_cast<long>(text.size());
+    text.clear();
+    return done;
+  };
+  for (size_t i = 0; written && i < objects.size(); ++i) {
+    AppendObject(objects[i], &text);
+    if (text.size() >= kWriteBlock) written = flush();
+  }
+  written = written && flush() && file.Close();
   if (!written) {
     file.Abandon();
     *problem = path.Bytes() + " could not be written";

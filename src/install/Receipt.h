@@ -58,6 +58,9 @@ class Receipt {
 
   // The text of the receipt.
   std::string Format() const;
+  // The lines of Format before the objects, and the line of one object, appended to text.
+  void AppendHeader(std::string* text) const;
+  static void AppendObject(const ReceiptObject& object, std::string* text);
   // Reads a receipt's text; false when it is not one (no header, a malformed line).
   bool Parse(const std::string& text);
 

@@ -1,6 +1,8 @@
 #include "install/ReceiptRecorder.h"
 
-#include <map>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "install/ReceiptRemoval.h"
@@ -12,7 +14,9 @@ void ReceiptRecorder::Installed(ReceiptObject object) {
   entries_.push_back(Entry{user_, std::move(object)});
 }
 
-void ReceiptRecorder::Touched(const HostPath& path) { touched_.insert(path.Bytes()); }
+void ReceiptRecorder::Touched(const HostPath& path) {
+  if (HasPrevious()) touched_.insert(path.Bytes());
+}
 
 void ReceiptRecorder::DropSince(size_t mark) {
   if (mark < entries_.size()) entries_.resize(mark);
@@ -22,8 +26,8 @@ bool ReceiptRecorder::AddWritten(const HostPath& path, bool user, bool replaced)
   ReceiptObject object;
   if (!ReceiptObject::Observe(path, &object)) return false;
   object.replaced = replaced;
+  Touched(object.path);
   entries_.push_back(Entry{user, std::move(object)});
-  touched_.insert(path.Bytes());
   return true;
 }
 
@@ -59,17 +63,33 @@ bool ReceiptRecorder::CommitDomain(bool user, std::vector<std::string>* problems
   receipt.installerVersion = Receipt::InstallerVersion();
   receipt.date = Receipt::Now();
   receipt.domain = user ? Receipt::kUser : Receipt::kSystem;
-  std::map<std::string, size_t> listed;
-  for (const Entry& entry : entries_) {
-    if (entry.user != user) continue;
-    // An object told twice (written again by a later item) is listed as it is last.
-    auto [at, added] = listed.emplace(entry.object.path.Bytes(), receipt.objects.size());
-    if (added) {
-      receipt.objects.push_back(entry.object);
-    } else {
-      receipt.objects[at->second] = entry.object;
+  const Receipt* old = Previous(user);
+  // An object told twice (written again by a later item) is listed as it is last: the
+  // last telling of each place is found first, before anything is moved.
+  std::vector<bool> last(entries_.size(), false);
+  size_t count = 0;
+  {
+    std::unordered_map<std::string_view, size_t> lastTold;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      if (entries_[i].user != user) continue;
+      auto [at, added] = lastTold.try_emplace(entries_[i].object.path.Bytes(), i);
+      if (added) {
+        ++count;
+      } else {
+        last[at->second] = false;
+        at->second = i;
+      }
+      last[i] = true;
     }
   }
+  // Reserved whole, so that the places listed point into objects that never move.
+  receipt.objects.reserve(count + (old != nullptr ? old->objects.size() : 0));
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    if (last[i]) receipt.objects.push_back(std::move(entries_[i].object));
+  }
+  std::unordered_set<std::string_view> listed;
+  listed.reserve(count);
+  for (const ReceiptObject& object : receipt.objects) listed.insert(object.path.Bytes());
   const bool installedHere = !receipt.objects.empty();
   if (!Receipt::ValidIdentifier(identifier_)) {
     if (!installedHere) return true;
@@ -78,7 +98,6 @@ bool ReceiptRecorder::CommitDomain(bool user, std::vector<std::string>* problems
     return false;
   }
   HostPath folder = Receipt::Folder(user, /*create=*/false);
-  const Receipt* old = Previous(user);
   if (!installedHere && old == nullptr) return true;
   if (old != nullptr) {
     // What the old receipt lists and this run did not install stays the package's as
@@ -86,7 +105,7 @@ bool ReceiptRecorder::CommitDomain(bool user, std::vector<std::string>* problems
     // not replaced as something failed. What the package no longer has goes.
     std::vector<ReceiptObject> dropped;
     for (const ReceiptObject& object : old->objects) {
-      if (listed.count(object.path.Bytes()) != 0) continue;
+      if (listed.count(std::string_view(object.path.Bytes())) != 0) continue;
       if (complete && touched_.count(object.path.Bytes()) == 0) {
         dropped.push_back(object);
         continue;
@@ -97,7 +116,7 @@ bool ReceiptRecorder::CommitDomain(bool user, std::vector<std::string>* problems
       receipt.objects.push_back(object);
     }
     std::set<std::string> own = ownedBefore_;
-    for (const auto& [path, index] : listed) own.insert(path);
+    for (std::string_view path : listed) own.emplace(path);
     ObjectRemoval removal = RemoveObjects(dropped, own);
     for (ReceiptObject& object : removal.left) receipt.objects.push_back(std::move(object));
     if (notes != nullptr) notes->insert(notes->end(), removal.kept.begin(), removal.kept.end());

@@ -7,9 +7,11 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "install/Receipt.h"
@@ -38,7 +40,8 @@ class ReceiptRecorder {
   void BeginItem(bool user) { user_ = user; }
   // The engine: an object it put in its place, as it put it there.
   void Installed(ReceiptObject object);
-  // The engine: the place of a node of the package, whatever became of it.
+  // The engine: the place of a node of the package, whatever became of it. Kept only
+  // when an earlier receipt was read, the one thing it is compared with.
   void Touched(const HostPath& path);
   // The engine: how many objects are recorded, and dropping those recorded after such
   // a count (what was put into a folder that is then given up).
@@ -57,7 +60,8 @@ class ReceiptRecorder {
   // longer has is removed when it is unchanged (a line in notes for what is kept), after
   // a complete run only: a run in which something failed may not have been given the
   // places of the nodes it could not reach, and keeps them all. False when a receipt
-  // could not be written; each reason is added to problems.
+  // could not be written; each reason is added to problems. Once per run: the recorded
+  // objects move into the receipts.
   bool Commit(std::vector<std::string>* problems, std::vector<std::string>* notes = nullptr,
               bool complete = true);
   // The package folders (RECEIPTS/IDENTIFIER) the last Commit wrote a receipt into.
@@ -75,8 +79,9 @@ class ReceiptRecorder {
   std::string name_;
   std::string version_;
   bool user_ = true;
-  std::vector<Entry> entries_;
-  std::set<std::string> touched_;
+  // A deque, so that a run of many objects never holds two copies while it grows.
+  std::deque<Entry> entries_;
+  std::unordered_set<std::string> touched_;
   std::set<std::string> ownedBefore_;
   std::unique_ptr<Receipt> previous_[2];  // the user's, the system's
   std::vector<HostPath> written_;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "install/BundleManifest.h"
+#include "install/ReceiptRecorder.h"
 #include "package/InstallerPackage.h"
 #include "platform/bundle/MainBundle.h"
 #include "support/PackageText.h"
@@ -252,3 +253,39 @@ TEST(ReceiptText, ReadsBackWhatItWritesAndRefusesWhatIsNoReceipt) {
 }
 
 }  // namespace
+
+// An object told twice (a later item wrote it again) is listed once, as it was last, and
+// the receipt's text is the same whether written in blocks or whole.
+TEST(ReceiptRecorderTest, AnObjectToldTwiceIsListedOnceAsItWasLast) {
+  testenv::IsolatedEnv env;
+  ReceiptRecorder recorder("org.example.twice", "Twice", "1.0");
+  recorder.ReadPrevious();
+  recorder.BeginItem(/*user=*/true);
+  for (int i = 0; i < 3000; ++i) {
+    ReceiptObject object;
+    object.path = HostPath(env.home() + "/Applications/f" + std::to_string(i));
+    object.size = 1;
+    recorder.Installed(object);
+  }
+  ReceiptObject again;
+  again.path = HostPath(env.home() + "/Applications/f7");
+  again.size = 2;
+  recorder.Installed(again);
+  std::vector<std::string> problems;
+  ASSERT_TRUE(recorder.Commit(&problems)) << (problems.empty() ? "" : problems[0]);
+  Receipt receipt;
+  ASSERT_TRUE(
+      receipt.Read(HostPath(env.home() + "/.local/share/installer/receipts"), "org.example.twice"));
+  ASSERT_EQ(receipt.objects.size(), 3000u);
+  int sevens = 0;
+  for (const ReceiptObject& object : receipt.objects) {
+    if (object.path.Bytes() == again.path.Bytes()) {
+      ++sevens;
+      EXPECT_EQ(object.size, 2u);
+    }
+  }
+  EXPECT_EQ(sevens, 1);
+  EXPECT_EQ(
+      testenv::ReadFile(env.home() + "/.local/share/installer/receipts/org.example.twice/receipt"),
+      receipt.Format());
+}
