@@ -51,14 +51,15 @@ bundle="$work/Example Installer.app"
   --splash "$work/src/splash.png" \
   --item screensaver --domain current_user "$work/src/Example.saver" || exit 1
 
-drive_start_xvfb || exit 1
-"$launcher" --launch-immediately >/dev/null 2>&1 &
-bus=$!
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 mkdir -p "$work/home" "$work/tmp" "$work/root"
 mkdir -m 700 "$work/runtime"
+# Set before the accessibility bus starts: it keeps caches and settings in the home.
 export HOME="$work/home" TMPDIR="$work/tmp" INSTALLER_ROOT="$work/root" \
   XDG_RUNTIME_DIR="$work/runtime" LANG=C.UTF-8 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+drive_start_xvfb || exit 1
+"$launcher" --launch-immediately >/dev/null 2>&1 &
+bus=$!
 
 "$bundle/Contents/MacOS/Installer" >"$work/out" 2>&1 &
 pid=$!
