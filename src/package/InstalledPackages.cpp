@@ -8,7 +8,10 @@
 #include "files/FolderListing.h"
 #include "files/HostAttributes.h"
 #include "files/TargetChecks.h"
+#include "install/InstallItem.h"
 #include "install/ReceiptRemoval.h"
+#include "package/DesktopInstall.h"
+#include "platform/system/Programs.h"
 
 namespace {
 
@@ -29,6 +32,17 @@ void ReadFolder(const HostPath& receipts, bool user, std::vector<InstalledReceip
     installed.user = user;
     if (installed.receipt.Read(receipts, entry.hostName)) found->push_back(std::move(installed));
   }
+}
+
+// Whether path is a desktop entry directly in folder.
+bool IsEntryIn(const HostPath& path, const HostPath& folder) {
+  const std::string& bytes = path.Bytes();
+  const std::string prefix = folder.Bytes() + "/";
+  constexpr std::string_view kSuffix = ".desktop";
+  return !folder.empty() && bytes.size() > prefix.size() + kSuffix.size() &&
+         bytes.compare(0, prefix.size(), prefix) == 0 &&
+         bytes.find('/', prefix.size()) == std::string::npos &&
+         bytes.compare(bytes.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0;
 }
 
 }  // namespace
@@ -80,6 +94,15 @@ RemovalOutcome RemovePackage(const InstalledReceipt& installed) {
   std::set<std::string> own;
   for (const ReceiptObject& object : receipt.objects) own.insert(object.path.Bytes());
   ObjectRemoval removal = RemoveObjects(receipt.objects, own);
+  // The desktop's index of entries forgets those that went, as it learnt them.
+  const HostPath entries =
+      DesktopFoldersOf(installed.user ? InstallItem::kCurrentUser : InstallItem::kAllUsers).entries;
+  bool hadEntries = false;
+  for (const ReceiptObject& object : receipt.objects) hadEntries |= IsEntryIn(object.path, entries);
+  const std::string database = platform::system::FindProgram("update-desktop-database");
+  if (hadEntries && removal.removed > 0 && !database.empty() && PathExists(entries)) {
+    platform::system::RunProgram(database, {"-q", entries.Bytes()}, installed.user);
+  }
   RemovalOutcome outcome;
   outcome.removed = removal.removed;
   outcome.kept = std::move(removal.kept);

@@ -56,7 +56,7 @@ class Desktop : public buildertest::MkinstallerTest {
     WriteFile(src_ + "/HelloApp/README", "read me\n");
     WriteFile(src_ + "/hello.desktop",
               "[Desktop Entry]\nType=Application\nName=Hello\nExec=HelloApp/bin/hello %U\n"
-              "Icon=hello\nCategories=Utility;\n");
+              "Icon=hello\nCategories=Utility;\nMimeType=text/x-hello;\n");
     WriteFile(src_ + "/icon48.png", Png(48, 48));
     WriteFile(src_ + "/icon16.png", Png(16, 16));
   }
@@ -157,6 +157,7 @@ TEST_F(Desktop, HomePathsAreTheHomeOfTheUserWhoInstalls) {
 std::string PlacedEntry(const std::string& folder) {
   return "[Desktop Entry]\nType=Application\nName=Hello\nExec=" + folder +
          "/HelloApp/bin/hello %U\nIcon=org.example.Hello\nCategories=Utility;\n"
+         "MimeType=text/x-hello;\n"
          "X-Installer-Bundle=org.example.Hello.desktop\n";
 }
 
@@ -197,10 +198,20 @@ TEST_F(Desktop, TheInstalledApplicationIsInTheMenusWithItsIconAndCommand) {
   EXPECT_EQ(started.status, 0) << started.Describe();
   EXPECT_EQ(ReadFile(home + "/started"), "hello\n");
 
-  // Removing the package leaves no entry, icon or command behind.
+  // The desktop's index of entries has it, where the desktop has its tool.
+  const std::string mimeCache = home + "/.local/share/applications/mimeinfo.cache";
+  const bool indexed = std::system("command -v update-desktop-database >/dev/null 2>&1") == 0;
+  if (indexed) {
+    EXPECT_TRUE(Contains(ReadFile(mimeCache), "org.example.Hello.desktop"));
+  }
+
+  // Removing the package leaves no entry, icon or command behind, nor the index's line.
   RunResult removed = buildertest::Run(
       {work_ + "/Hello.app/Contents/MacOS/Installer", "--uninstall", "--unattended"}, work_, Env());
   EXPECT_EQ(removed.status, 1) << removed.Describe();
+  if (indexed) {
+    EXPECT_FALSE(Contains(ReadFile(mimeCache), "org.example.Hello.desktop"));
+  }
   for (const std::string& gone :
        {home + "/.local/share/applications/org.example.Hello.desktop",
         home + "/.local/share/icons/hicolor/48x48/apps/org.example.Hello.png",
