@@ -529,6 +529,44 @@ def case_piped(root):
     work.check_installed("piped")
 
 
+# A run over an installed version says so before the installation: the same version is
+# repaired, an older one replaced, and a newer one kept unless the user says otherwise
+# (the end of input keeps it).
+def case_versions(root):
+    old = Work(root, "versions-1", extra=["--bundle-version", "1.0"])
+    new = Work(root, "versions-2", extra=["--bundle-version", "2.0"])
+
+    def terminal(work, answers):
+        # Both bundles install into one home, which keeps the package's receipt.
+        run = subprocess.run([work.installer, "--terminal"], input=answers, capture_output=True,
+                             env=new.env(), timeout=WAIT)
+        return run.returncode, run.stdout.decode(errors="replace")
+
+    def installed():
+        run = subprocess.run([new.installer, "--installed"], capture_output=True,
+                             env=new.env(), timeout=WAIT)
+        return run.stdout.decode(errors="replace")
+
+    answers = b"\n\n\na\n\n\n"
+    status, text = terminal(new, answers)
+    check(status == 1 and "installed (" not in text and "replaces" not in text,
+          "versions: a first installation names no other", text)
+    status, text = terminal(new, answers)
+    check(status == 1 and "Version 2.0 is installed (" in text
+          and "installing again repairs it" in text, "versions: the same version again", text)
+    status, text = terminal(old, answers)
+    check("A newer version, 2.0, is installed. Install version 1.0 over it?" in text
+          and "% (" not in text, f"versions: a newer one is kept at the end of input ({status})",
+          text)
+    check("\t2.0\t" in installed(), "versions: 2.0 still installed", installed())
+    status, text = terminal(old, b"\n\n\na\n\n\ny\n")
+    check(status == 1 and "100% (" in text, "versions: an older one when the user says so", text)
+    check("\t1.0\t" in installed(), "versions: 1.0 installed", installed())
+    status, text = terminal(new, answers)
+    check(status == 1 and "This replaces version 1.0 with 2.0." in text,
+          "versions: an upgrade says what it replaces", text)
+
+
 # The page before the installation shows the space it needs; a destination that cannot
 # be written is found before the installation page, said once, and nothing is written.
 def case_check(root):
