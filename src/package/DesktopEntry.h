@@ -11,7 +11,7 @@
 // Whether text is a desktop entry a desktop would show: UTF-8 without control
 // characters; only comments and blank lines before the group "[Desktop Entry]"; every
 // other line a group header or "Key=Value" (with an optional "[locale]" after the key);
-// no group or key twice; the keys of the specification (or "X-" ones) with values of
+// no group or key twice; the standard keys of desktop entries (or "X-" ones) with values of
 // their kinds; Type=Application with a Name and an Exec line whose quoting and field
 // codes are sound; a "[Desktop Action NAME]" group for each action listed, each with a
 // Name. False with "line N: reason" (or "reason" for the file as a whole) in *error.
