@@ -3,7 +3,6 @@
 // use.
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdlib>
 #include <functional>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "BuilderTestSupport.h"
+#include "support/PngWriter.h"
 
 namespace {
 
@@ -21,30 +21,13 @@ using testenv::ReadFile;
 using testenv::WriteFile;
 namespace fs = std::filesystem;
 
-// A PNG picture of width x height pixels, as small as the format allows.
+// A PNG picture of width x height pixels of one colour.
 std::string Png(uint32_t width, uint32_t height) {
-  auto chunk = [](const std::string& type, const std::string& data) {
-    std::string out;
-    buildertest::Put32(&out, static_cast<uint32_t>(data.size()));
-    std::string body = type + data;
-    out += body;
-    buildertest::Put32(&out, static_cast<uint32_t>(crc32(
-                                 0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
-    return out;
-  };
-  std::string header;
-  buildertest::Put32(&header, width);
-  buildertest::Put32(&header, height);
-  header += std::string("\x08\x02\x00\x00\x00", 5);
-  std::string raw;
-  for (uint32_t y = 0; y < height; ++y) raw += '\0' + std::string(3 * width, '\x40');
-  uLongf size = compressBound(raw.size());
-  std::string packed(size, '\0');
-  compress(reinterpret_cast<Bytef*>(packed.data()), &size,
-           reinterpret_cast<const Bytef*>(raw.data()), raw.size());
-  packed.resize(size);
-  return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", packed) +
-         chunk("IEND", "");
+  pngfixture::Spec spec;
+  spec.width = width;
+  spec.height = height;
+  spec.rows.assign(static_cast<size_t>(3) * width * height, 0x40);
+  return pngfixture::Write(spec);
 }
 
 class Desktop : public buildertest::MkinstallerTest {

@@ -21,7 +21,6 @@
 #include "BuilderTestSupport.h"
 #include "platform/term/LocaleText.h"
 #include "platform/text/TextEncoding.h"
-#include "support/PngWriter.h"
 
 namespace {
 
