@@ -22,17 +22,7 @@ rc=$?
 [ "$rc" -eq 0 ] || exit "$rc"
 portable_require_mirror
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/installer-deb-XXXXXX")
-cleanup() {
-  portable_leave
-  rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+portable_work deb || exit 1
 
 touch "$work/stamp"
 cpack --config "$build/CPackDeb.cmake" -B "$work/deb" >"$work/cpack.log" 2>&1 || {

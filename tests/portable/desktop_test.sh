@@ -27,18 +27,7 @@ mkdir -p "$cache"
 rc=$?
 [ "$rc" -eq 0 ] || exit "$rc"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/installer-desktop-XXXXXX")
-cleanup() {
-  portable_leave
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+portable_work desktop || exit 1
 
 mkdir -p "$work/src/HelloApp/bin"
 printf '#!/bin/sh\nid -un > "$HOME/started"\n' >"$work/src/HelloApp/bin/hello"

@@ -33,18 +33,7 @@ tar=$cache/debian-root-python.tar
 rc=$?
 [ "$rc" -eq 0 ] || exit "$rc"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/installer-fleet-XXXXXX")
-cleanup() {
-  portable_leave
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+portable_work fleet || exit 1
 
 mkdir -p "$work/src/Tool/data" "$work/home" "$work/ansible"
 # No configuration of the machine's or the user's: the defaults.

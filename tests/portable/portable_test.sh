@@ -49,11 +49,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 expect() {
   [ "$2" = "$3" ] || fail "$1: $3 instead of $2"
 }

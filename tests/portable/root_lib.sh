@@ -123,3 +123,18 @@ portable_leave() {
   done
   PORTABLE_DIRS=()
 }
+
+# A check that failed: said on standard error and counted in failures, so that a test
+# goes on to its other checks and ends with the count.
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# Makes the test's own folder, $work (installer-NAME-XXXXXX under TMPDIR), removed with
+# the root's mounts when the script ends.
+portable_work() {
+  work=$(mktemp -d "${TMPDIR:-/tmp}/installer-$1-XXXXXX") || return 1
+  trap 'portable_leave; rm -rf "$work"' EXIT
+}
