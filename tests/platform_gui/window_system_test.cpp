@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QWidget>
+#include <QtGlobal>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -574,6 +575,20 @@ TEST(WindowSystemTest, TitlesAndTextsAreShownAsGiven) {
   ASSERT_EQ(gui::SetWindowTitleWithCFString(window, Str(u"Setup")), noErr);
   EXPECT_EQ(gui::CopyWindowTitleAsCFString(window)->Units(), u"Setup");
   EXPECT_EQ(gui::SetThemeWindowBackground(window, 77, false), paramErr);
+  gui::DisposeWindow(window);
+}
+
+// Qt's messages quote what came from outside (titles, the application's id, what the
+// display server said); none of it reaches the terminal as a command.
+TEST(WindowSystemTest, QtMessagesReachTheTerminalThroughTheFilter) {
+  setenv("QT_FORCE_STDERR_LOGGING", "1", 1);
+  WindowRef window = NewWindow();  // the window system is up, with its message handler
+  ::testing::internal::CaptureStderr();
+  qWarning("title \x1b]0;owned\x07 \x1b[2J\u009b2Jend");
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said.find('\x1b'), std::string::npos) << said;
+  EXPECT_EQ(said.find("\u009b"), std::string::npos) << said;
+  EXPECT_NE(said.find("title ^[]0;owned^G ^[[2J<U+009B>2Jend"), std::string::npos) << said;
   gui::DisposeWindow(window);
 }
 

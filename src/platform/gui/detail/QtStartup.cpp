@@ -60,8 +60,11 @@ void HoldWaylandMessage(const char* format, va_list arguments) {
   g_waylandSaid += line;
 }
 
+// The compositor's error texts reach this log as it sent them: shown through the filter.
 void PrintWaylandMessage(const char* format, va_list arguments) {
-  vfprintf(stderr, format, arguments);
+  char line[1024];
+  vsnprintf(line, sizeof line, format, arguments);
+  fputs(platform::text::VisibleText(line).c_str(), stderr);
 }
 
 // Connects to the Wayland compositor and lets go of it again; what the library says
@@ -185,7 +188,12 @@ void GuardingHandler(QtMsgType type, const QMessageLogContext& context, const QS
                       context.category ? context.category : "", context.line, text});
     return;
   }
-  if (g_previousHandler != nullptr) g_previousHandler(type, context, text);
+  // Qt's messages quote what came from outside (a title, the application's id, what the
+  // display server said): the terminal is given them through the filter.
+  const std::u16string shown = platform::text::VisibleText(text.toStdU16String());
+  if (g_previousHandler != nullptr) {
+    g_previousHandler(type, context, QString::fromStdU16String(shown));
+  }
 }
 
 }  // namespace
