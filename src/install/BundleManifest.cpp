@@ -1,20 +1,6 @@
 #include "install/BundleManifest.h"
 
-#include <openssl/sha.h>
-
-#include <cstdio>
-#include <memory>
-#include <mutex>
-#include <new>
-#include <vector>
-
 namespace {
-
-static_assert(sizeof(SHA256_CTX) <= 256);
-
-struct FileCloser {
-  void operator()(FILE* file) const { fclose(file); }
-};
 
 bool IsHex(const std::string& text) {
   for (char c : text) {
@@ -23,27 +9,7 @@ bool IsHex(const std::string& text) {
   return true;
 }
 
-HostPath ContentsFolderOf(const HostPath& bundle) { return bundle.JoinMacRoman("Contents"); }
-
 }  // namespace
-
-Sha256::Sha256() { SHA256_Init(reinterpret_cast<SHA256_CTX*>(state_)); }
-
-void Sha256::Update(const void* data, size_t size) {
-  SHA256_Update(reinterpret_cast<SHA256_CTX*>(state_), data, size);
-}
-
-std::string Sha256::FinishHex() {
-  unsigned char digest[SHA256_DIGEST_LENGTH];
-  SHA256_Final(digest, reinterpret_cast<SHA256_CTX*>(state_));
-  static const char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned char byte : digest) {
-    hex += kDigits[byte >> 4];
-    hex += kDigits[byte & 15];
-  }
-  return hex;
-}
 
 bool BundleManifest::ParseLine(std::string_view line) {
   if (line.size() < 67 || line[64] != ' ' || line[65] != ' ') return false;
@@ -64,49 +30,6 @@ bool BundleManifest::Parse(const std::string& text) {
   return true;
 }
 
-bool BundleManifest::Read(const HostPath& path, std::string* signedText, std::string* why) {
-  hashes_.clear();
-  if (signedText != nullptr) signedText->clear();
-  *why = "cannot be read";
-  std::unique_ptr<FILE, FileCloser> file(OpenStdFile(path, "rb"));
-  if (!file || fseek(file.get(), 0, SEEK_END) != 0) return false;
-  const long size = ftell(file.get());
-  if (size < 0 || fseek(file.get(), 0, SEEK_SET) != 0) return false;
-  if (static_cast<unsigned long>(size) > kMaxBytes) {
-    *why = "is larger than " + std::to_string(kMaxBytes >> 20) + " MB";
-    return false;
-  }
-  // Bounded again as it is read: the file may grow meanwhile.
-  size_t total = 0;
-  std::string pending;
-  char block[64 * 1024];
-  size_t got;
-  while ((got = fread(block, 1, sizeof block, file.get())) > 0) {
-    total += got;
-    if (total > kMaxBytes) {
-      *why = "is larger than " + std::to_string(kMaxBytes >> 20) + " MB";
-      return false;
-    }
-    if (signedText != nullptr) signedText->append(block, got);
-    pending.append(block, got);
-    size_t start = 0;
-    for (size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1) {
-      if (!ParseLine(std::string_view(pending).substr(start, end - start))) {
-        *why = "has a malformed line";
-        return false;
-      }
-    }
-    pending.erase(0, start);
-  }
-  if (ferror(file.get()) != 0) return false;
-  if (!pending.empty()) {
-    *why = "has a malformed line";
-    return false;
-  }
-  why->clear();
-  return true;
-}
-
 std::string BundleManifest::Format(const std::map<std::string, std::string>& hashes) {
   std::string text;
   for (const auto& [path, hash] : hashes) text += hash + "  " + path + "\n";
@@ -116,56 +39,4 @@ std::string BundleManifest::Format(const std::map<std::string, std::string>& has
 const std::string* BundleManifest::Find(const std::string& relative) const {
   auto found = hashes_.find(relative);
   return found == hashes_.end() ? nullptr : &found->second;
-}
-
-bool HashFile(const HostPath& path, std::string* hex) {
-  std::unique_ptr<FILE, FileCloser> file(OpenStdFile(path, "rb"));
-  if (!file) return false;
-  Sha256 hash;
-  // Not cleared first: a bundle's files are mostly small, and clearing the block would
-  // cost more than reading one of them.
-  constexpr size_t kBlock = 256 * 1024;
-  std::unique_ptr<char[]> buffer(new (std::nothrow) char[kBlock]);
-  if (!buffer) return false;
-  size_t got;
-  while ((got = fread(buffer.get(), 1, kBlock, file.get())) > 0) hash.Update(buffer.get(), got);
-  if (ferror(file.get()) != 0) return false;
-  *hex = hash.FinishHex();
-  return true;
-}
-
-const BundleManifest* RunningBundleManifest(bool* damaged) {
-  static std::mutex lock;
-  static HostPath loadedFor;
-  static std::unique_ptr<BundleManifest> manifest;
-  static bool loadedDamaged = false;
-  std::lock_guard<std::mutex> guard(lock);
-  HostPath bundle = GetBundleFolderHostPath();
-  if (bundle.empty() || bundle != loadedFor) {
-    loadedFor = bundle;
-    manifest.reset();
-    loadedDamaged = false;
-    HostPath path = ContentsFolderOf(bundle).JoinMacRoman(BundleManifest::kFileName);
-    if (!bundle.empty() && PathExists(path)) {
-      manifest = std::make_unique<BundleManifest>();
-      std::string why;
-      loadedDamaged = !manifest->Read(path, nullptr, &why);
-    }
-  }
-  if (damaged != nullptr) *damaged = loadedDamaged;
-  return manifest.get();
-}
-
-bool ExpectedResourceHash(const HostPath& path, std::string* expected) {
-  expected->clear();
-  bool damaged = false;
-  const BundleManifest* manifest = RunningBundleManifest(&damaged);
-  if (manifest == nullptr) return false;
-  if (damaged) return true;
-  std::string contents = ContentsFolderOf(GetBundleFolderHostPath()).Bytes() + "/";
-  const std::string& absolute = path.Bytes();
-  if (absolute.compare(0, contents.size(), contents) != 0) return true;
-  const std::string* hash = manifest->Find(absolute.substr(contents.size()));
-  if (hash != nullptr) *expected = *hash;
-  return true;
 }

@@ -2,6 +2,10 @@
 // Contents/Manifest.sha256 (lines "HASH  PATH" sorted by path, as sha256sum writes
 // them, paths relative to Contents). The builder writes it; --verify and the Installer
 // check against it. A bundle without one is taken as it is.
+//
+// What reads the disk (Read, HashFile, the running bundle's manifest) is in
+// BundleManifestFiles.cpp, so that a program that only parses and compares manifests
+// (the single file's launcher) links none of the file and bundle code.
 #pragma once
 
 #include <cstddef>
@@ -10,18 +14,7 @@
 #include <string_view>
 
 #include "files/PathString.h"
-
-// SHA-256 over bytes given in pieces.
-class Sha256 {
- public:
-  Sha256();
-  void Update(const void* data, size_t size);
-  // The digest in lower-case hexadecimal; the object is spent.
-  std::string FinishHex();
-
- private:
-  alignas(64) unsigned char state_[256];
-};
+#include "install/Sha256.h"
 
 class BundleManifest {
  public:

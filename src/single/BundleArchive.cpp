@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "install/BundleManifest.h"
+#include "install/Sha256.h"
 #include "platform/launch/PrivateTree.h"
 
 namespace {
