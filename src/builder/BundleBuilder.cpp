@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "builder/BuildFiles.h"
 #include "builder/BuildProgress.h"
 #include "builder/BundleSeal.h"
 #include "builder/CarriedRuntime.h"
@@ -42,69 +43,10 @@
 
 namespace {
 
-// The longest name, in bytes, that the file systems an installation meets take.
-constexpr size_t kMaxSidecarName = 255;
-
-// Folders nested deeper than this are taken for a loop of links. A folder reached
-// through a link counts as several levels, so that a loop is seen before the host stops
-// resolving a path of that many links (40 on Linux) and the message says what it is.
-constexpr int kMaxDepth = 128;
-constexpr int kLinkDepth = 4;
 // A strings table larger than this is not read for the warnings about its texts.
 constexpr size_t kMaxStringsTableBytes = 16 * 1024 * 1024;
 
-bool IsFile(const HostPath& path) { return PathExists(path) && !IsFolderPath(path); }
-
 HostPath Join(const HostPath& folder, const char* name) { return folder.JoinMacRoman(name); }
-
-struct FileCloser {
-  void operator()(FILE* file) const { fclose(file); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
-
-// Closes a stream that was written, keeping the host's reason when its bytes may not
-// all have reached the file.
-bool CloseWritten(File file, bool written) {
-  if (!written) NoteFileError(errno);
-  bool closed = fclose(file.release()) == 0;
-  if (!closed && written) NoteFileError(errno);
-  return closed && written;
-}
-
-bool WriteBytes(const HostPath& path, const void* data, size_t length) {
-  File file(OpenStdFile(path, "wb"));
-  if (!file) return false;
-  bool written = length == 0 || fwrite(data, 1, length, file.get()) == length;
-  written = written && fflush(file.get()) == 0;
-  return CloseWritten(std::move(file), written);
-}
-
-// Copies the data fork of a file under a new name; texts and pictures need no sidecar.
-bool CopyFileBytes(const HostPath& from, const HostPath& to) {
-  File in(OpenStdFile(from, "rb"));
-  if (!in) return false;
-  File out(OpenStdFile(to, "wb"));
-  if (!out) return false;
-  std::vector<char> buffer(256 * 1024);
-  size_t got;
-  bool written = true;
-  while (written && (got = fread(buffer.data(), 1, buffer.size(), in.get())) > 0) {
-    written = fwrite(buffer.data(), 1, got, out.get()) == got;
-  }
-  if (ferror(in.get()) != 0) {
-    NoteFileError(errno);
-    fclose(out.release());
-    return false;
-  }
-  written = written && fflush(out.get()) == 0;
-  return CloseWritten(std::move(out), written);
-}
-
-// ": reason" for a message about a failed file operation, when the host gave one.
-std::string Cause() {
-  std::string text = LastFileErrorText();
-  return text.empty() ? std::string() : ": " + text;
-}
 
 // A folder that a build of mkinstaller made: the only thing --force may replace.
 bool IsInstallerBundle(const HostPath& path) {
@@ -112,61 +54,6 @@ bool IsInstallerBundle(const HostPath& path) {
   HostPath contents = Join(path, "Contents");
   return IsFile(Join(contents, "Info.plist")) &&
          IsFile(Join(Join(contents, "Resources"), kDescriptionFile));
-}
-
-bool IsSameOrInside(const HostPath& path, const HostPath& folder) {
-  if (path == folder) return true;
-  std::string prefix = folder.Bytes();
-  if (prefix != "/") prefix += '/';
-  const std::string& bytes = path.Bytes();
-  return bytes.size() > prefix.size() && bytes.compare(0, prefix.size(), prefix) == 0;
-}
-
-// The folders that hold folder, itself first and the root last, by volume and node as
-// the system resolves them (so a path through links gives the folders it really is in).
-std::vector<std::pair<uint64_t, uint64_t>> FoldersHolding(const HostPath& folder) {
-  std::vector<std::pair<uint64_t, uint64_t>> chain;
-  std::string path = folder.Bytes();
-  std::pair<uint64_t, uint64_t> identity;
-  // No real tree is this deep; the root is its own parent.
-  while (chain.size() < 4096 &&
-         ReadObjectIdentity(HostPath(path), &identity.first, &identity.second)) {
-    if (!chain.empty() && chain.back() == identity) break;
-    chain.push_back(identity);
-    path += path.back() == '/' ? ".." : "/..";
-  }
-  return chain;
-}
-
-bool StartsWithPngSignature(const HostPath& path) {
-  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  File file(OpenStdFile(path, "rb"));
-  unsigned char head[8];
-  return file && fread(head, 1, 8, file.get()) == 8 && std::memcmp(head, kSignature, 8) == 0;
-}
-
-// The width and height a PNG file's header chunk (IHDR, first after the signature) gives;
-// false when it has none.
-bool ReadPngSize(const HostPath& path, uint32_t* width, uint32_t* height) {
-  File file(OpenStdFile(path, "rb"));
-  unsigned char head[24];
-  if (!file || fread(head, 1, sizeof head, file.get()) != sizeof head ||
-      std::memcmp(head + 12, "IHDR", 4) != 0) {
-    return false;
-  }
-  auto big = [&](int at) {
-    return uint32_t{head[at]} << 24 | uint32_t{head[at + 1]} << 16 | uint32_t{head[at + 2]} << 8 |
-           uint32_t{head[at + 3]};
-  };
-  *width = big(16);
-  *height = big(20);
-  return true;
-}
-
-// A name from a listing as the user knows it, marked when it is spelled with combining
-// accents: on screen the two spellings of one name look alike.
-std::string Spelled(const FolderEntry& entry) {
-  return entry.hostName + (ToUtf8(entry.name) == entry.hostName ? "" : " (decomposed)");
 }
 
 PathString NodeName(const InstallItem& node) {
@@ -196,7 +83,12 @@ void CountPayloads(const InstallItem& node, int* files, int* payloads, uint64_t*
 }  // namespace
 
 BundleBuilder::BundleBuilder(const BuildRequest& request, FILE* progress)
-    : request_(request), progressOut_(progress) {}
+    : request_(request), progressOut_(progress), walk_(request) {
+  walk_.TakeFile = [this](InstallFile* file) {
+    if (pool_) pool_->Add(file);
+  };
+  walk_.DropFiles = [this] { StopPacking(); };
+}
 
 BundleBuilder::~BundleBuilder() {
   StopPacking();
@@ -212,6 +104,11 @@ bool BundleBuilder::Fail(const std::string& message) {
   // Names may hold control characters; the message stays one line.
   if (error_.empty()) error_ = OneLine(message);
   return false;
+}
+
+bool BundleBuilder::FailWalk() {
+  if (walk_.Error().empty() && Interrupted()) return false;
+  return Fail(walk_.Error());
 }
 
 void BundleBuilder::StopPacking() { pool_.reset(); }
@@ -349,7 +246,7 @@ bool BundleBuilder::CheckOutput() {
       return Fail(shown + " is not an installer bundle; --force replaces only a bundle");
     }
   }
-  outputFolders_ = FoldersHolding(parent);
+  walk_.SetOutputFolder(parent);
   RemoveLeftovers(parent);
   // Finding out now spares a whole build that could not be put in place.
   WorkFolder probe;
@@ -409,7 +306,7 @@ bool BundleBuilder::CheckResources() {
       return Fail(std::string(text.option) + " " + Shown(text.path) + ": no such file");
     }
     // Only a plain file opens: a pipe or a device would stop the build late, or never.
-    if (!File(OpenStdFile(text.path, "rb"))) {
+    if (!OpensForReading(text.path)) {
       return Fail(std::string(text.option) + " " + Shown(text.path) +
                   ": not a file that can be read");
     }
@@ -438,9 +335,7 @@ bool BundleBuilder::CheckResources() {
     if (!names.insert(folder.Name()).second) {
       return Fail("--lproj " + Shown(folder) + ": a language folder of that name is given twice");
     }
-    if (!CheckSource(folder, "--lproj " + Shown(folder), 0, PathString(), false, nullptr)) {
-      return false;
-    }
+    if (!walk_.Read(folder, "--lproj " + Shown(folder), false, nullptr)) return FailWalk();
   }
   return true;
 }
@@ -463,178 +358,6 @@ void BundleBuilder::CheckTexts() {
   }
 }
 
-bool BundleBuilder::Excluded(const std::string& relative) const {
-  if (relative.empty()) return false;
-  std::string path = relative;
-  while (!path.empty() && path.back() == '/') path.pop_back();
-  size_t slash = path.rfind('/');
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  for (const std::string& pattern : request_.excludes) {
-    bool byPath = pattern.find('/') != std::string::npos;
-    if (platform::text::GlobMatches(pattern, byPath ? path : name)) return true;
-  }
-  return false;
-}
-
-bool BundleBuilder::CheckLink(const HostPath& path, const std::string& shown,
-                              const std::string& relative) {
-  PathString text;
-  if (!ReadLinkText(path, &text)) {
-    return Fail(shown + ": a link whose text cannot be written in Mac OS Roman");
-  }
-  if (request_.allowOutsideLinks) return true;
-  // Where the link leads, reckoned from its own folder inside the tree; leaving the tree
-  // (or an absolute text) would make the installed link lead to whatever the target
-  // machine has there.
-  std::vector<std::string> parts;
-  auto walk = [&parts](const std::string& steps) {
-    size_t start = 0;
-    while (start <= steps.size()) {
-      size_t slash = steps.find('/', start);
-      std::string part =
-          steps.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-      start = slash == std::string::npos ? steps.size() + 1 : slash + 1;
-      if (part.empty() || part == ".") continue;
-      if (part != "..") {
-        parts.push_back(part);
-      } else if (parts.empty()) {
-        return false;
-      } else {
-        parts.pop_back();
-      }
-    }
-    return true;
-  };
-  size_t slash = relative.rfind('/');
-  std::string folder = slash == std::string::npos ? std::string() : relative.substr(0, slash);
-  bool inside = text[0] != '/' && walk(folder) && walk(ToUtf8(text));
-  if (!inside) {
-    return Fail(shown + ": a link to " + ToUtf8(text) +
-                ", outside the tree packed; give --allow-outside-links to keep it as it is, or "
-                "--follow-links to pack what it leads to");
-  }
-  return true;
-}
-
-bool BundleBuilder::CheckSource(const HostPath& path, const std::string& shown, int depth,
-                                const std::string& relative, bool keepLinks,
-                                std::unique_ptr<InstallItem>* node, bool listedFile) {
-  if (Interrupted()) return false;
-  bool isLink = false;
-  bool isFolder = false;
-  bool exists = listedFile || DescribePath(path, &isLink, &isFolder);
-  if (keepLinks && !relative.empty() && isLink) {
-    if (!CheckLink(path, shown, relative)) return false;
-    if (node == nullptr) return true;
-    auto link = std::make_unique<InstallLink>();
-    if (!ReadLinkFromDisk(path, link.get())) return Fail(shown + ": cannot be read");
-    *node = std::move(link);
-    return true;
-  }
-  if (!exists) return Fail(shown + ": no such file or folder");
-  // A source whose own name a package cannot hold is refused for its name once it has
-  // been checked (unless it is given another); it is read into no node.
-  bool nameless = relative.empty() && GetLastComponent(path, false).empty();
-  if (!isFolder && (node == nullptr || nameless)) {
-    ForkFile fork;
-    fork.SetPath(path);
-    ClearLastFileError();
-    if (!fork.OpenDataFork(kForkRead)) return Fail(shown + ": cannot be read" + Cause());
-    fork.Close();
-    return true;
-  }
-  if (!isFolder) {
-    // Reading the file into its node opens its data fork, which is the check that it
-    // can be read; its payload names follow the order of the walk.
-    auto file = std::make_unique<InstallFile>();
-    ClearLastFileError();
-    if (!ReadFileFromDisk(path, file.get())) return Fail(shown + ": cannot be read" + Cause());
-    if (pool_) pool_->Add(file.get());
-    *node = std::move(file);
-    return true;
-  }
-  if (depth > kMaxDepth) return Fail(shown + ": folders nested too deep (a loop of links?)");
-  // A folder reached again below itself through a link would be packed without end.
-  std::pair<uint64_t, uint64_t> identity;
-  if (ReadObjectIdentity(path, &identity.first, &identity.second)) {
-    if (std::find(openFolders_.begin(), openFolders_.end(), identity) != openFolders_.end()) {
-      return Fail(shown + ": a link to a folder that holds it (a loop of links)");
-    }
-  }
-  // The walk would come to the output's folder, and pack the build's own work folder.
-  if (!outputFolders_.empty() && identity == outputFolders_.front()) {
-    return FailOutputInside(shown);
-  }
-  openFolders_.push_back(identity);
-  struct Leave {
-    std::vector<std::pair<uint64_t, uint64_t>>& folders;
-    ~Leave() { folders.pop_back(); }
-  } leave{openFolders_};
-  // Listed as empty, its contents would be left out without a word.
-  ClearLastFileError();
-  if (!CanListFolder(path)) return Fail(shown + ": the folder cannot be read" + Cause());
-  std::vector<FolderEntry> entries;
-  ListFolder(path, &entries);
-  std::unique_ptr<InstallFolder> folder;
-  if (node != nullptr) folder = std::make_unique<InstallFolder>();
-  for (const std::string& orphan : OrphanSidecarNames(path)) {
-    if (Excluded(relative + orphan)) continue;
-    return Fail(shown + "/" + orphan + ": a file named like the sidecar of " + orphan.substr(2) +
-                ", which is not there; it would be left out (rename it, or --exclude it)");
-  }
-  // The listing is in order of stored name, so names that would collide are neighbours.
-  const FolderEntry* previous = nullptr;
-  for (const FolderEntry& entry : entries) {
-    if (Excluded(relative + entry.hostName + (entry.isFolder ? "/" : ""))) continue;
-    if (!CheckName(entry.name, shown + "/" + entry.hostName)) return false;
-    if (previous != nullptr && previous->name == entry.name) {
-      return Fail(shown + ": holds both " + Spelled(*previous) + " and " + Spelled(entry) +
-                  ", which a package would store under one name");
-    }
-    previous = &entry;
-  }
-  for (const FolderEntry& entry : entries) {
-    std::string inside = relative + entry.hostName + (entry.isFolder ? "/" : "");
-    if (Excluded(inside)) continue;
-    int levels = entry.isLink ? kLinkDepth : 1;
-    bool listedFile = !entry.isLink && !entry.isFolder;
-    std::unique_ptr<InstallItem> child;
-    if (!CheckSource(entry.path, shown + "/" + entry.hostName, depth + levels, inside, keepLinks,
-                     folder ? &child : nullptr, listedFile)) {
-      return false;
-    }
-    if (folder) folder->AddChild(std::move(child));
-  }
-  // The files read below a source that is refused for its name are not packed further,
-  // and are done with before they go.
-  if (nameless) StopPacking();
-  if (!folder || nameless) return true;
-  ClearLastFileError();
-  if (!ReadFolderFromDisk(path, folder.get())) return Fail(shown + ": cannot be read" + Cause());
-  *node = std::move(folder);
-  return true;
-}
-
-bool BundleBuilder::FailOutputInside(const std::string& source) {
-  return Fail(request_.outputShown + ": the output is inside the source " + source +
-              ", which would pack it into the next build");
-}
-
-bool BundleBuilder::CheckName(const PathString& stored, const std::string& shown) {
-  if (stored.empty()) return Fail(shown + ": the name cannot be written in Mac OS Roman");
-  for (unsigned char c : stored) {
-    // A package description cannot carry these: the file would install under another name.
-    if (c < 0x20) return Fail(shown + ": a name with a control character cannot be packaged");
-  }
-  // An installed object keeps its type, creator and resource fork in "._NAME", which
-  // no file system takes beyond 255 bytes.
-  if (ToUtf8(stored).size() + 2 > kMaxSidecarName) {
-    return Fail(shown + ": the name is too long to keep its metadata beside it (\"._\" and " +
-                "the name may have at most " + std::to_string(kMaxSidecarName) + " bytes)");
-  }
-  return true;
-}
-
 // Where a top-level node installs, as a text two nodes share only when one would
 // replace the other: the location's folder and the node's name, or its own path.
 std::string BundleBuilder::Destination(const ItemRequest& request, const PathString& name) const {
@@ -652,20 +375,12 @@ bool BundleBuilder::Gather() {
   std::vector<std::unique_ptr<InstallItem>> read;
   for (const ItemRequest& request : request_.items) {
     for (const SourceRequest& source : request.sources) {
-      std::pair<uint64_t, uint64_t> identity;
-      if (IsSameOrInside(request_.output, source.path) ||
-          (ReadObjectIdentity(source.path, &identity.first, &identity.second) &&
-           std::find(outputFolders_.begin(), outputFolders_.end(), identity) !=
-               outputFolders_.end())) {
-        return FailOutputInside(source.shown);
-      }
       std::unique_ptr<InstallItem> node;
-      if (!CheckSource(source.path, source.shown, 0, std::string(), !request_.followLinks, &node)) {
-        return false;
-      }
-      if (source.installName.empty() &&
-          !CheckName(GetLastComponent(source.path, false), source.shown)) {
-        return false;
+      if (!walk_.CheckOutside(source) ||
+          !walk_.Read(source.path, source.shown, !request_.followLinks, &node) ||
+          (source.installName.empty() &&
+           !walk_.CheckName(GetLastComponent(source.path, false), source.shown))) {
+        return FailWalk();
       }
       read.push_back(std::move(node));
     }

@@ -17,6 +17,7 @@
 #include "builder/BuildProgress.h"
 #include "builder/CommandLine.h"
 #include "builder/DesktopStaging.h"
+#include "builder/SourceWalk.h"
 #include "files/WorkFolder.h"
 #include "pack/PackageWriter.h"
 #include "pack/PackingPool.h"
@@ -56,24 +57,11 @@ class BundleBuilder : public PackageWriter {
   bool CheckOutput();
   void RemoveLeftovers(const HostPath& parent);
   bool CheckResources();
-  // Checks what is at path (relative: its path inside the source in the host's
-  // bytes, empty for the source itself) and everything below it, and reads it into
-  // *node as it goes: one walk over the tree both checks it and makes its item tree, so
-  // that each file is opened once. With a null node it only checks (and the files get
-  // no payload names). listedFile: the folder's listing already says that
-  // path is a file (neither a link nor a folder), so it is not looked up again.
-  bool CheckSource(const HostPath& path, const std::string& shown, int depth,
-                   const std::string& relative, bool keepLinks, std::unique_ptr<InstallItem>* node,
-                   bool listedFile = false);
-  bool CheckLink(const HostPath& path, const std::string& shown, const std::string& relative);
-  bool Excluded(const std::string& relative) const;
   std::string Destination(const ItemRequest& request, const PathString& name) const;
   // Warns about read-me and licence texts whose bytes the installer cannot show as written.
   void CheckTexts();
-  // Fails the build: the source shown holds the output.
-  bool FailOutputInside(const std::string& source);
-  // Whether a name (as a package stores it) can go into a package; Fail says why not.
-  bool CheckName(const PathString& stored, const std::string& shown);
+  // Fails the build for the reason the source walk stopped.
+  bool FailWalk();
   bool Gather();
   void ApplySettings();
   void CollectWarnings();
@@ -125,10 +113,6 @@ class BundleBuilder : public PackageWriter {
   std::mutex progressLock_;
   std::vector<const InstallFile*> packedEarly_;
   uint64_t bytesEarly_ = 0;
-  // The folders CheckSource is inside, by volume and node.
-  std::vector<std::pair<uint64_t, uint64_t>> openFolders_;
-  // The output's folder and the folders that hold it, by volume and node: a source that
-  // is one of them, through links or not, holds the output.
-  std::vector<std::pair<uint64_t, uint64_t>> outputFolders_;
+  SourceWalk walk_;
   DesktopStaging desktopStaging_;
 };

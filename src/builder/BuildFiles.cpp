@@ -1,0 +1,87 @@
+#include "builder/BuildFiles.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "files/FileError.h"
+
+namespace {
+
+struct FileCloser {
+  void operator()(FILE* file) const { fclose(file); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+// Closes a stream that was written, keeping the host's reason when its bytes may not
+// all have reached the file.
+bool CloseWritten(File file, bool written) {
+  if (!written) NoteFileError(errno);
+  bool closed = fclose(file.release()) == 0;
+  if (!closed && written) NoteFileError(errno);
+  return closed && written;
+}
+
+}  // namespace
+
+bool IsFile(const HostPath& path) { return PathExists(path) && !IsFolderPath(path); }
+
+std::string Cause() {
+  std::string text = LastFileErrorText();
+  return text.empty() ? std::string() : ": " + text;
+}
+
+bool WriteBytes(const HostPath& path, const void* data, size_t length) {
+  File file(OpenStdFile(path, "wb"));
+  if (!file) return false;
+  bool written = length == 0 || fwrite(data, 1, length, file.get()) == length;
+  written = written && fflush(file.get()) == 0;
+  return CloseWritten(std::move(file), written);
+}
+
+bool CopyFileBytes(const HostPath& from, const HostPath& to) {
+  File in(OpenStdFile(from, "rb"));
+  if (!in) return false;
+  File out(OpenStdFile(to, "wb"));
+  if (!out) return false;
+  std::vector<char> buffer(256 * 1024);
+  size_t got;
+  bool written = true;
+  while (written && (got = fread(buffer.data(), 1, buffer.size(), in.get())) > 0) {
+    written = fwrite(buffer.data(), 1, got, out.get()) == got;
+  }
+  if (ferror(in.get()) != 0) {
+    NoteFileError(errno);
+    fclose(out.release());
+    return false;
+  }
+  written = written && fflush(out.get()) == 0;
+  return CloseWritten(std::move(out), written);
+}
+
+bool StartsWithPngSignature(const HostPath& path) {
+  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  File file(OpenStdFile(path, "rb"));
+  unsigned char head[8];
+  return file && fread(head, 1, 8, file.get()) == 8 && std::memcmp(head, kSignature, 8) == 0;
+}
+
+bool OpensForReading(const HostPath& path) { return File(OpenStdFile(path, "rb")) != nullptr; }
+
+bool ReadPngSize(const HostPath& path, uint32_t* width, uint32_t* height) {
+  File file(OpenStdFile(path, "rb"));
+  unsigned char head[24];
+  if (!file || fread(head, 1, sizeof head, file.get()) != sizeof head ||
+      std::memcmp(head + 12, "IHDR", 4) != 0) {
+    return false;
+  }
+  auto big = [&](int at) {
+    return uint32_t{head[at]} << 24 | uint32_t{head[at + 1]} << 16 | uint32_t{head[at + 2]} << 8 |
+           uint32_t{head[at + 3]};
+  };
+  *width = big(16);
+  *height = big(20);
+  return true;
+}

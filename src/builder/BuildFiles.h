@@ -1,0 +1,26 @@
+// The small file operations the steps of a build share: whole files written and copied
+// (texts and pictures, which need no sidecar), and the host's reason for a failure.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "files/PathString.h"
+
+// Whether something that is not a folder is at path.
+bool IsFile(const HostPath& path);
+// ": reason" for a message about a failed file operation, when the host gave one.
+std::string Cause();
+// Writes length bytes as the whole file at path; false, with the host's reason kept,
+// when they may not all have reached it.
+bool WriteBytes(const HostPath& path, const void* data, size_t length);
+// Copies the data fork of a file under a new name.
+bool CopyFileBytes(const HostPath& from, const HostPath& to);
+// Whether the file at path begins as a PNG picture does.
+bool StartsWithPngSignature(const HostPath& path);
+// Whether the file at path opens for reading: a pipe or a device does not.
+bool OpensForReading(const HostPath& path);
+// The width and height a PNG file's header chunk (IHDR, first after the signature) gives;
+// false when it has none.
+bool ReadPngSize(const HostPath& path, uint32_t* width, uint32_t* height);
