@@ -12,6 +12,7 @@
 
 #include "builder/BuildFiles.h"
 #include "builder/BuildProgress.h"
+#include "builder/BuildWorkFolder.h"
 #include "builder/BundleSeal.h"
 #include "builder/CarriedRuntime.h"
 #include "builder/HostText.h"
@@ -94,7 +95,6 @@ BundleBuilder::~BundleBuilder() {
   StopPacking();
   SetPackedFileCallback(nullptr, nullptr);
   SetPackChunkCallback(nullptr, nullptr);
-  if (!staging_.empty()) DeleteFolder(staging_, true);
 }
 
 bool BundleBuilder::Fail(const std::string& message) {
@@ -123,21 +123,14 @@ bool BundleBuilder::MakeStaging() {
   // Beside the output, like the bundle itself: the temporary folder may be small or
   // full, and the output's disk is the one that must have room.
   ClearLastFileError();
-  HostPath parent = request_.output.Parent();
-  if (!stagingFolder_.Make(parent,
-                           WorkFolderPrefix(request_.output.Name(), WorkFolderKind::kResources,
-                                            platform::system::CurrentProcessId()))) {
-    return Fail("cannot make a working folder in " + Shown(parent) + Cause());
+  if (!workFolder_.Make(request_.output)) {
+    return Fail("cannot make a working folder in " + Shown(request_.output.Parent()) + Cause());
   }
-  staging_ = stagingFolder_.Path();
-  packed_ = Join(staging_, "Resources");
-  if (!CreateFolder(packed_))
-    return Fail("cannot make a working folder in " + Shown(parent) + Cause());
   jobs_ = PackingPool::Threads(request_.jobs);
   // A large fork is compressed on as many threads as the build has.
   SetBlockDeflateThreads(jobs_);
   pool_ = std::make_unique<PackingPool>(
-      packed_, jobs_,
+      workFolder_.Packed(), jobs_,
       [this](const InstallFile& file, PackOutcome outcome) { NotePacked(file, outcome); });
   return true;
 }
@@ -193,7 +186,7 @@ bool BundleBuilder::Run() {
   // The payloads start on their way to the disk while the rest of the bundle is made;
   // the flush before the bundle is put in place then waits for less.
   std::thread flusher;
-  if (!packFailed_) flusher = std::thread([folder = packed_] { FlushTree(folder); });
+  if (!packFailed_) flusher = std::thread([folder = workFolder_.Packed()] { FlushTree(folder); });
   struct Join {
     std::thread& thread;
     ~Join() {
@@ -202,16 +195,15 @@ bool BundleBuilder::Run() {
   } join{flusher};
 
   BuildSettings build;
-  build.resourcesSource = staging_;
-  build.packedResources = packed_;
+  build.resourcesSource = workFolder_.Path();
+  build.packedResources = workFolder_.Packed();
   build.jobs = request_.jobs;
   build.workFolderProcess = platform::system::CurrentProcessId();
   ClearLastFileError();
   bool built = BuildBundle(request_.output, build);
   if (progress_) progress_->Finish();
   progress_.reset();
-  DeleteFolder(staging_, true);
-  staging_ = HostPath();
+  workFolder_.Remove();
   if (Interrupted()) return false;
   if (!built) return Fail("could not write " + request_.outputShown + Cause());
   return true;
@@ -247,7 +239,7 @@ bool BundleBuilder::CheckOutput() {
     }
   }
   walk_.SetOutputFolder(parent);
-  RemoveLeftovers(parent);
+  BuildWorkFolder::RemoveLeftovers(parent, request_.output.Name());
   // Finding out now spares a whole build that could not be put in place.
   WorkFolder probe;
   ClearLastFileError();
@@ -256,18 +248,6 @@ bool BundleBuilder::CheckOutput() {
   }
   probe.Remove();
   return true;
-}
-
-// The work folders of builds of this output that were killed outright (SIGKILL, a
-// crash, a power cut) are removed: only this user's, and only those no build holds
-// locked, so a build of the same output that is still running keeps its own.
-void BundleBuilder::RemoveLeftovers(const HostPath& parent) {
-  std::vector<FolderEntry> entries;
-  ListFolder(parent, &entries);
-  for (const FolderEntry& entry : entries) {
-    if (!entry.isFolder || !IsWorkFolderName(entry.hostName, request_.output.Name())) continue;
-    RemoveAbandonedWorkFolder(entry.path);
-  }
 }
 
 bool BundleBuilder::CheckResources() {
@@ -500,7 +480,7 @@ bool BundleBuilder::StageResources() {
   // Languages (folder names without .lproj) whose table the author gives.
   std::vector<std::string> authorTables;
   for (const HostPath& folder : request_.languageFolders) {
-    if (!CopyObject(folder, staging_)) {
+    if (!CopyObject(folder, workFolder_.Path())) {
       return Fail("--lproj " + Shown(folder) + ": could not be copied" + Cause());
     }
     std::string_view name = folder.Name();
@@ -522,16 +502,18 @@ bool BundleBuilder::StageResources() {
     });
     if (!replaced && !WriteShippedTable(shipped.language, shipped.bytes)) return false;
   }
-  if (!desktopStaging_.Files().empty() && !CreateFolder(Join(staging_, "desktop"))) {
+  if (!desktopStaging_.Files().empty() && !CreateFolder(Join(workFolder_.Path(), "desktop"))) {
     return Fail(request_.outputShown + ": could not make Contents/Resources/desktop" + Cause());
   }
   for (const DesktopStaging::File& file : desktopStaging_.Files()) {
-    if (!WriteBytes(Join(staging_, file.resource.c_str()), file.bytes.data(), file.bytes.size())) {
+    if (!WriteBytes(Join(workFolder_.Path(), file.resource.c_str()), file.bytes.data(),
+                    file.bytes.size())) {
       return Fail(request_.outputShown + ": could not write Contents/Resources/" + file.resource +
                   Cause());
     }
   }
-  if (!request_.icon.empty() && !CopyFileBytes(request_.icon, Join(staging_, "installer.icns"))) {
+  if (!request_.icon.empty() &&
+      !CopyFileBytes(request_.icon, Join(workFolder_.Path(), "installer.icns"))) {
     return Fail("--icon " + Shown(request_.icon) + ": could not be copied" + Cause());
   }
   return true;
@@ -539,7 +521,7 @@ bool BundleBuilder::StageResources() {
 
 bool BundleBuilder::WriteShippedTable(std::string_view language, std::string_view table) {
   const std::string name = std::string(language) + ".lproj";
-  HostPath folder = Join(staging_, name.c_str());
+  HostPath folder = Join(workFolder_.Path(), name.c_str());
   // An author's folder of that name without a table of its own gets the shipped one.
   if ((!IsFolderPath(folder) && !CreateFolder(folder)) ||
       !WriteBytes(Join(folder, "Localizable.strings"), table.data(), table.size())) {
@@ -654,7 +636,7 @@ bool BundleBuilder::CopyResources(const HostPath& resourcesFolder) {
 void BundleBuilder::OnPackedFile(const HostPath& path, const std::string& hash, void* context) {
   auto* self = static_cast<BundleBuilder*>(context);
   // Every payload is written into the Resources folder that the bundle takes whole.
-  if (!(path.Parent() == self->packed_)) return;
+  if (!(path.Parent() == self->workFolder_.Packed())) return;
   std::lock_guard<std::mutex> lock(self->writtenLock_);
   self->writtenHashes_["Resources/" + std::string(path.Name())] = hash;
 }

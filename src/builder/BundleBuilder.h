@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "builder/BuildProgress.h"
+#include "builder/BuildWorkFolder.h"
 #include "builder/CommandLine.h"
 #include "builder/DesktopStaging.h"
 #include "builder/SourceWalk.h"
-#include "files/WorkFolder.h"
 #include "pack/PackageWriter.h"
 #include "pack/PackingPool.h"
 #include "package/InstallerPackage.h"
@@ -55,7 +55,6 @@ class BundleBuilder : public PackageWriter {
  private:
   bool Fail(const std::string& message);
   bool CheckOutput();
-  void RemoveLeftovers(const HostPath& parent);
   bool CheckResources();
   std::string Destination(const ItemRequest& request, const PathString& name) const;
   // Warns about read-me and licence texts whose bytes the installer cannot show as written.
@@ -95,8 +94,7 @@ class BundleBuilder : public PackageWriter {
   std::string error_;
   std::vector<std::string> warnings_;
   HostPath installer_;
-  WorkFolder stagingFolder_;  // staging_, locked while the build lives
-  HostPath staging_;
+  BuildWorkFolder workFolder_;
   int fileCount_ = 0;
   int payloadCount_ = 0;
   std::string packError_;
@@ -104,9 +102,8 @@ class BundleBuilder : public PackageWriter {
   // The hashes of the payloads as the packing threads wrote them, by path in Contents.
   std::mutex writtenLock_;
   std::unordered_map<std::string, std::string> writtenHashes_;
-  // The payloads are packed into packed_ (staging_/Resources) by pool_ while the sources
+  // The payloads are packed into the work folder's Resources by pool_ while the sources
   // are read; what is packed before the progress is shown is told to it once it is.
-  HostPath packed_;
   int jobs_ = 1;  // the build's threads
   std::unique_ptr<PackingPool> pool_;
   bool packFailed_ = false;
