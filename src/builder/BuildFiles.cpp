@@ -26,6 +26,16 @@ bool CloseWritten(File file, bool written) {
 
 }  // namespace
 
+std::string ShownFrom(const HostPath& folder, const HostPath& path) {
+  std::string prefix = folder.Bytes();
+  if (prefix != "/") prefix += '/';
+  const std::string& bytes = path.Bytes();
+  if (bytes.size() > prefix.size() && bytes.compare(0, prefix.size(), prefix) == 0) {
+    return bytes.substr(prefix.size());
+  }
+  return bytes;
+}
+
 bool IsFile(const HostPath& path) { return PathExists(path) && !IsFolderPath(path); }
 
 std::string Cause() {

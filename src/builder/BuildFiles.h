@@ -8,6 +8,9 @@
 
 #include "files/PathString.h"
 
+// path as messages show it: below folder (the one relative paths were taken from), as
+// its path from there; elsewhere, whole.
+std::string ShownFrom(const HostPath& folder, const HostPath& path);
 // Whether something that is not a folder is at path.
 bool IsFile(const HostPath& path);
 // ": reason" for a message about a failed file operation, when the host gave one.

@@ -18,6 +18,7 @@
 #include "builder/HostText.h"
 #include "builder/InfoPlist.h"
 #include "builder/Keywords.h"
+#include "builder/RequestCheck.h"
 #include "files/CopyObject.h"
 #include "files/FileError.h"
 #include "files/FolderListing.h"
@@ -48,14 +49,6 @@ namespace {
 constexpr size_t kMaxStringsTableBytes = 16 * 1024 * 1024;
 
 HostPath Join(const HostPath& folder, const char* name) { return folder.JoinMacRoman(name); }
-
-// A folder that a build of mkinstaller made: the only thing --force may replace.
-bool IsInstallerBundle(const HostPath& path) {
-  if (!IsFolderPath(path) || IsAliasPath(path)) return false;
-  HostPath contents = Join(path, "Contents");
-  return IsFile(Join(contents, "Info.plist")) &&
-         IsFile(Join(Join(contents, "Resources"), kDescriptionFile));
-}
 
 PathString NodeName(const InstallItem& node) {
   if (node.kind == InstallItem::kFile) return static_cast<const InstallFile&>(node).name;
@@ -106,9 +99,9 @@ bool BundleBuilder::Fail(const std::string& message) {
   return false;
 }
 
-bool BundleBuilder::FailWalk() {
-  if (walk_.Error().empty() && Interrupted()) return false;
-  return Fail(walk_.Error());
+bool BundleBuilder::FailStep(const std::string& error) {
+  if (error.empty() && Interrupted()) return false;
+  return Fail(error);
 }
 
 void BundleBuilder::StopPacking() { pool_.reset(); }
@@ -145,17 +138,12 @@ void BundleBuilder::StartProgress() {
 }
 
 std::string BundleBuilder::Shown(const HostPath& path) const {
-  std::string prefix = request_.currentFolder.Bytes();
-  if (prefix != "/") prefix += '/';
-  const std::string& bytes = path.Bytes();
-  if (bytes.size() > prefix.size() && bytes.compare(0, prefix.size(), prefix) == 0) {
-    return bytes.substr(prefix.size());
-  }
-  return bytes;
+  return ShownFrom(request_.currentFolder, path);
 }
 
 bool BundleBuilder::Run() {
-  if (!CheckOutput() || !CheckResources()) return false;
+  std::string error;
+  if (!CheckRequest(request_, walk_, desktopStaging_, &installer_, &error)) return FailStep(error);
   packError_.clear();
   packFailed_ = false;
   writtenHashes_.clear();
@@ -228,98 +216,6 @@ bool BundleBuilder::OnChunk(long bytes, void* context) {
   return platform::system::InterruptSignal() == 0;
 }
 
-bool BundleBuilder::CheckOutput() {
-  const std::string& shown = request_.outputShown;
-  HostPath parent = request_.output.Parent();
-  if (!IsFolderPath(parent)) return Fail(shown + ": no such folder " + Shown(parent));
-  if (PathExists(request_.output)) {
-    if (!request_.force) return Fail(shown + " exists; give --force to replace it");
-    if (!IsInstallerBundle(request_.output)) {
-      return Fail(shown + " is not an installer bundle; --force replaces only a bundle");
-    }
-  }
-  walk_.SetOutputFolder(parent);
-  BuildWorkFolder::RemoveLeftovers(parent, request_.output.Name());
-  // Finding out now spares a whole build that could not be put in place.
-  WorkFolder probe;
-  ClearLastFileError();
-  if (!probe.Make(parent, ".mkinstaller-probe-")) {
-    return Fail(shown + ": cannot write into " + Shown(parent) + Cause());
-  }
-  probe.Remove();
-  return true;
-}
-
-bool BundleBuilder::CheckResources() {
-  installer_ = request_.installer;
-  if (installer_.empty()) {
-    installer_ = ToolInstallerPath();
-    if (!IsFile(installer_)) {
-      return Fail("no Installer executable beside mkinstaller (" + installer_.Bytes() +
-                  "); give one with --installer PATH");
-    }
-  } else if (!IsFile(installer_)) {
-    return Fail(Shown(installer_) + ": no such Installer executable");
-  }
-  // Without its window module an interactive package could never open a window.
-  if (!INSTALLER_BUILT_WITH_WINDOWS && request_.silent == 0 && request_.installer.empty()) {
-    return Fail(std::string("this mkinstaller was built without the window module (") +
-                kWindowModuleFile + "): it makes silent packages only; give --silent");
-  }
-  if (request_.silent == 0 && !IsFile(Join(installer_.Parent(), kWindowModuleFile))) {
-    return Fail(std::string("no ") + kWindowModuleFile + " beside " + installer_.Bytes() +
-                ": an interactive package needs the window module (or give --silent)");
-  }
-  if (!HasCarriedRuntime(CarriedRuntimeFolder(installer_), request_.silent == 0)) {
-    return Fail("no " + CarriedRuntimeFolder(installer_).Bytes() + " beside " + installer_.Bytes() +
-                ": the libraries bundles carry for the target machine " +
-                "are missing (they are gathered when the tool is built)");
-  }
-  struct Text {
-    const HostPath& path;
-    const char* option;
-  };
-  for (const Text& text : {Text{request_.readme, "--readme"}, Text{request_.license, "--license"},
-                           Text{request_.splash, "--splash"}, Text{request_.icon, "--icon"}}) {
-    if (text.path.empty()) continue;
-    if (!IsFile(text.path)) {
-      return Fail(std::string(text.option) + " " + Shown(text.path) + ": no such file");
-    }
-    // Only a plain file opens: a pipe or a device would stop the build late, or never.
-    if (!OpensForReading(text.path)) {
-      return Fail(std::string(text.option) + " " + Shown(text.path) +
-                  ": not a file that can be read");
-    }
-  }
-  if (!request_.signingKey.empty() && !IsFile(request_.signingKey)) {
-    return Fail("--sign " + Shown(request_.signingKey) + ": no such key file");
-  }
-  if (!request_.signingKey.empty() && !IsSigningKey(request_.signingKey)) {
-    return Fail("--sign " + Shown(request_.signingKey) +
-                ": not a secret key made by mkinstaller --new-key");
-  }
-  if (!request_.splash.empty() && !StartsWithPngSignature(request_.splash)) {
-    return Fail("--splash " + Shown(request_.splash) + ": not a PNG picture");
-  }
-  std::string desktopError;
-  if (!desktopStaging_.Check(
-          request_, [this](const HostPath& path) { return Shown(path); }, &desktopError)) {
-    return Fail(desktopError);
-  }
-  std::set<std::string_view> names;
-  for (const HostPath& folder : request_.languageFolders) {
-    if (!IsFolderPath(folder)) return Fail("--lproj " + Shown(folder) + ": no such folder");
-    if (folder.Extension() != "lproj") {
-      return Fail("--lproj " + Shown(folder) + ": a language folder's name ends in .lproj");
-    }
-    if (!names.insert(folder.Name()).second) {
-      return Fail("--lproj " + Shown(folder) + ": a language folder of that name is given twice");
-    }
-    if (!walk_.Read(folder, "--lproj " + Shown(folder), false, nullptr)) return FailWalk();
-  }
-  return true;
-}
-
 void BundleBuilder::CheckTexts() {
   struct Text {
     const HostPath& path;
@@ -360,7 +256,7 @@ bool BundleBuilder::Gather() {
           !walk_.Read(source.path, source.shown, !request_.followLinks, &node) ||
           (source.installName.empty() &&
            !walk_.CheckName(GetLastComponent(source.path, false), source.shown))) {
-        return FailWalk();
+        return FailStep(walk_.Error());
       }
       read.push_back(std::move(node));
     }

@@ -54,13 +54,12 @@ class BundleBuilder : public PackageWriter {
 
  private:
   bool Fail(const std::string& message);
-  bool CheckOutput();
-  bool CheckResources();
   std::string Destination(const ItemRequest& request, const PathString& name) const;
   // Warns about read-me and licence texts whose bytes the installer cannot show as written.
   void CheckTexts();
-  // Fails the build for the reason the source walk stopped.
-  bool FailWalk();
+  // Fails the build for the reason a step stopped: error, or the interrupt signal
+  // when it is empty.
+  bool FailStep(const std::string& error);
   bool Gather();
   void ApplySettings();
   void CollectWarnings();
