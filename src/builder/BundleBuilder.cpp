@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <random>
-#include <set>
 #include <thread>
 #include <vector>
 
@@ -17,7 +15,7 @@
 #include "builder/CarriedRuntime.h"
 #include "builder/HostText.h"
 #include "builder/InfoPlist.h"
-#include "builder/Keywords.h"
+#include "builder/Placement.h"
 #include "builder/RequestCheck.h"
 #include "files/CopyObject.h"
 #include "files/FileError.h"
@@ -28,7 +26,6 @@
 #include "files/TreeCommit.h"
 #include "files/WholeFile.h"
 #include "install/InstallFile.h"
-#include "install/InstallFolder.h"
 #include "install/InstallLink.h"
 #include "pack/BlockDeflate.h"
 #include "pack/ItemPacking.h"
@@ -49,17 +46,6 @@ namespace {
 constexpr size_t kMaxStringsTableBytes = 16 * 1024 * 1024;
 
 HostPath Join(const HostPath& folder, const char* name) { return folder.JoinMacRoman(name); }
-
-PathString NodeName(const InstallItem& node) {
-  if (node.kind == InstallItem::kFile) return static_cast<const InstallFile&>(node).name;
-  if (node.kind == InstallItem::kFolder) return static_cast<const InstallFolder&>(node).name;
-  return PathString();
-}
-
-void SetNodeName(InstallItem* node, const PathString& name) {
-  if (node->kind == InstallItem::kFile) static_cast<InstallFile*>(node)->name = name;
-  if (node->kind == InstallItem::kFolder) static_cast<InstallFolder*>(node)->name = name;
-}
 
 void CountPayloads(const InstallItem& node, int* files, int* payloads, uint64_t* bytes) {
   for (const auto& child : node.Children()) {
@@ -234,17 +220,6 @@ void BundleBuilder::CheckTexts() {
   }
 }
 
-// Where a top-level node installs, as a text two nodes share only when one would
-// replace the other: the location's folder and the node's name, or its own path.
-std::string BundleBuilder::Destination(const ItemRequest& request, const PathString& name) const {
-  if (request.location == InstallItem::kApplication ||
-      request.location == InstallItem::kScreenSaver) {
-    return KeywordOf(LocationKeywords(), request.location) + " folder of " +
-           KeywordOf(DomainKeywords(), request.domain) + "/" + ToUtf8(name);
-  }
-  return ToUtf8(name);
-}
-
 bool BundleBuilder::Gather() {
   // Every source is checked and read before any is placed, so that a fault inside a
   // source is told before a clash between two of them, whichever comes first.
@@ -261,28 +236,9 @@ bool BundleBuilder::Gather() {
       read.push_back(std::move(node));
     }
   }
-  std::map<std::string, std::string> destinations;
-  auto nextRead = read.begin();
-  for (const ItemRequest& request : request_.items) {
-    InstallItem* item = package_.AddItem(request.location, request.domain);
-    item->replace = request.replace;
-    std::set<PathString> names;
-    for (const SourceRequest& source : request.sources) {
-      if (!*nextRead) return Fail(source.shown + ": cannot be read");
-      InstallItem* node = item->AddChild(std::move(*nextRead++));
-      if (!source.installName.empty()) SetNodeName(node, source.installName);
-      if (!names.insert(NodeName(*node)).second) {
-        return Fail(source.shown + ": another PATH of the same item is also named " +
-                    ToUtf8(NodeName(*node)));
-      }
-      std::string where = Destination(request, NodeName(*node));
-      auto [other, fresh] = destinations.emplace(where, source.shown);
-      if (!fresh) {
-        return Fail(source.shown + ": installs at the same place as " + other->second + " (" +
-                    where + "), and would replace it; give one of them another name with --as");
-      }
-    }
-  }
+  // The nodes not placed yet are read by the packing threads until Fail stops them.
+  std::string error;
+  if (!PlaceSources(request_, &read, &package_, &error)) return Fail(error);
   fileCount_ = 0;
   payloadCount_ = 0;
   totalBytes_ = 0;

@@ -54,7 +54,6 @@ class BundleBuilder : public PackageWriter {
 
  private:
   bool Fail(const std::string& message);
-  std::string Destination(const ItemRequest& request, const PathString& name) const;
   // Warns about read-me and licence texts whose bytes the installer cannot show as written.
   void CheckTexts();
   // Fails the build for the reason a step stopped: error, or the interrupt signal
