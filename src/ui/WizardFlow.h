@@ -68,6 +68,14 @@ inline constexpr FlowText kCannotInstallTitle{2019, "The installation cannot beg
 // cannot ask for them; the command follows.
 inline constexpr FlowText kRunThisCommand{
     2020, "To install it with administrator rights, run this command in a terminal:"};
+// Where only administrator rights are missing and the windows can ask for them: the
+// question's title, its message (the places, as %s), and the button that goes on.
+inline constexpr FlowText kRightsTitle{2040, "Administrator rights are needed"};
+inline constexpr FlowText kGoOnAsAdministrator{
+    2041,
+    "Only an administrator may write %s. Go on as administrator? You will be asked for an "
+    "administrator's password."};
+inline constexpr FlowText kContinueAsAdministrator{2042, "Continue as Administrator"};
 // Said before installing where the package is installed already: the same version
 // (version, date), an upgrade (old, new), a downgrade (title; installed, offered) and
 // the button that confirms the downgrade.

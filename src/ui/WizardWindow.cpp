@@ -1,5 +1,7 @@
 #include "ui/WizardWindow.h"
 
+#include <array>
+
 #include "install/InstallCheck.h"
 #include "package/InstalledPackages.h"
 #include "package/InstallerPackage.h"
@@ -240,20 +242,28 @@ bool WizardWindow::CheckBeforeInstalling() {
   if (package_ == nullptr) return true;
   InstallCheck check;
   if (check.Run(package_->Items())) return true;
-  std::u16string message = ProblemLines(check);
-  if (check.OnlyRightsMissing()) {
-    // The terminal way asks for the password itself, through sudo.
-    namespace sys = platform::system;
-    const std::string args[] = {"--terminal"};
-    std::u16string command;
-    if (!platform::text::DecodeUtf8(sys::ElevatedCommand(sys::Elevator::kSudo, args), &command)) {
-      command.clear();
-    }
-    message += u"\n\n" + LookupFlowText(flow_text::kRunThisCommand) + u"\n" + command;
+  const Elevation elevation =
+      check.OnlyRightsMissing() ? GoOnAsAdministrator(check) : Elevation::kUnavailable;
+  if (elevation == Elevation::kWentOn) {
+    EndLoop();
+    return false;
   }
-  ShowAlertSheet(GetWindowRef(), kAlertFlagStop | kAlertFlagOkButton,
-                 platform::text::MakeString(LookupFlowText(flow_text::kCannotInstallTitle)),
-                 platform::text::MakeString(message));
+  if (elevation == Elevation::kUnavailable) {
+    std::u16string message = ProblemLines(check);
+    if (check.OnlyRightsMissing()) {
+      // The terminal way asks for the password itself, through sudo.
+      namespace sys = platform::system;
+      const std::string args[] = {"--terminal"};
+      std::u16string command;
+      if (!platform::text::DecodeUtf8(sys::ElevatedCommand(sys::Elevator::kSudo, args), &command)) {
+        command.clear();
+      }
+      message += u"\n\n" + LookupFlowText(flow_text::kRunThisCommand) + u"\n" + command;
+    }
+    ShowAlertSheet(GetWindowRef(), kAlertFlagStop | kAlertFlagOkButton,
+                   platform::text::MakeString(LookupFlowText(flow_text::kCannotInstallTitle)),
+                   platform::text::MakeString(message));
+  }
   if (flow_.Position() > 0) {
     flow_.Back();
     ShowPage(flow_.Current());
@@ -261,6 +271,36 @@ bool WizardWindow::CheckBeforeInstalling() {
     EndLoop();
   }
   return false;
+}
+
+WizardWindow::Elevation WizardWindow::GoOnAsAdministrator(const InstallCheck& check) {
+  namespace sys = platform::system;
+  if (rerunArgs.empty() || !sys::HasElevator(sys::Elevator::kPkexec)) {
+    return Elevation::kUnavailable;
+  }
+  std::string places;
+  for (const InstallCheck::Problem& problem : check.Problems()) {
+    places += (places.empty() ? "" : ", ") + problem.place.Bytes();
+  }
+  const std::array<MessageArgument, 1> args{places.c_str()};
+  const CFStringRef title = platform::text::MakeString(LookupFlowText(flow_text::kRightsTitle));
+  const CFStringRef message =
+      platform::text::MakeString(FormatFlowText(flow_text::kGoOnAsAdministrator, args));
+  if (AskWithDefaultButton(GetWindowRef(), kAlertFlagCaution | kAlertFlagTwoButtons, title, message,
+                           flow_text::kContinueAsAdministrator.number) != kAlertAnswerOk) {
+    return Elevation::kDeclined;
+  }
+  // The run with administrator rights opens a window of its own on the installation
+  // page; this one waits out of sight, and comes back when that run never began.
+  Show(false);
+  gui::PumpOneEvent();
+  const int status = sys::RunElevated(sys::Elevator::kPkexec, rerunArgs);
+  if (sys::ElevationRefused(sys::Elevator::kPkexec, status)) {
+    Show(true);
+    return Elevation::kUnavailable;
+  }
+  elevatedStatus = status;
+  return Elevation::kWentOn;
 }
 
 void WizardWindow::RunInstallation() {

@@ -9,6 +9,7 @@
 // installSucceeded then tells what the installation reported.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "framework/AppWindow.h"
@@ -20,6 +21,7 @@
 #include "ui/ProgressScale.h"
 #include "ui/WizardFlow.h"
 
+class InstallCheck;
 class InstallerPackage;
 
 class WizardWindow : public AppWindow {
@@ -67,6 +69,12 @@ class WizardWindow : public AppWindow {
   virtual void FinishShown();
 
   bool installSucceeded = false;
+  // The arguments that run this Installer again with administrator rights, in windows
+  // that begin with the installation; empty: the wizard offers no such way. When the
+  // user took it, elevatedStatus is the exit status of that run and the wizard has
+  // ended.
+  std::vector<std::string> rerunArgs;
+  int elevatedStatus = -1;
 
  protected:
   // Controls, in the order Build creates them.
@@ -97,6 +105,11 @@ class WizardWindow : public AppWindow {
   // said why, and the wizard is back on the page before (or has ended, when the
   // installation is its first page).
   bool CheckBeforeInstalling();
+  // Where only administrator rights are missing: offers to go on as administrator,
+  // through pkexec. kUnavailable when the way is not there or was refused (no agent,
+  // the password dialog dismissed), so that the command to type is shown instead.
+  enum class Elevation { kWentOn, kDeclined, kUnavailable };
+  Elevation GoOnAsAdministrator(const InstallCheck& check);
   void RunInstallation();
   // Asks whether to quit; true unless the user chose to stay. While the license sheet is
   // open, the question comes out of that sheet.

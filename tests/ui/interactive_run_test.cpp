@@ -101,6 +101,30 @@ TEST_F(InteractiveRunTest, InstallationAsTheLastPageEndsWithoutALoop) {
   EXPECT_TRUE(SaverInstalled());
 }
 
+TEST_F(InteractiveRunTest, ARunWithRightsBeginsWithTheInstallation) {
+  // Started by a run that went through the splash, the read-me and the license: none of
+  // them again, and the wizard it opens begins with the installation.
+  splash_.reset();
+  LoadPackage(0x7E);
+  auto splash = ClickWhenShown(340, 332, kContinue);
+  std::vector<std::string> headings;
+  auto close = std::make_unique<uitest::Waiting>([&] {
+    WindowRef wizard = uitest::FrontWindowOfSize(560, 344);
+    if (wizard == nullptr) return false;
+    const std::string heading = uitest::ControlText(uitest::FindControl(wizard, FourCC("sHed")));
+    if (headings.empty() || headings.back() != heading) headings.push_back(heading);
+    return SaverInstalled() && gui::ClickControl(uitest::FindControl(wizard, kContinue));
+  });
+  InteractiveRequest request;
+  request.installing = true;
+  bool succeeded = false;
+  EXPECT_EQ(RunInteractive(package_, succeeded, nullptr, request), 1);
+  EXPECT_FALSE(splash->done());
+  EXPECT_TRUE(close->done());
+  EXPECT_TRUE(succeeded);
+  EXPECT_EQ(headings, (std::vector<std::string>{"Installing", "Done"}));
+}
+
 // Where the bundle is kept and what HOME is called decide nothing for a run through the
 // windows either: the bundle under a folder named in Japanese or in decomposed form
 // finds its texts and payloads, and the saver lands in that HOME itself.

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -7,6 +11,7 @@
 #include "WizardFixture.h"
 #include "platform/gui/EventManager.h"
 #include "platform/gui/TestDriver.h"
+#include "support/TestEnv.h"
 #include "ui/WizardWindow.h"
 
 namespace {
@@ -222,6 +227,109 @@ TEST_F(WizardTest, AnInstallationThatCannotBeginIsToldAndTheWizardGoesBack) {
   EXPECT_TRUE(Active(wizard.continueButton()));
   EXPECT_EQ(wizard.progressCalls, 0);
   std::filesystem::permissions(library, std::filesystem::perms::owner_all);
+  EXPECT_FALSE(SaverInstalled());
+}
+
+// Root without the right to write where the permission bits refuse it, on this thread,
+// for as long as it lives: the check then finds what it finds for a user.
+class WithoutOverride {
+ public:
+  WithoutOverride() { Set(false); }
+  ~WithoutOverride() { Set(true); }
+
+ private:
+  static void Set(bool override) {
+    if (geteuid() != 0) return;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    if (syscall(SYS_capget, &header, data) != 0) return;
+    const __u32 bit = 1u << CAP_DAC_OVERRIDE;
+    data[0].effective = override ? data[0].effective | bit : data[0].effective & ~bit;
+    syscall(SYS_capset, &header, data);
+  }
+};
+
+TEST_F(WizardTest, RightsAloneMissingAreAskedForThroughPkexecAndTheCommandIsTheFallback) {
+  // The Library the screen saver goes into is one only another user may write.
+  const std::string library = bundle_.env().home() + "/Library";
+  std::filesystem::create_directories(library);
+  chmod(library.c_str(), 0577);
+  const std::string bin = bundle_.env().home() + "/bin";
+  const std::string calls = bundle_.env().home() + "/pkexec-calls";
+  struct Case {
+    const char* name;
+    bool pkexec;          // there is a pkexec on PATH
+    bool goOn;            // the answer to the question
+    int status;           // what pkexec exits with
+    bool toldTheCommand;  // the alert with the sudo command follows
+    bool ended;           // the wizard ended: the run with rights did the rest
+  };
+  const Case cases[] = {
+      {"no pkexec", false, false, 0, true, false},
+      {"the user declines", true, false, 0, false, false},
+      {"the password dialog dismissed", true, true, 126, true, false},
+      {"no agent answers", true, true, 127, true, false},
+      {"the run with rights ran", true, true, 1, false, true},
+      {"the run with rights could not install everything", true, true, 3, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(bin);
+    std::filesystem::remove(calls);
+    if (c.pkexec) {
+      testenv::WriteFile(bin + "/pkexec", "#!/bin/sh\nfor a; do echo \"$a\"; done > '" + calls +
+                                              "'\nexit " + std::to_string(c.status) + "\n");
+      chmod((bin + "/pkexec").c_str(), 0755);
+    }
+    testenv::ScopedEnv path("PATH", bin);
+    LoadPackage(0x70);
+    TestWizard wizard(&package_);
+    wizard.rerunArgs = {"--windows", "--installing", "--environment", "LANG=de_DE.UTF-8 x"};
+    ASSERT_TRUE(wizard.Open());
+    wizard.Show(true);
+    const std::string before = Text(wizard.heading());
+    // The alerts in the order they come, each answered once.
+    std::vector<std::string> titles;
+    std::string lastMessage;
+    Waiting answering([&]() {
+      gui::OpenAlertInfo info;
+      if (!gui::GetOpenAlert(&info)) return false;
+      if (!titles.empty() && titles.back() == info.title) return false;
+      titles.push_back(info.title);
+      lastMessage = info.message;
+      const bool question = info.title == "Administrator rights are needed";
+      gui::PressOpenAlertButton(question && !c.goOn ? AlertButton::kCancel : AlertButton::kDefault);
+      return false;
+    });
+    {
+      WithoutOverride asAUser;
+      Continue(wizard);
+    }
+    std::vector<std::string> expected;
+    if (c.pkexec) expected.push_back("Administrator rights are needed");
+    if (c.toldTheCommand) expected.push_back("The installation cannot begin");
+    EXPECT_EQ(titles, expected);
+    if (c.toldTheCommand) {
+      EXPECT_NE(lastMessage.find("run this command in a terminal:\nsudo "), std::string::npos)
+          << lastMessage;
+    }
+    EXPECT_EQ(wizard.Finished(), c.ended);
+    EXPECT_EQ(wizard.elevatedStatus, c.ended ? c.status : -1);
+    if (!c.ended) {
+      EXPECT_EQ(Text(wizard.heading()), before);
+      EXPECT_TRUE(gui::IsWindowVisible(wizard.GetWindowRef()));
+    }
+    EXPECT_EQ(std::filesystem::exists(calls), c.pkexec && c.goOn);
+    if (c.pkexec && c.goOn) {
+      // One argument each, as given, after the program: this test's own executable.
+      const std::string args = testenv::ReadFile(calls);
+      const std::string program = std::filesystem::read_symlink("/proc/self/exe");
+      EXPECT_EQ(args, "--disable-internal-agent\n" + program +
+                          "\n--windows\n--installing\n--environment\nLANG=de_DE.UTF-8 x\n");
+    }
+    EXPECT_EQ(wizard.progressCalls, 0);
+  }
+  chmod(library.c_str(), 0755);
   EXPECT_FALSE(SaverInstalled());
 }
 

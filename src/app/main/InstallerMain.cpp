@@ -11,6 +11,7 @@
 #include "package/DesktopInstall.h"
 #include "package/InstalledPackages.h"
 #include "package/InstallerPackage.h"
+#include "platform/system/Elevation.h"
 #include "platform/term/StandardStreams.h"
 #include "ui/CheckBeforeInstall.h"
 
@@ -30,6 +31,10 @@ int InstallerMain(std::span<const char* const> args) {
     return 0;
   }
   if (options.query != RunOptions::Query::kNone) return RunReceiptCommand(options);
+  // A run with administrator rights takes the environment its starter passed on.
+  for (const std::string& entry : options.environment) {
+    platform::system::AdoptCrossingVariable(entry);
+  }
 
   InstallerPackage package;
   if (!package.Load()) {

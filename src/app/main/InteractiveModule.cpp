@@ -32,11 +32,12 @@ void Finish(int status, InteractiveOutcome* outcome) {
 
 }  // namespace
 
-InteractiveOutcome RunInteractiveModule(InstallerPackage& package) {
+InteractiveOutcome RunInteractiveModule(InstallerPackage& package,
+                                        const InteractiveRequest& request) {
   InteractiveOutcome outcome;
   auto entry = reinterpret_cast<InteractiveEntry>(LoadEntry(kInteractiveEntryName, &outcome));
   if (entry == nullptr) return outcome;
-  Finish(entry(&package, &outcome.installSucceeded, &outcome.unavailable), &outcome);
+  Finish(entry(&package, &request, &outcome.installSucceeded, &outcome.unavailable), &outcome);
   return outcome;
 }
 

@@ -9,13 +9,14 @@
 #include "package/BundleLayout.h"
 
 class InstallerPackage;
+struct InteractiveRequest;
 
 // The module's file name is kWindowModuleFile (package/BundleLayout.h). The name and
 // type of its one entry point, which runs RunInteractive (Interactive.h) and gives its
 // result: an exit status, or kWindowsUnavailable with the reason in *unavailable.
 constexpr char kInteractiveEntryName[] = "InstallerRunInteractive";
-using InteractiveEntry = int (*)(InstallerPackage* package, bool* installSucceeded,
-                                 std::string* unavailable);
+using InteractiveEntry = int (*)(InstallerPackage* package, const InteractiveRequest* request,
+                                 bool* installSucceeded, std::string* unavailable);
 
 // The entry point that tells the user the bundle is damaged, in an alert: 0 once it has
 // been answered, or kWindowsUnavailable with the reason in *unavailable.
@@ -35,7 +36,8 @@ struct InteractiveOutcome {
 };
 
 // Loads the module and runs the windows through it.
-InteractiveOutcome RunInteractiveModule(InstallerPackage& package);
+InteractiveOutcome RunInteractiveModule(InstallerPackage& package,
+                                        const InteractiveRequest& request);
 
 // Loads the module and shows the alert of a damaged bundle through it; ran is false (with
 // the reason) when no window can be shown.

@@ -1,8 +1,11 @@
 #include "app/main/InteractiveWay.h"
 
 #include <string>
+#include <vector>
 
 #include "app/main/InteractiveModule.h"
+#include "app/windows/Interactive.h"
+#include "platform/system/Elevation.h"
 #include "platform/term/StandardStreams.h"
 #include "platform/term/Terminal.h"
 #include "ui/TerminalWizard.h"
@@ -10,10 +13,41 @@
 
 namespace term = platform::term;
 
+namespace {
+
+// The arguments that run this Installer again with administrator rights, past its pages
+// and the same way (way: --terminal, --windows or none), with the same options and the
+// environment that crosses.
+std::vector<std::string> RerunArgs(const RunOptions& options, const char* way) {
+  std::vector<std::string> args;
+  if (way != nullptr) args.push_back(way);
+  if (options.allowDowngrade) args.push_back("--allow-downgrade");
+  args.push_back("--installing");
+  for (const std::string& entry : platform::system::CrossingEnvironment()) {
+    args.push_back("--environment");
+    args.push_back(entry);
+  }
+  return args;
+}
+
+}  // namespace
+
 int RunInteractiveWay(InstallerPackage& package, const RunOptions& options,
                       bool& installSucceeded) {
   installSucceeded = false;
   if (options.unattended) return RunUnattended(package, options.acceptLicense, installSucceeded);
+  if (options.installing && options.way == RunOptions::Way::kWindows) {
+    InteractiveRequest request;
+    request.installing = true;
+    InteractiveOutcome outcome = RunInteractiveModule(package, request);
+    if (!outcome.ran) {
+      term::WriteMessage(term::Stream::kError,
+                         "Installer: no windows can be shown: " + outcome.unavailable);
+      return 0;
+    }
+    installSucceeded = outcome.installSucceeded;
+    return outcome.status;
+  }
   if (options.installing) {
     term::Terminal terminal(term::Stream::kOutput, false);
     TerminalWizard wizard(package, terminal);
@@ -22,7 +56,9 @@ int RunInteractiveWay(InstallerPackage& package, const RunOptions& options,
     return status;
   }
   if (options.way != RunOptions::Way::kTerminal) {
-    InteractiveOutcome outcome = RunInteractiveModule(package);
+    InteractiveRequest request;
+    request.rerunArgs = RerunArgs(options, "--windows");
+    InteractiveOutcome outcome = RunInteractiveModule(package, request);
     if (outcome.ran) {
       installSucceeded = outcome.installSucceeded;
       return outcome.status;
@@ -50,9 +86,8 @@ int RunTerminalWay(InstallerPackage& package, const RunOptions& options, bool& i
   term::Terminal terminal(term::Stream::kOutput, true);
   TerminalWizard wizard(package, terminal);
   // Through sudo the same Installer goes on with the same options, past its pages.
-  if (options.way == RunOptions::Way::kTerminal) wizard.rerunArgs.push_back("--terminal");
-  if (options.allowDowngrade) wizard.rerunArgs.push_back("--allow-downgrade");
-  wizard.rerunArgs.push_back("--installing");
+  wizard.rerunArgs =
+      RerunArgs(options, options.way == RunOptions::Way::kTerminal ? "--terminal" : nullptr);
   const int status = wizard.Run();
   installSucceeded = wizard.installSucceeded;
   // The run with administrator rights did the installation and has said how it went.

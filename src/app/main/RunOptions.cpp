@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "platform/system/Elevation.h"
+
 bool ParseRunOptions(std::span<const char* const> args, RunOptions* options, std::string* error) {
   RunOptions parsed;
   bool windows = false;
@@ -24,6 +26,18 @@ bool ParseRunOptions(std::span<const char* const> args, RunOptions* options, std
       parsed.allowDowngrade = true;
     } else if (option == "--installing") {
       parsed.installing = true;
+    } else if (option == "--environment") {
+      const char* next = i + 1 < args.size() ? args[++i] : nullptr;
+      const std::string entry = next != nullptr ? next : "";
+      const size_t equals = entry.find('=');
+      if (equals == std::string::npos ||
+          !platform::system::IsCrossingVariable(entry.substr(0, equals))) {
+        *error =
+            "--environment takes NAME=VALUE of a variable that crosses into a run "
+            "with administrator rights; nothing was installed";
+        return false;
+      }
+      parsed.environment.push_back(entry);
     } else if (option == "--uninstall" || option == "--installed") {
       parsed.query =
           option == "--uninstall" ? RunOptions::Query::kUninstall : RunOptions::Query::kInstalled;
@@ -65,8 +79,12 @@ bool ParseRunOptions(std::span<const char* const> args, RunOptions* options, std
     *error = "--unattended asks no questions, in windows or in the terminal; nothing was installed";
     return false;
   }
-  if (parsed.installing && (parsed.unattended || windows)) {
-    *error = "--installing goes on in the terminal; nothing was installed";
+  if (parsed.installing && parsed.unattended) {
+    *error = "--installing goes on in the terminal or the windows; nothing was installed";
+    return false;
+  }
+  if (!parsed.environment.empty() && !parsed.installing) {
+    *error = "--environment goes with --installing; nothing was installed";
     return false;
   }
   if (parsed.acceptLicense && !parsed.unattended) {
@@ -92,8 +110,12 @@ const char* RunOptionsHelp() {
          "  --accept-license   with --unattended: accept the package's software license\n"
          "                     (a package with a license page needs it to install unattended)\n"
          "  --allow-downgrade  install even where a newer version of the package is installed\n"
-         "  --installing       start the installation at once, in the terminal: how the\n"
-         "                     Installer goes on through sudo once its pages were gone through\n"
+         "  --installing       start the installation at once, in the terminal (with\n"
+         "                     --windows, in the windows): how the Installer goes on with\n"
+         "                     administrator rights once its pages were gone through\n"
+         "  --environment NAME=VALUE\n"
+         "                     with --installing: set NAME, one of the display, locale and\n"
+         "                     installer variables that cross into that run\n"
          "\n"
          "What is installed (from the receipts every installation leaves):\n"
          "  --installed        list every package installed: identifier, version, date,\n"

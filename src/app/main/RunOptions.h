@@ -5,6 +5,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 struct RunOptions {
   enum class Way {
@@ -25,8 +26,12 @@ struct RunOptions {
   // A silent or unattended run installs even over a newer version.
   bool allowDowngrade = false;
   // The pages were gone through in the run that started this one with administrator
-  // rights (through sudo): the installation starts at once, in the terminal.
+  // rights (through sudo, or pkexec from the windows): the installation starts at once,
+  // in the terminal, or with way kWindows in the windows.
   bool installing = false;
+  // With installing: the environment of the run that started this one that crossed,
+  // NAME=VALUE (platform/system/Elevation.h says which names may).
+  std::vector<std::string> environment;
 };
 
 // Reads the arguments after the program's name. False, with one line in *error (no line

@@ -6,9 +6,12 @@
 #include "app/windows/Interactive.h"
 
 extern "C" __attribute__((visibility("default"))) int InstallerRunInteractive(
-    InstallerPackage* package, bool* installSucceeded, std::string* unavailable) {
+    InstallerPackage* package, const InteractiveRequest* request, bool* installSucceeded,
+    std::string* unavailable) {
   bool succeeded = false;
-  int status = package != nullptr ? RunInteractive(*package, succeeded, unavailable) : 0;
+  int status = package != nullptr && request != nullptr
+                   ? RunInteractive(*package, succeeded, unavailable, *request)
+                   : 0;
   if (installSucceeded != nullptr) *installSucceeded = succeeded;
   return status;
 }

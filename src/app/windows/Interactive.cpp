@@ -1,5 +1,7 @@
 #include "app/windows/Interactive.h"
 
+#include "package/InstallerPackage.h"
+#include "package/PageSteps.h"
 #include "platform/gui/Accessibility.h"
 #include "platform/gui/EventManager.h"
 #include "platform/gui/TextEngine.h"
@@ -34,7 +36,8 @@ int ShowDamaged(std::string* unavailable) {
   return 0;
 }
 
-int RunInteractive(InstallerPackage& package, bool& installSucceeded, std::string* unavailable) {
+int RunInteractive(InstallerPackage& package, bool& installSucceeded, std::string* unavailable,
+                   const InteractiveRequest& request) {
   installSucceeded = false;
   if (!StartWindows(unavailable)) return kWindowsUnavailable;
   // The text views of the wizard need the engine before any window exists.
@@ -42,9 +45,12 @@ int RunInteractive(InstallerPackage& package, bool& installSucceeded, std::strin
 
   // Declared in this order so that the wizard goes before the splash window.
   SplashWindow splash;
-  if (splash.Run() == kSplashQuit) return 0;
+  if (!request.installing && splash.Run() == kSplashQuit) return 0;
 
+  // The pages were gone through in the run that started this one.
+  if (request.installing) package.settings.steps &= kStepInstall | kStepFinish;
   InstallerWindow wizard(&package);
+  wizard.rerunArgs = request.rerunArgs;
   if (!wizard.Open()) {
     platform::gui::TerminateTextEngine();
     return 0;
@@ -54,5 +60,5 @@ int RunInteractive(InstallerPackage& package, bool& installSucceeded, std::strin
   if (!wizard.Finished()) platform::gui::RunApplicationEventLoop();
   platform::gui::TerminateTextEngine();
   installSucceeded = wizard.installSucceeded;
-  return 1;
+  return wizard.elevatedStatus >= 0 ? wizard.elevatedStatus : 1;
 }

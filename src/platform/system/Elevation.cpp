@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
@@ -32,6 +33,19 @@ std::string Quoted(const std::string& word) {
   return quoted + "'";
 }
 
+// What crosses into the run with administrator rights: the display, the locale, the
+// installer's own settings. Nothing else does: no session bus, no paths of libraries
+// or plugins, no shell settings.
+constexpr const char* kCrossing[] = {
+    "DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "LANG",           "LANGUAGE",
+    "LC_ALL",  "LC_CTYPE",   "LC_MESSAGES",     "INSTALLER_ROOT", "INSTALLER_LOG",
+};
+
+std::string Variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
 }  // namespace
 
 bool HasElevator(Elevator elevator) {
@@ -55,8 +69,9 @@ int RunElevated(Elevator elevator, std::span<const std::string> args) {
   const std::string executable = OwnExecutable();
   if (executable.empty()) return -1;
   std::vector<std::string> words = {NameOf(elevator)};
-  // sudo: nothing after "--" is its own option. pkexec takes the program as it stands.
-  if (elevator == Elevator::kSudo) words.push_back("--");
+  // sudo: nothing after "--" is its own option. pkexec takes the program as it stands;
+  // started from a terminal, it would ask there itself where no agent answers.
+  words.push_back(elevator == Elevator::kSudo ? "--" : "--disable-internal-agent");
   words.push_back(executable);
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -69,6 +84,46 @@ int RunElevated(Elevator elevator, std::span<const std::string> args) {
     if (errno != EINTR) return -1;
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool ElevationRefused(Elevator elevator, int status) {
+  return status < 0 || (elevator == Elevator::kPkexec && (status == 126 || status == 127));
+}
+
+std::vector<std::string> CrossingEnvironment() {
+  std::vector<std::string> entries;
+  for (const char* name : kCrossing) {
+    std::string value = Variable(name);
+    const std::string_view variable = name;
+    if (variable == "XAUTHORITY" && value.empty()) {
+      const std::string home = Variable("HOME");
+      if (!home.empty() && access((home + "/.Xauthority").c_str(), R_OK) == 0) {
+        value = home + "/.Xauthority";
+      }
+    }
+    if (variable == "WAYLAND_DISPLAY" && !value.empty() && value[0] != '/') {
+      const std::string runtime = Variable("XDG_RUNTIME_DIR");
+      if (runtime.empty() || runtime[0] != '/') continue;
+      value = runtime + "/" + value;
+    }
+    if (!value.empty()) entries.push_back(std::string(name) + "=" + value);
+  }
+  return entries;
+}
+
+bool IsCrossingVariable(const std::string& name) {
+  for (const char* crossing : kCrossing) {
+    if (name == crossing) return true;
+  }
+  return false;
+}
+
+bool AdoptCrossingVariable(const std::string& entry) {
+  const size_t equals = entry.find('=');
+  if (equals == std::string::npos) return false;
+  const std::string name = entry.substr(0, equals);
+  if (!IsCrossingVariable(name)) return false;
+  return setenv(name.c_str(), entry.c_str() + equals + 1, 1) == 0;
 }
 
 std::string ElevatedCommand(Elevator elevator, std::span<const std::string> args) {

@@ -6,6 +6,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 namespace platform::system {
 
@@ -15,11 +16,35 @@ enum class Elevator { kSudo, kPkexec };
 bool HasElevator(Elevator elevator);
 
 // Runs this program's own executable (/proc/self/exe) as root through elevator, with
-// args after its name, on this process's standard streams, and waits for it. Its exit
-// status, or the elevator's own when it refused (sudo: 1 after a wrong password; pkexec:
-// 126 when the user dismissed it, 127 when no agent answered); -1 when it could not be
-// started or was killed.
+// args after its name as one argument each (no shell reads them), on this process's
+// standard streams, and waits for it. pkexec asks only through the desktop's polkit
+// agent, never in a terminal. Its exit status, or the elevator's own when it refused
+// (sudo: 1 after a wrong password; pkexec: 126 when the user dismissed it, 127 when no
+// agent answered); -1 when it could not be started or was killed.
 int RunElevated(Elevator elevator, std::span<const std::string> args);
+
+// Whether status, from RunElevated, says that the program never ran as root: pkexec
+// refused, found no agent, or nothing could be started. (After sudo, a refusal cannot be
+// told from the program's own status 1.)
+bool ElevationRefused(Elevator elevator, int status);
+
+// The environment that crosses into the run with administrator rights, as NAME=VALUE,
+// for the program to set again (pkexec, and sudo by default, start it with an
+// environment of their own). The display: DISPLAY, XAUTHORITY (else the home's
+// .Xauthority, where X looks by default, when there is one), and WAYLAND_DISPLAY as an
+// absolute path, since root has a runtime folder of its own; the locale: LANG,
+// LANGUAGE, LC_ALL, LC_CTYPE, LC_MESSAGES; and the installer's own INSTALLER_ROOT and
+// INSTALLER_LOG, so that the run writes where this one checked. The invoking user is
+// not among them: the elevator names it itself (PKEXEC_UID, SUDO_UID). Unset
+// variables are left out.
+std::vector<std::string> CrossingEnvironment();
+
+// Whether name is one of the variables CrossingEnvironment gives.
+bool IsCrossingVariable(const std::string& name);
+
+// Sets an entry of CrossingEnvironment ("NAME=VALUE") in this process. False, and
+// nothing set, when it has no "=" or its name is not one of them.
+bool AdoptCrossingVariable(const std::string& entry);
 
 // The command a user would type for the same: "sudo '/path/to/Installer' --terminal",
 // each word quoted for a POSIX shell where it needs it.
