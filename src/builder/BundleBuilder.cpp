@@ -10,6 +10,7 @@
 
 #include "builder/BuildFiles.h"
 #include "builder/BuildProgress.h"
+#include "builder/BuildWarnings.h"
 #include "builder/BuildWorkFolder.h"
 #include "builder/BundleSeal.h"
 #include "builder/CarriedRuntime.h"
@@ -24,7 +25,6 @@
 #include "files/ForkFile.h"
 #include "files/HostAttributes.h"
 #include "files/TreeCommit.h"
-#include "files/WholeFile.h"
 #include "install/InstallFile.h"
 #include "install/InstallLink.h"
 #include "pack/BlockDeflate.h"
@@ -36,14 +36,9 @@
 #include "platform/system/Interrupts.h"
 #include "platform/system/Processes.h"
 #include "platform/text/GlobMatch.h"
-#include "strings/DocumentText.h"
 #include "strings/ShippedStrings.h"
-#include "strings/StringsTableCheck.h"
 
 namespace {
-
-// A strings table larger than this is not read for the warnings about its texts.
-constexpr size_t kMaxStringsTableBytes = 16 * 1024 * 1024;
 
 HostPath Join(const HostPath& folder, const char* name) { return folder.JoinMacRoman(name); }
 
@@ -149,8 +144,7 @@ bool BundleBuilder::Run() {
     return Fail(desktopError);
   }
   ApplySettings();
-  CollectWarnings();
-  CheckTexts();
+  warnings_ = BuildWarnings(request_, package_);
   if (!StageResources()) return false;
   if (Interrupted()) return false;
   ClearLastFileError();
@@ -202,24 +196,6 @@ bool BundleBuilder::OnChunk(long bytes, void* context) {
   return platform::system::InterruptSignal() == 0;
 }
 
-void BundleBuilder::CheckTexts() {
-  struct Text {
-    const HostPath& path;
-    const char* option;
-  };
-  std::string bytes;
-  for (const Text& text :
-       {Text{request_.readme, "--readme"}, Text{request_.license, "--license"}}) {
-    if (text.path.empty() || !ReadWholeFile(text.path, &bytes)) continue;
-    if (DecodeDocumentText(bytes).damaged) {
-      warnings_.push_back(OneLine(
-          std::string(text.option) + " " + Shown(text.path) +
-          ": holds bytes that are valid in none of UTF-8, UTF-16 with a byte-order mark and "
-          "Mac OS Roman, or a NUL; the window shows them otherwise than written"));
-    }
-  }
-}
-
 bool BundleBuilder::Gather() {
   // Every source is checked and read before any is placed, so that a fault inside a
   // source is told before a clash between two of them, whichever comes first.
@@ -245,73 +221,6 @@ bool BundleBuilder::Gather() {
   for (const auto& item : package_.Items())
     CountPayloads(*item, &fileCount_, &payloadCount_, &totalBytes_);
   return true;
-}
-
-void BundleBuilder::CollectWarnings() {
-  warnings_.clear();
-  if (request_.bundleVersion.empty()) {
-    warnings_.push_back(
-        "no --bundle-version: installations of this bundle cannot be told apart from "
-        "other versions, so upgrades and downgrades go unnoticed");
-  }
-  // Items for the current user and items for everyone: a user without administrator
-  // rights can install none of it, and one with them through sudo only.
-  bool forTheUser = false;
-  bool forEveryone = false;
-  for (const auto& item : package_.Items()) {
-    if (item->location != InstallItem::kApplication && item->location != InstallItem::kScreenSaver)
-      continue;
-    if (item->domain == InstallItem::kCurrentUser) forTheUser = true;
-    if (item->domain != InstallItem::kCurrentUser && item->domain != InstallItem::kClassic)
-      forEveryone = true;
-  }
-  if (forTheUser && forEveryone) {
-    warnings_.push_back(
-        "the package mixes items for the current user with items for all users: it needs "
-        "administrator rights for part of it, and installs nothing without them");
-  }
-  if (package_.settings.silent != 0) return;
-  SInt32 steps = package_.settings.steps;
-  if (steps == 0) {
-    warnings_.push_back("--steps 0: the wizard has no pages, and the package installs nothing");
-  } else if ((steps & kStepInstall) == 0) {
-    warnings_.push_back("--steps has no install page: the package will install nothing");
-  }
-  if ((steps & kStepReadMe) != 0 && request_.readme.empty()) {
-    warnings_.push_back("--steps has the read-me page but no --readme text: it will be blank");
-  }
-  if ((steps & kStepLicense) != 0 && request_.license.empty()) {
-    warnings_.push_back("--steps has the license page but no --license text: it will be blank");
-  }
-  uint32_t width = 0, height = 0;
-  if (request_.splash.empty()) {
-    warnings_.push_back("no --splash picture: the splash window will be empty");
-  } else if (ReadPngSize(request_.splash, &width, &height) &&
-             !(width == kSplashWidth && height == kSplashHeight) &&
-             !(width == 2 * kSplashWidth && height == 2 * kSplashHeight)) {
-    warnings_.push_back("--splash " + Shown(request_.splash) + " is " + std::to_string(width) +
-                        "x" + std::to_string(height) + " pixels: the splash window shows " +
-                        std::to_string(kSplashWidth) + "x" + std::to_string(kSplashHeight) +
-                        " (twice that on screens scaled to 200 %), so it will be scaled");
-  }
-  for (const HostPath& folder : request_.languageFolders) {
-    const HostPath table = Join(folder, "Localizable.strings");
-    std::string bytes;
-    if (!ReadWholeFile(table, &bytes, kMaxStringsTableBytes)) continue;
-    const std::string shown = "--lproj " + Shown(folder) + ": Localizable.strings";
-    std::vector<std::string> missing;
-    if (!FindMissingStringKeys(bytes, &missing)) {
-      warnings_.push_back(shown +
-                          " is not a well-formed strings table: none of its texts "
-                          "will show");
-    } else if (!missing.empty()) {
-      std::string keys;
-      for (size_t i = 0; i < missing.size() && i < 5; ++i) keys += (i ? ", " : "") + missing[i];
-      if (missing.size() > 5) keys += " ...";
-      warnings_.push_back(shown + " lacks " + std::to_string(missing.size()) +
-                          " of the installer's texts (" + keys + "): those show in English");
-    }
-  }
 }
 
 void BundleBuilder::ApplySettings() {

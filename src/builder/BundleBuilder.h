@@ -54,14 +54,11 @@ class BundleBuilder : public PackageWriter {
 
  private:
   bool Fail(const std::string& message);
-  // Warns about read-me and licence texts whose bytes the installer cannot show as written.
-  void CheckTexts();
   // Fails the build for the reason a step stopped: error, or the interrupt signal
   // when it is empty.
   bool FailStep(const std::string& error);
   bool Gather();
   void ApplySettings();
-  void CollectWarnings();
   bool StageResources();
   // Writes a shipped strings table into LANGUAGE.lproj of the staged resources.
   bool WriteShippedTable(std::string_view language, std::string_view table);
