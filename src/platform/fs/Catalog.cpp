@@ -14,6 +14,7 @@
 
 #include "platform/fs/AppleDouble.h"
 #include "platform/fs/InvokingUser.h"
+#include "platform/fs/OpenFolder.h"
 #include "platform/fs/PathConversion.h"
 #include "platform/fs/StatusFromErrno.h"
 #include "platform/fs/detail/Descriptor.h"
@@ -55,6 +56,10 @@ void NoteMade(const std::string& path) {
 void RemoveSidecar(const std::string& objectPath) {
   std::string sidecar = SidecarPathOf(objectPath);
   if (!sidecar.empty()) unlink(sidecar.c_str());
+}
+
+void RemoveSidecarAt(int dirFd, const std::string& name) {
+  unlinkat(dirFd, ("._" + name).c_str(), 0);
 }
 
 // Removes the orphaned sidecars of a folder when they are all it holds.
@@ -163,20 +168,27 @@ OSErr GetTargetInfo(const std::string& path, CatalogInfo* info) {
   return noErr;
 }
 
+// What is made below is made relative to the folder that holds it, as OpenFolder.h
+// reaches it.
 OSErr CreateFile(const std::string& path, const FinderInfo& finderInfo) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  OpenFolder folder;
+  std::string name;
+  if (OSErr status = folder.OpenParentOf(path, &name)) return status;
+  const int dirFd = folder.Fd();
+  int fd = openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return LastStatus();
   NoteMade(path);
   GiveToInvokingUser(fd, path);
   CloseDescriptor(fd);
-  RemoveSidecar(path);
+  RemoveSidecarAt(dirFd, name);
   if (IsZero(finderInfo)) return noErr;
 
-  std::string sidecar = SidecarPathOf(path);
-  int side = open(sidecar.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  const std::string sidecar = "._" + name;
+  int side =
+      openat(dirFd, sidecar.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   int error = side < 0 ? errno : 0;
   if (error == 0) {
-    GiveToInvokingUser(side, sidecar);
+    GiveToInvokingUser(side, SidecarPathOf(path));
     uint8_t head[kResourceForkOffset];
     BuildAppleDoubleHead(finderInfo, 0, head);
     size_t done = 0;
@@ -185,27 +197,33 @@ OSErr CreateFile(const std::string& path, const FinderInfo& finderInfo) {
     if (error == 0) error = closeError;
   }
   if (error != 0) {
-    unlink(sidecar.c_str());
-    unlink(path.c_str());
+    unlinkat(dirFd, sidecar.c_str(), 0);
+    unlinkat(dirFd, name.c_str(), 0);
     return StatusFromErrno(error);
   }
   return noErr;
 }
 
 OSErr CreateFolder(const std::string& path) {
-  if (mkdir(path.c_str(), 0777) != 0) return LastStatus();
+  OpenFolder folder;
+  std::string name;
+  if (OSErr status = folder.OpenParentOf(path, &name)) return status;
+  if (mkdirat(folder.Fd(), name.c_str(), 0777) != 0) return LastStatus();
   NoteMade(path);
-  GiveToInvokingUser(-1, path);
+  GiveToInvokingUserAt(folder.Fd(), name, path);
   NoteFreshFolder(path);
-  RemoveSidecar(path);
+  RemoveSidecarAt(folder.Fd(), name);
   return noErr;
 }
 
 OSErr CreateLink(const std::string& target, const std::string& path) {
-  if (symlink(target.c_str(), path.c_str()) != 0) return LastStatus();
+  OpenFolder folder;
+  std::string name;
+  if (OSErr status = folder.OpenParentOf(path, &name)) return status;
+  if (symlinkat(target.c_str(), folder.Fd(), name.c_str()) != 0) return LastStatus();
   NoteMade(path);
-  GiveToInvokingUser(-1, path);
-  RemoveSidecar(path);
+  GiveToInvokingUserAt(folder.Fd(), name, path);
+  RemoveSidecarAt(folder.Fd(), name);
   return noErr;
 }
 

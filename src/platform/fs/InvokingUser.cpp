@@ -89,28 +89,42 @@ bool FindInvokingUser(InvokingUser* user) {
   return true;
 }
 
-void GiveToInvokingUser(int fd, const std::string& path) {
+namespace {
+
+// Whether an object this process has just made at path goes to the invoking user, and
+// who that is.
+bool GoesToInvokingUser(const std::string& path, InvokingUser* user) {
   // Cheap for every other run: most never run as root.
-  if (geteuid() != 0) return;
-  InvokingUser user;
-  if (!FindInvokingUser(&user)) return;
+  if (geteuid() != 0) return false;
+  if (!FindInvokingUser(user)) return false;
   std::string absolute = path;
   if (absolute.empty() || absolute[0] != '/') {
     char* here = getcwd(nullptr, 0);
-    if (here == nullptr) return;
+    if (here == nullptr) return false;
     absolute = HostJoin(here, path);
     free(here);
   }
   std::string_view inside = absolute;
-  if (inside.size() <= user.home.size() || inside.substr(0, user.home.size()) != user.home ||
-      inside[user.home.size()] != '/') {
-    return;
-  }
+  return inside.size() > user->home.size() && inside.substr(0, user->home.size()) == user->home &&
+         inside[user->home.size()] == '/';
+}
+
+}  // namespace
+
+void GiveToInvokingUser(int fd, const std::string& path) {
+  InvokingUser user;
+  if (!GoesToInvokingUser(path, &user)) return;
   if (fd >= 0) {
     (void)fchown(fd, user.uid, user.gid);
   } else {
     (void)fchownat(AT_FDCWD, path.c_str(), user.uid, user.gid, AT_SYMLINK_NOFOLLOW);
   }
+}
+
+void GiveToInvokingUserAt(int dirFd, const std::string& name, const std::string& path) {
+  InvokingUser user;
+  if (!GoesToInvokingUser(path, &user)) return;
+  (void)fchownat(dirFd, name.c_str(), user.uid, user.gid, AT_SYMLINK_NOFOLLOW);
 }
 
 }  // namespace platform::fs

@@ -28,5 +28,8 @@ bool FindInvokingUser(InvokingUser* user);
 // (used instead of path, which is then only compared). A failure to change the owner
 // is not reported: the object is there and usable.
 void GiveToInvokingUser(int fd, const std::string& path);
+// The same for the entry name of the open folder dirFd, whose path is path (a link is
+// given itself).
+void GiveToInvokingUserAt(int dirFd, const std::string& name, const std::string& path);
 
 }  // namespace platform::fs

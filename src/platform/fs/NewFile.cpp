@@ -11,6 +11,7 @@
 #include "platform/fs/AppleDouble.h"
 #include "platform/fs/InvokingUser.h"
 #include "platform/fs/NameLimit.h"
+#include "platform/fs/OpenFolder.h"
 #include "platform/fs/PathConversion.h"
 #include "platform/fs/Replacement.h"
 #include "platform/fs/StatusFromErrno.h"
@@ -39,19 +40,24 @@ OSErr NewFile::Create(const std::string& path, const FinderInfo& finderInfo,
   if (!HasSidecarPath(path)) return paramErr;
   if (!SidecarNameFits(path)) return bdNamErr;
   std::string folder = HostDirName(path);
+  OpenFolder in;
+  std::string name;
+  if (OSErr status = in.OpenParentOf(path, &name)) return status;
   if (IsUnderConstruction(folder)) {
     // Nobody sees this folder yet: the file is made under its own name.
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    int fd =
+        openat(in.Fd(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {
-      if (IsSidecarName(HostBaseName(path))) NoteChangeAt(path, false);
+      if (IsSidecarName(name)) NoteChangeAt(path, false);
       GiveToInvokingUser(fd, path);
-      file->reset(new NewFile(path, std::string(), std::move(folder), fd, finderInfo, false));
+      file->reset(new NewFile(path, std::string(), std::move(folder), std::move(in), fd, finderInfo,
+                              false));
       return noErr;
     }
     if (errno != EEXIST || !replace) return StatusFromErrno(errno);
   }
   struct stat st;
-  bool exists = lstat(path.c_str(), &st) == 0;
+  bool exists = fstatat(in.Fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
   if (exists) {
     if (!replace) return dupFNErr;
     if (S_ISDIR(st.st_mode)) return paramErr;
@@ -61,17 +67,19 @@ OSErr NewFile::Create(const std::string& path, const FinderInfo& finderInfo,
   }
   int fd = -1;
   std::string temp;
-  if (OSErr status = CreateTemporaryFile(folder, &fd, &temp)) return status;
-  file->reset(new NewFile(path, std::move(temp), std::move(folder), fd, finderInfo, replace));
+  if (OSErr status = CreateTemporaryFile(folder, &fd, &temp, &in)) return status;
+  file->reset(new NewFile(path, std::move(temp), std::move(folder), std::move(in), fd, finderInfo,
+                          replace));
   (*file)->replacesFile_ = exists && S_ISREG(st.st_mode);
   return noErr;
 }
 
-NewFile::NewFile(std::string path, std::string temporary, std::string folder, int fd,
+NewFile::NewFile(std::string path, std::string temporary, std::string folder, OpenFolder in, int fd,
                  const FinderInfo& info, bool replace)
     : path_(std::move(path)),
       temporary_(std::move(temporary)),
       folder_(std::move(folder)),
+      in_(std::move(in)),
       replace_(replace),
       fd_(fd),
       finderInfo_(info) {}
@@ -84,14 +92,14 @@ NewFile::~NewFile() {
 // else left under its name (a link, a pipe, another name of a user's file).
 OSErr NewFile::OpenSidecar() {
   if (sidecarFd_ >= 0) return noErr;
-  std::string sidecar = SidecarPathOf(Written());
+  const std::string sidecar = SidecarName();
   constexpr int kFlags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-  int fd = open(sidecar.c_str(), kFlags, 0666);
-  if (fd < 0 && errno == EEXIST && unlink(sidecar.c_str()) == 0) {
-    fd = open(sidecar.c_str(), kFlags, 0666);
+  int fd = openat(in_.Fd(), sidecar.c_str(), kFlags, 0666);
+  if (fd < 0 && errno == EEXIST && unlinkat(in_.Fd(), sidecar.c_str(), 0) == 0) {
+    fd = openat(in_.Fd(), sidecar.c_str(), kFlags, 0666);
   }
   if (fd < 0) return StatusFromErrno(errno);
-  GiveToInvokingUser(fd, sidecar);
+  GiveToInvokingUser(fd, SidecarPathOf(Written()));
   sidecarFd_ = fd;
   return noErr;
 }
@@ -154,8 +162,9 @@ OSErr NewFile::WriteSidecar() {
     bool opened = sidecarFd_ >= 0;
     CloseDescriptor(sidecarFd_);
     if (opened || (temporary_.empty() && !IsFreshFolder(folder_))) {
-      std::string sidecar = SidecarPathOf(Written());
-      if (unlink(sidecar.c_str()) != 0 && errno != ENOENT) status = StatusFromErrno(errno);
+      if (unlinkat(in_.Fd(), SidecarName().c_str(), 0) != 0 && errno != ENOENT) {
+        status = StatusFromErrno(errno);
+      }
     }
   } else if ((status = OpenSidecar()) == noErr) {
     uint8_t head[kResourceForkOffset];
@@ -198,8 +207,7 @@ OSErr NewFile::Finish() {
     if (status == noErr) status = CommitObject(temporary_, path_, replace_);
     if (status != noErr) RemoveTemporary(temporary_);
   } else if (status != noErr) {
-    unlink(path_.c_str());
-    unlink(SidecarPathOf(path_).c_str());
+    RemoveWritten();
   }
   return status;
 }
@@ -214,9 +222,15 @@ void NewFile::Abandon() {
   if (!temporary_.empty()) {
     RemoveTemporary(temporary_);
   } else {
-    unlink(path_.c_str());
-    unlink(SidecarPathOf(path_).c_str());
+    RemoveWritten();
   }
+}
+
+std::string NewFile::SidecarName() const { return "._" + std::string(HostBaseName(Written())); }
+
+void NewFile::RemoveWritten() {
+  unlinkat(in_.Fd(), std::string(HostBaseName(path_)).c_str(), 0);
+  unlinkat(in_.Fd(), SidecarName().c_str(), 0);
 }
 
 }  // namespace platform::fs

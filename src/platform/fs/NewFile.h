@@ -2,7 +2,8 @@
 // empty, its forks written, its Finder information set, and its sidecar (Finder
 // information and resource fork) written once, when the file is finished. The data fork
 // is written through the descriptor that created the file, and the sidecar is opened
-// only when there is something to put in it; neither ever opens an existing file.
+// only when there is something to put in it; neither ever opens an existing file. Both
+// are made relative to the folder as it was opened when the file was (OpenFolder.h).
 //
 // Unless its folder is one under construction (Replacement.h), the file is made under a
 // temporary name and takes its place only when it is finished, complete: until then
@@ -18,6 +19,7 @@
 #include "platform/MacTypes.h"
 #include "platform/fs/FinderInfo.h"
 #include "platform/fs/Fork.h"
+#include "platform/fs/OpenFolder.h"
 
 namespace platform::fs {
 
@@ -68,18 +70,23 @@ class NewFile {
   void Abandon();
 
  private:
-  NewFile(std::string path, std::string temporary, std::string folder, int fd,
+  NewFile(std::string path, std::string temporary, std::string folder, OpenFolder in, int fd,
           const FinderInfo& info, bool replace);
   // Where the file is written: its temporary name, or its own path.
   const std::string& Written() const { return temporary_.empty() ? path_ : temporary_; }
+  // The name of the sidecar of what is written, in in_.
+  std::string SidecarName() const;
   OSErr OpenSidecar();
   OSErr WriteSidecar();
+  // Removes the file written under its own name, with its sidecar.
+  void RemoveWritten();
 
   std::string path_;
   // The temporary name the file is written under, or empty when it is written under
   // its own name, in a folder that is under construction.
   std::string temporary_;
   std::string folder_;  // the folder that holds path_
+  OpenFolder in_;       // that folder, as it was opened when the file was made
   bool replace_;
   int fd_;
   int sidecarFd_ = -1;

@@ -16,6 +16,7 @@
 
 #include "platform/fs/AppleDouble.h"
 #include "platform/fs/InvokingUser.h"
+#include "platform/fs/OpenFolder.h"
 #include "platform/fs/PathConversion.h"
 #include "platform/fs/RemoveTree.h"
 #include "platform/fs/StatusFromErrno.h"
@@ -29,10 +30,13 @@ constexpr std::string_view kPrefix = kTemporaryPrefix;
 constexpr std::string_view kPendingMark = "-s";
 constexpr int kNameAttempts = 1000;
 
-// A folder this process makes temporary objects in, while it has any there: it holds
-// the folder's lock shared for that time (see HoldFolder).
+// A folder this process makes temporary objects in, while it has any there: they are
+// made, renamed and removed relative to its descriptor, and the process holds the
+// folder's lock shared for that time (see HoldFolder).
 struct HeldFolder {
-  int fd = -1;  // the folder, locked shared; -1 when it could not be locked
+  OpenFolder folder;
+  OSErr status = noErr;  // of opening the folder
+  int fd = -1;           // the folder, locked shared; -1 when it could not be locked
   int objects = 0;
 };
 
@@ -91,24 +95,18 @@ OSErr CheckOwners(const std::string& folder) {
 }
 
 // A folder that is locked is not written into, by anyone: root passes the permission
-// bits, so they are looked at here. Folders this process made itself are not locked.
-OSErr CheckFolderWritable(const std::string& folder) {
+// bits, so they are looked at here, on the folder as it is open. Folders this process
+// made itself are not locked.
+OSErr CheckFolderWritable(const OpenFolder& open, const std::string& folder) {
   if (IsFreshFolder(folder) || IsUnderConstruction(folder)) return noErr;
   struct stat st;
-  if (stat(folder.c_str(), &st) != 0) return LastStatus();
-  if (!S_ISDIR(st.st_mode)) return dirNFErr;
+  if (fstat(open.Fd(), &st) != 0) return LastStatus();
   if (IsLockedMode(st.st_mode)) return fLckdErr;
+  if (geteuid() == 0 && st.st_uid != 0) {
+    InvokingUser user;
+    if (!FindInvokingUser(&user) || st.st_uid != user.uid) return afpAccessDenied;
+  }
   return CheckOwners(folder);
-}
-
-int RemovePath(const std::string& path) {
-  std::string folder = HostDirName(path);
-  int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd < 0) return errno;
-  std::string name(HostBaseName(path));
-  int error = RemoveTreeAt(dirFd, name.c_str());
-  close(dirFd);
-  return error;
 }
 
 // Whether anything at or below the entry is locked (links are never locked), or is a
@@ -252,17 +250,40 @@ void LockShared(int fd) {
 // else holds it (no other run is working in the folder), first completes or removes
 // what killed runs left there (RemoveLeftovers). Folders this process made itself
 // hold nobody's leftovers and need no lock. Called with the registry locked.
-void HoldFolder(Registry& r, const std::string& folder) {
+HeldFolder& HoldFolder(Registry& r, const std::string& folder) {
   HeldFolder& held = r.held[folder];
-  if (held.objects++ > 0 || IsFreshFolder(folder) || BuiltBelow(r, folder)) return;
-  held.fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (held.fd < 0) return;
+  if (held.objects++ > 0) return held;
+  held.status = held.folder.Open(folder);
+  if (held.status != noErr || IsFreshFolder(folder) || BuiltBelow(r, folder)) return held;
+  // A lock of its own, apart from the descriptor others of this process may share.
+  held.fd = openat(held.folder.Fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (held.fd < 0) return held;
   if (r.cleaned.insert(folder).second && flock(held.fd, LOCK_EX | LOCK_NB) == 0) {
     CleanLeftovers(held.fd);
   }
   // From whole to shared; another run may take it whole in between, when this process
   // has nothing of its own in the folder yet.
   LockShared(held.fd);
+  return held;
+}
+
+// The folder a temporary object of this process was made in, as it was opened then;
+// opened again when it is not held (an object of another process's making).
+OSErr FolderOf(const std::string& temp, OpenFolder* folder) {
+  {
+    Registry& r = State();
+    std::lock_guard<std::mutex> hold(r.lock);
+    auto it = r.temporaries.find(temp);
+    if (it != r.temporaries.end()) {
+      auto held = r.held.find(it->second);
+      if (held != r.held.end() && held->second.folder.IsOpen()) {
+        *folder = held->second.folder;
+        return noErr;
+      }
+    }
+  }
+  std::string name;
+  return folder->OpenParentOf(temp, &name);
 }
 
 // After the last of them is committed or removed.
@@ -288,26 +309,31 @@ void Forget(const std::string& temp) {
   ReleaseFolder(r, temp);
 }
 
-// Makes a temporary object in folder under a fresh name with make (the host error
-// number, 0 when made; EEXIST tries another name).
+// Makes a temporary object in folder under a fresh name with make(folder descriptor,
+// name, path): the host error number, 0 when made; EEXIST tries another name. *made
+// gets the folder as it was opened.
 template <typename Make>
-OSErr MakeTemporary(const std::string& folder, Make make, std::string* path) {
+OSErr MakeTemporary(const std::string& folder, Make make, std::string* path, OpenFolder* made) {
   Registry& r = State();
   std::unique_lock<std::mutex> hold(r.lock);
-  HoldFolder(r, folder);
+  HeldFolder& entry = HoldFolder(r, folder);
+  OpenFolder open = entry.folder;
+  OSErr status = entry.status;
   hold.unlock();
-  OSErr status = CheckFolderWritable(folder);
+  if (status == noErr) status = CheckFolderWritable(open, folder);
   for (int attempt = 0; status == noErr; ++attempt) {
     if (attempt == kNameAttempts) {
       status = ioErr;
       break;
     }
-    std::string candidate = HostJoin(folder, NewTemporaryName());
-    int error = make(candidate);
+    std::string name = NewTemporaryName();
+    std::string candidate = HostJoin(folder, name);
+    int error = make(open.Fd(), name, candidate);
     if (error == 0) {
       hold.lock();
       r.temporaries.emplace(candidate, folder);
       *path = std::move(candidate);
+      if (made != nullptr) *made = std::move(open);
       return noErr;
     }
     if (error != EEXIST) status = StatusFromErrno(error);
@@ -321,6 +347,26 @@ OSErr MakeTemporary(const std::string& folder, Make make, std::string* path) {
   return status;
 }
 
+// Puts the object named from in the open folder fromFd in the place of the one named to
+// in toFd, as SwapIntoPlace does; *old gets the name the old object has now in fromFd.
+OSErr SwapAt(int fromFd, const std::string& from, int toFd, const std::string& to,
+             std::string* old) {
+  if (renameat2(fromFd, from.c_str(), toFd, to.c_str(), RENAME_EXCHANGE) == 0) {
+    *old = from;
+    return noErr;
+  }
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return LastStatus();
+  std::string aside = from + "-old";
+  if (renameat(toFd, to.c_str(), fromFd, aside.c_str()) != 0) return LastStatus();
+  if (renameat(fromFd, from.c_str(), toFd, to.c_str()) != 0) {
+    OSErr status = LastStatus();
+    renameat(fromFd, aside.c_str(), toFd, to.c_str());
+    return status;
+  }
+  *old = std::move(aside);
+  return noErr;
+}
+
 }  // namespace
 
 bool IsTemporaryName(std::string_view name) {
@@ -328,28 +374,29 @@ bool IsTemporaryName(std::string_view name) {
   return name.substr(0, kPrefix.size()) == kPrefix;
 }
 
-OSErr CreateTemporaryFile(const std::string& folder, int* fd, std::string* path) {
+OSErr CreateTemporaryFile(const std::string& folder, int* fd, std::string* path, OpenFolder* in) {
   *fd = -1;
   return MakeTemporary(
       folder,
-      [fd](const std::string& candidate) {
-        *fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      [fd](int dirFd, const std::string& name, const std::string& candidate) {
+        *fd =
+            openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (*fd < 0) return errno;
         GiveToInvokingUser(*fd, candidate);
         return 0;
       },
-      path);
+      path, in);
 }
 
 OSErr CreateTemporaryFolder(const std::string& folder, std::string* path) {
   OSErr status = MakeTemporary(
       folder,
-      [](const std::string& candidate) {
-        if (mkdir(candidate.c_str(), 0777) != 0) return errno;
-        GiveToInvokingUser(-1, candidate);
+      [](int dirFd, const std::string& name, const std::string& candidate) {
+        if (mkdirat(dirFd, name.c_str(), 0777) != 0) return errno;
+        GiveToInvokingUserAt(dirFd, name, candidate);
         return 0;
       },
-      path);
+      path, nullptr);
   if (status != noErr) return status;
   NoteFreshFolder(*path);
   Registry& r = State();
@@ -361,12 +408,12 @@ OSErr CreateTemporaryFolder(const std::string& folder, std::string* path) {
 OSErr CreateTemporaryLink(const std::string& folder, const std::string& text, std::string* path) {
   return MakeTemporary(
       folder,
-      [&text](const std::string& candidate) {
-        if (symlink(text.c_str(), candidate.c_str()) != 0) return errno;
-        GiveToInvokingUser(-1, candidate);
+      [&text](int dirFd, const std::string& name, const std::string& candidate) {
+        if (symlinkat(text.c_str(), dirFd, name.c_str()) != 0) return errno;
+        GiveToInvokingUserAt(dirFd, name, candidate);
         return 0;
       },
-      path);
+      path, nullptr);
 }
 
 bool IsUnderConstruction(const std::string& folder) {
@@ -376,83 +423,92 @@ bool IsUnderConstruction(const std::string& folder) {
 }
 
 OSErr CheckReplaceable(const std::string& target, bool wholeTree) {
-  if (OSErr status = CheckFolderWritable(HostDirName(target))) return status;
+  OpenFolder folder;
+  std::string name;
+  if (OSErr status = folder.OpenParentOf(target, &name)) return status;
+  if (OSErr status = CheckFolderWritable(folder, HostDirName(target))) return status;
   struct stat st;
-  if (lstat(target.c_str(), &st) != 0) return errno == ENOENT ? noErr : LastStatus();
+  if (fstatat(folder.Fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno == ENOENT ? noErr : LastStatus();
+  }
   if (IsLockedMode(st.st_mode)) return fLckdErr;
   if (S_ISDIR(st.st_mode)) {
     if (OSErr status = CheckOwners(target)) return status;
   }
   if (!wholeTree || !S_ISDIR(st.st_mode)) return noErr;
-  std::string folder = HostDirName(target);
-  int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd < 0) return LastStatus();
-  std::string name(HostBaseName(target));
-  bool locked = HoldsLocked(dirFd, name.c_str());
-  close(dirFd);
-  return locked ? fLckdErr : noErr;
+  return HoldsLocked(folder.Fd(), name.c_str()) ? fLckdErr : noErr;
 }
 
 OSErr CommitObject(const std::string& temp, const std::string& target, bool replace) {
+  const std::string folder = HostDirName(target);
+  const std::string tempName(HostBaseName(temp));
+  const std::string targetName(HostBaseName(target));
+  if (HostDirName(temp) != folder || SidecarPathOf(temp).empty() || SidecarPathOf(target).empty()) {
+    return paramErr;
+  }
+  // Everything happens in the folder the temporary object was made in.
+  OpenFolder open;
+  if (OSErr status = FolderOf(temp, &open)) return status;
+  const int fd = open.Fd();
   struct stat made;
-  if (lstat(temp.c_str(), &made) != 0) return LastStatus();
-  std::string folder = HostDirName(target);
+  if (fstatat(fd, tempName.c_str(), &made, AT_SYMLINK_NOFOLLOW) != 0) return LastStatus();
   struct stat old;
-  bool exists = lstat(target.c_str(), &old) == 0;
+  bool exists = fstatat(fd, targetName.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
   if (!exists && errno != ENOENT) return LastStatus();
   if (exists) {
     if (!replace) return dupFNErr;
     if (IsLockedMode(old.st_mode)) return fLckdErr;
     if (S_ISDIR(old.st_mode) && !S_ISDIR(made.st_mode)) return paramErr;
   }
-  std::string tempSidecar = SidecarPathOf(temp);
-  std::string targetSidecar = SidecarPathOf(target);
-  if (tempSidecar.empty() || targetSidecar.empty()) return paramErr;
+  const std::string tempSidecar = "._" + tempName;
+  const std::string targetSidecar = "._" + targetName;
   struct stat side;
-  bool newSidecar = lstat(tempSidecar.c_str(), &side) == 0 && S_ISREG(side.st_mode);
+  bool newSidecar =
+      fstatat(fd, tempSidecar.c_str(), &side, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(side.st_mode);
   // An orphaned sidecar under the target's name goes too; a folder this process made
   // can hold none.
-  bool oldSidecar = (exists || !IsFreshFolder(folder)) && lstat(targetSidecar.c_str(), &side) == 0;
+  bool oldSidecar = (exists || !IsFreshFolder(folder)) &&
+                    fstatat(fd, targetSidecar.c_str(), &side, AT_SYMLINK_NOFOLLOW) == 0;
 
   // The sidecar waits under a name bound to the object it belongs to.
   std::string pending;
   if (newSidecar || oldSidecar) {
-    pending = temp + std::string(kPendingMark) + std::to_string(made.st_ino) + "-" +
+    pending = tempName + std::string(kPendingMark) + std::to_string(made.st_ino) + "-" +
               std::to_string(made.st_size) + "-" + std::to_string(MtimeOf(made));
     if (newSidecar) {
-      if (rename(tempSidecar.c_str(), pending.c_str()) != 0) return LastStatus();
+      if (renameat(fd, tempSidecar.c_str(), fd, pending.c_str()) != 0) return LastStatus();
     } else {
       int marker =
-          open(pending.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+          openat(fd, pending.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
       if (marker < 0) return LastStatus();
-      GiveToInvokingUser(marker, pending);
+      GiveToInvokingUser(marker, HostJoin(folder, pending));
       CloseDescriptor(marker);
     }
   }
   auto undoPending = [&] {
     if (pending.empty()) return;
     if (newSidecar) {
-      rename(pending.c_str(), tempSidecar.c_str());
+      renameat(fd, pending.c_str(), fd, tempSidecar.c_str());
     } else {
-      unlink(pending.c_str());
+      unlinkat(fd, pending.c_str(), 0);
     }
   };
 
   // The moment of the change.
-  std::string oldAt;  // where the old object is now, for it to go last
+  std::string oldAt;  // the name the old object has now, for it to go last
   int result;
   if (!exists) {
-    result = renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+    result = renameat2(fd, tempName.c_str(), fd, targetName.c_str(), RENAME_NOREPLACE);
     if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
       struct stat again;
-      if (lstat(target.c_str(), &again) == 0) {
+      if (fstatat(fd, targetName.c_str(), &again, AT_SYMLINK_NOFOLLOW) == 0) {
         errno = EEXIST;
       } else {
-        result = rename(temp.c_str(), target.c_str());
+        result = renameat(fd, tempName.c_str(), fd, targetName.c_str());
       }
     }
   } else if (S_ISDIR(old.st_mode) || S_ISDIR(made.st_mode)) {
-    OSErr swapped = SwapIntoPlace(temp, target, &oldAt);
+    OSErr swapped = SwapAt(fd, tempName, fd, targetName, &oldAt);
     if (swapped != noErr) {
       undoPending();
       return swapped;
@@ -463,53 +519,56 @@ OSErr CommitObject(const std::string& temp, const std::string& target, bool repl
     // its blocks (tens of milliseconds for a large one) is then not part of the
     // rename, during which a kill would still leave the new data with the old sidecar.
     if (!pending.empty() && S_ISREG(old.st_mode)) {
-      std::string kept = temp + "-old";
-      if (link(target.c_str(), kept.c_str()) == 0) oldAt = std::move(kept);
+      std::string kept = tempName + "-old";
+      if (linkat(fd, targetName.c_str(), fd, kept.c_str(), 0) == 0) oldAt = std::move(kept);
     }
-    result = rename(temp.c_str(), target.c_str());
+    result = renameat(fd, tempName.c_str(), fd, targetName.c_str());
   }
   if (result != 0) {
     OSErr status = LastStatus();
     undoPending();
-    if (!oldAt.empty()) unlink(oldAt.c_str());
+    if (!oldAt.empty()) unlinkat(fd, oldAt.c_str(), 0);
     return status;
   }
 
   if (!pending.empty()) {
     if (newSidecar) {
-      rename(pending.c_str(), targetSidecar.c_str());
+      renameat(fd, pending.c_str(), fd, targetSidecar.c_str());
     } else {
-      unlink(targetSidecar.c_str());
-      unlink(pending.c_str());
+      unlinkat(fd, targetSidecar.c_str(), 0);
+      unlinkat(fd, pending.c_str(), 0);
     }
   }
   if (S_ISDIR(made.st_mode)) NoteChangeAt(temp, true);
-  if (!oldAt.empty()) RemovePath(oldAt);
+  if (!oldAt.empty()) RemoveTreeAt(fd, oldAt.c_str());
   Forget(temp);
   return noErr;
 }
 
 OSErr SwapIntoPlace(const std::string& made, const std::string& target, std::string* old) {
-  if (renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
-    *old = made;
-    return noErr;
-  }
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return LastStatus();
-  std::string aside = made + "-old";
-  if (rename(target.c_str(), aside.c_str()) != 0) return LastStatus();
-  if (rename(made.c_str(), target.c_str()) != 0) {
-    OSErr status = LastStatus();
-    rename(aside.c_str(), target.c_str());
-    return status;
-  }
-  *old = std::move(aside);
+  OpenFolder from;
+  OpenFolder to;
+  std::string madeName;
+  std::string targetName;
+  if (OSErr status = from.OpenParentOf(made, &madeName)) return status;
+  if (OSErr status = to.OpenParentOf(target, &targetName)) return status;
+  std::string oldName;
+  if (OSErr status = SwapAt(from.Fd(), madeName, to.Fd(), targetName, &oldName)) return status;
+  *old = HostJoin(HostDirName(made), oldName);
   return noErr;
 }
 
 OSErr RemoveTemporary(const std::string& temp) {
-  int error = RemovePath(temp);
-  std::string sidecar = SidecarPathOf(temp);
-  if (!sidecar.empty() && unlink(sidecar.c_str()) != 0 && errno != ENOENT && error == 0) {
+  OpenFolder open;
+  int error = 0;
+  if (OSErr status = FolderOf(temp, &open)) {
+    Forget(temp);
+    return status;
+  }
+  const std::string name(HostBaseName(temp));
+  error = RemoveTreeAt(open.Fd(), name.c_str());
+  const std::string sidecar = "._" + name;
+  if (unlinkat(open.Fd(), sidecar.c_str(), 0) != 0 && errno != ENOENT && error == 0) {
     error = errno;
   }
   Forget(temp);
@@ -521,7 +580,9 @@ void RemoveLeftovers(const std::string& folder) {
   Registry& r = State();
   std::lock_guard<std::mutex> hold(r.lock);
   if (r.held.count(folder) != 0 || !r.cleaned.insert(folder).second) return;
-  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  OpenFolder open;
+  if (open.Open(folder) != noErr) return;
+  int fd = openat(open.Fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   if (flock(fd, LOCK_EX | LOCK_NB) == 0) CleanLeftovers(fd);
   CloseDescriptor(fd);

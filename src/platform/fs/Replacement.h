@@ -21,6 +21,11 @@
 // removed, and a pending sidecar only completes the change of this user's object: what
 // others put into a shared folder under such names stays as it is.
 //
+// Every temporary object is made, renamed and removed relative to the descriptor of the
+// folder that holds it, reached as OpenFolder.h says: a folder renamed, or replaced by
+// a link, while the object is made does not change where it lands or what the commit
+// renames.
+//
 // Host paths throughout (see HostPath.h).
 #pragma once
 
@@ -31,6 +36,8 @@
 
 namespace platform::fs {
 
+class OpenFolder;
+
 inline constexpr char kTemporaryPrefix[] = ".installer-tmp-";
 
 // Whether a name (one component) is one of the temporary names above, or the sidecar
@@ -38,9 +45,11 @@ inline constexpr char kTemporaryPrefix[] = ".installer-tmp-";
 bool IsTemporaryName(std::string_view name);
 
 // Makes a new empty file under a fresh temporary name in folder and opens it for
-// writing; *fd and *path get it. fLckdErr when folder is locked; fnfErr, dirNFErr or
-// permErr as the host says.
-OSErr CreateTemporaryFile(const std::string& folder, int* fd, std::string* path);
+// writing; *fd and *path get it, and *in, when given, the folder it is in as it was
+// opened (OpenFolder.h). fLckdErr when folder is locked; fnfErr, dirNFErr or permErr as
+// the host says.
+OSErr CreateTemporaryFile(const std::string& folder, int* fd, std::string* path,
+                          OpenFolder* in = nullptr);
 // Makes a new empty folder under a fresh temporary name in folder. Until it is
 // committed or removed it counts as under construction: files made in it are written
 // under their own names (see IsUnderConstruction).
@@ -69,8 +78,7 @@ OSErr CommitObject(const std::string& temp, const std::string& target, bool repl
 // step where the file system can swap two names, otherwise by renaming the old object
 // aside (to made's path with "-old" added) and then the new one into place, the old
 // one put back when the new one cannot follow. *old gets where the old object is now,
-// for the caller to remove. On failure target holds what it held. Sidecars stay where
-// they are.
+// for the caller to remove. On failure target holds what it held. Sidecars stay where they are.
 OSErr SwapIntoPlace(const std::string& made, const std::string& target, std::string* old);
 
 // Removes a temporary object that will not be committed, with everything in it and its

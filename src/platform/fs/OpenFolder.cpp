@@ -1,0 +1,163 @@
+#include "platform/fs/OpenFolder.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <mutex>
+#include <vector>
+
+#include "platform/fs/PathConversion.h"
+#include "platform/fs/StatusFromErrno.h"
+
+namespace platform::fs {
+
+struct OpenFolder::Descriptor {
+  explicit Descriptor(int descriptor) : fd(descriptor) {}
+  ~Descriptor() { close(fd); }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int fd;
+};
+
+namespace {
+
+using Shared = std::shared_ptr<const OpenFolder::Descriptor>;
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+// Enough for any tree a description can nest, in a process's usual 1024 descriptors.
+constexpr size_t kMostAnchors = 256;
+
+struct Anchored {
+  uint64_t id;
+  std::string path;
+  Shared descriptor;
+};
+
+struct Anchors {
+  std::mutex lock;
+  std::vector<Anchored> list;
+  uint64_t lastId = 0;
+};
+
+Anchors& State() {
+  static auto* anchors = new Anchors;
+  return *anchors;
+}
+
+// How many bytes of path root covers when path is root or lies below it; 0 otherwise.
+size_t Covers(std::string_view root, std::string_view path) {
+  if (path.substr(0, root.size()) != root) return 0;
+  if (path.size() == root.size()) return root.size();
+  if (root == "/") return 1;
+  return path[root.size()] == '/' ? root.size() + 1 : 0;
+}
+
+// The deepest anchor at or above path, and what of path lies below it.
+Shared Deepest(std::string_view path, std::string_view* rest) {
+  Anchors& a = State();
+  std::lock_guard<std::mutex> hold(a.lock);
+  const Anchored* best = nullptr;
+  size_t bestLength = 0;
+  for (const Anchored& anchor : a.list) {
+    size_t covered = Covers(anchor.path, path);
+    if (covered > 0 && (best == nullptr || anchor.path.size() >= best->path.size())) {
+      best = &anchor;
+      bestLength = covered;
+    }
+  }
+  if (best == nullptr) return nullptr;
+  *rest = path.substr(bestLength);
+  return best->descriptor;
+}
+
+OSErr StatusOfStep(int error) {
+  // A link, or anything but a folder, where a folder was to be entered.
+  return error == ELOOP || error == ENOTDIR ? dirNFErr : StatusFromErrno(error);
+}
+
+// Goes down from base through the components of rest, never following a link.
+OSErr Descend(Shared base, std::string_view rest, Shared* out) {
+  while (!rest.empty()) {
+    size_t slash = rest.find('/');
+    std::string name(rest.substr(0, slash));
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    if (name.empty() || name == ".") continue;
+    if (name == "..") return paramErr;
+    int fd = openat(base->fd, name.c_str(), kFolderFlags | O_NOFOLLOW);
+    if (fd < 0) return StatusOfStep(errno);
+    base = std::make_shared<const OpenFolder::Descriptor>(fd);
+  }
+  *out = std::move(base);
+  return noErr;
+}
+
+OSErr Reach(const std::string& folder, bool followLast, Shared* out) {
+  if (folder.empty()) return paramErr;
+  // A path reached step by step has no length limit of its own; it keeps the host's,
+  // so that what cannot be named cannot be made either.
+  if (folder.size() >= PATH_MAX) return bdNamErr;
+  std::string_view rest;
+  if (Shared base = Deepest(folder, &rest)) return Descend(std::move(base), rest, out);
+  if (!followLast && folder != "/") {
+    Shared parent;
+    if (OSErr status = Reach(HostDirName(folder), true, &parent)) return status;
+    return Descend(std::move(parent), HostBaseName(folder), out);
+  }
+  int fd = open(folder.c_str(), kFolderFlags);
+  if (fd < 0) return StatusFromErrno(errno);
+  *out = std::make_shared<const OpenFolder::Descriptor>(fd);
+  return noErr;
+}
+
+}  // namespace
+
+OSErr OpenFolder::Open(const std::string& folder) {
+  descriptor_.reset();
+  return Reach(folder, true, &descriptor_);
+}
+
+OSErr OpenFolder::OpenParentOf(const std::string& path, std::string* name) {
+  descriptor_.reset();
+  std::string_view base = HostBaseName(path);
+  if (base.empty() || base == "." || base == ".." || base == "/") return paramErr;
+  if (path.size() >= PATH_MAX) return bdNamErr;
+  *name = std::string(base);
+  return Open(HostDirName(path));
+}
+
+int OpenFolder::Fd() const { return descriptor_ != nullptr ? descriptor_->fd : -1; }
+
+OSErr FolderAnchor::Anchor(const std::string& path, bool followLink) {
+  Release();
+  std::string folder = path;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  Shared descriptor;
+  if (OSErr status = Reach(folder, followLink, &descriptor)) return status;
+  Anchors& a = State();
+  std::lock_guard<std::mutex> hold(a.lock);
+  if (a.list.size() < kMostAnchors) {
+    id_ = ++a.lastId;
+    a.list.push_back(Anchored{id_, std::move(folder), descriptor});
+  }
+  folder_ = OpenFolder();
+  folder_.descriptor_ = std::move(descriptor);
+  return noErr;
+}
+
+void FolderAnchor::Release() {
+  folder_.Close();
+  if (id_ == 0) return;
+  Anchors& a = State();
+  std::lock_guard<std::mutex> hold(a.lock);
+  for (auto it = a.list.begin(); it != a.list.end(); ++it) {
+    if (it->id == id_) {
+      a.list.erase(it);
+      break;
+    }
+  }
+  id_ = 0;
+}
+
+}  // namespace platform::fs

@@ -1,0 +1,68 @@
+// Folders reached through open descriptors rather than by name, so that nobody who can
+// rename a folder, or one above it, while a run works moves where its objects land.
+//
+// A FolderAnchor holds a folder open for as long as it lives. Every OpenFolder of a
+// folder at or below an anchor's path starts from the deepest such anchor and goes down
+// one component at a time, relative to the descriptor it has, never following a link:
+// what is made, renamed or removed in it is in the anchored folder's tree, whatever was
+// renamed in the meantime, and a link that stands in the place of a folder below an
+// anchor is not entered. A folder no anchor holds is opened by its path (links
+// followed: the destination folder itself may be one).
+//
+// Host paths. Safe to use from several threads: the anchors are the whole process's.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/MacTypes.h"
+
+namespace platform::fs {
+
+// An open folder: the descriptor of an anchor, shared while it is in use, or one of
+// its own. Copyable; the descriptor closes with the last copy.
+class OpenFolder {
+ public:
+  OpenFolder() = default;
+  // noErr with the folder open; dirNFErr when a component is not a folder (a link
+  // below an anchor among them), otherwise the host's status.
+  OSErr Open(const std::string& folder);
+  // Opens the folder that holds path, and gives path's last component.
+  OSErr OpenParentOf(const std::string& path, std::string* name);
+  bool IsOpen() const { return descriptor_ != nullptr; }
+  int Fd() const;
+  void Close() { descriptor_.reset(); }
+
+  struct Descriptor;
+
+ private:
+  friend class FolderAnchor;
+  std::shared_ptr<const Descriptor> descriptor_;
+};
+
+class FolderAnchor {
+ public:
+  FolderAnchor() = default;
+  ~FolderAnchor() { Release(); }
+  FolderAnchor(const FolderAnchor&) = delete;
+  FolderAnchor& operator=(const FolderAnchor&) = delete;
+
+  // Opens the folder at path and anchors it. With followLink, a link at path itself is
+  // followed (a destination the user's layout names); without, path's last component
+  // must be a folder itself. Either way the folders above path are reached as
+  // OpenFolder reaches them. dirNFErr when it is not a folder; the host's status
+  // otherwise. A run holds at most a few hundred anchors at once: beyond that the
+  // folder is opened and checked, and what is below it is reached from the anchor
+  // above.
+  OSErr Anchor(const std::string& path, bool followLink);
+  void Release();
+  // The anchored folder (open whether or not it is one of the anchors).
+  const OpenFolder& Folder() const { return folder_; }
+
+ private:
+  OpenFolder folder_;
+  uint64_t id_ = 0;
+};
+
+}  // namespace platform::fs
