@@ -1,6 +1,7 @@
 #include "install/InstallFolder.h"
 
 #include "files/CopyObject.h"
+#include "files/EnteredFolder.h"
 #include "files/FolderListing.h"
 #include "files/ForkFile.h"
 #include "files/HostAttributes.h"
@@ -59,14 +60,21 @@ bool InstallFolder::Install(InstallContext& context, const HostPath& destination
   if (exists && policy == kNever) {
     // Kept as it is, and entered only when it is a folder itself that is not locked:
     // through a link the children would land wherever it leads, outside the
-    // destination.
+    // destination. Once entered, its children are made in it whatever takes its
+    // place meanwhile.
+    constexpr char kLinkInItsPlace[] = "not entered: a link is in the place of its folder";
     const char* refusal = nullptr;
+    EnteredFolder entered;
     if (IsAliasPath(target)) {
-      refusal = "not entered: a link is in the place of its folder";
+      refusal = kLinkInItsPlace;
     } else if (!IsFolderPath(target)) {
       refusal = "not entered: a file is in the place of its folder";
     } else if (IsLockedPath(target)) {
       refusal = "not entered: its folder is locked";
+    } else if (!entered.Enter(target)) {
+      refusal = IsFolderPath(target) && !IsAliasPath(target)
+                    ? "not entered: its folder could not be opened"
+                    : kLinkInItsPlace;
     }
     if (refusal != nullptr) {
       FailChildren(context, target, refusal);
@@ -110,7 +118,11 @@ bool InstallFolder::Install(InstallContext& context, const HostPath& destination
   };
   if (exists) context.HoldReports();
   context.BeginFolderAlias(inside, target);
-  InstallChildren(context, inside, policy);
+  {
+    EnteredFolder entered;
+    entered.Enter(inside);
+    InstallChildren(context, inside, policy);
+  }
   context.EndFolderAlias();
   // The mode and date before the folder takes its place, so that it arrives complete.
   ApplyModeAndDate(inside, *this);

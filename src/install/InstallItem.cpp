@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "files/EnteredFolder.h"
 #include "files/Folders.h"
 #include "files/PlacedObject.h"
 #include "files/TargetChecks.h"
@@ -112,7 +113,20 @@ bool InstallItem::Install(InstallContext& context, const HostPath& destination, 
     }
   }
   if (ReceiptRecorder* recorder = context.Recorder()) recorder->BeginItem(domain == kCurrentUser);
-  InstallChildren(context, target, replace);
+  if (!target.empty()) {
+    EnteredFolder entered;
+    entered.EnterDestination(target);
+    InstallChildren(context, target, replace);
+  } else {
+    // Each node of a custom item names its own folder, which is entered as a
+    // destination is.
+    for (const auto& child : children) {
+      EnteredFolder entered;
+      HostPath place = TargetPath(child->NodeName(), target);
+      if (!place.empty()) entered.EnterDestination(place.Parent());
+      if (!child->Install(context, target, replace)) break;
+    }
+  }
   // A custom item has no folder of its own: it is told in its first node's.
   HostPath shown = target;
   if (shown.empty() && !children.empty()) {
