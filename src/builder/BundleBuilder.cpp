@@ -1,10 +1,6 @@
 #include "builder/BundleBuilder.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <memory>
-#include <random>
 #include <thread>
 #include <vector>
 
@@ -13,34 +9,20 @@
 #include "builder/BuildWarnings.h"
 #include "builder/BuildWorkFolder.h"
 #include "builder/BundleSeal.h"
-#include "builder/CarriedRuntime.h"
 #include "builder/HostText.h"
-#include "builder/InfoPlist.h"
 #include "builder/Placement.h"
 #include "builder/RequestCheck.h"
-#include "files/CopyObject.h"
+#include "builder/ResourceStaging.h"
 #include "files/FileError.h"
-#include "files/FolderListing.h"
-#include "files/Folders.h"
-#include "files/ForkFile.h"
-#include "files/HostAttributes.h"
 #include "files/TreeCommit.h"
 #include "install/InstallFile.h"
-#include "install/InstallLink.h"
 #include "pack/BlockDeflate.h"
-#include "pack/ItemPacking.h"
 #include "pack/PackMonitor.h"
-#include "pack/WorkFolderName.h"
-#include "package/BundleLayout.h"
 #include "package/PageSteps.h"
 #include "platform/system/Interrupts.h"
 #include "platform/system/Processes.h"
-#include "platform/text/GlobMatch.h"
-#include "strings/ShippedStrings.h"
 
 namespace {
-
-HostPath Join(const HostPath& folder, const char* name) { return folder.JoinMacRoman(name); }
 
 void CountPayloads(const InstallItem& node, int* files, int* payloads, uint64_t* bytes) {
   for (const auto& child : node.Children()) {
@@ -139,13 +121,13 @@ bool BundleBuilder::Run() {
   // The payloads are packed as the files are read, on the build's threads.
   if (!MakeStaging() || !Gather()) return false;
   std::string desktopError;
-  if (!desktopStaging_.Stage(request_, package_.Items(), Identifier(), &package_.desktop,
-                             &desktopError)) {
+  if (!desktopStaging_.Stage(request_, package_.Items(), BundleIdentifierOf(request_),
+                             &package_.desktop, &desktopError)) {
     return Fail(desktopError);
   }
   ApplySettings();
   warnings_ = BuildWarnings(request_, package_);
-  if (!StageResources()) return false;
+  if (!StageResources(request_, desktopStaging_, workFolder_.Path(), &error)) return Fail(error);
   if (Interrupted()) return false;
   ClearLastFileError();
   StartProgress();
@@ -235,63 +217,6 @@ void BundleBuilder::ApplySettings() {
   package_.settings.run_end_script = request_.runEndScript;
 }
 
-bool BundleBuilder::StageResources() {
-  ClearLastFileError();
-  bool hasEnglishTable = false;
-  // Languages (folder names without .lproj) whose table the author gives.
-  std::vector<std::string> authorTables;
-  for (const HostPath& folder : request_.languageFolders) {
-    if (!CopyObject(folder, workFolder_.Path())) {
-      return Fail("--lproj " + Shown(folder) + ": could not be copied" + Cause());
-    }
-    std::string_view name = folder.Name();
-    if (!IsFile(Join(folder, "Localizable.strings"))) continue;
-    if (name == "English.lproj" || name == "en.lproj") hasEnglishTable = true;
-    // The name ends in .lproj, as CheckResources made sure.
-    authorTables.emplace_back(name.substr(0, name.size() - folder.Extension().size() - 1));
-  }
-  if (!hasEnglishTable && !WriteShippedTable("English", DefaultEnglishStrings())) return false;
-  for (const auto& shipped : ShippedStringsTables()) {
-    if (shipped.language == "English") continue;
-    if (request_.languagesGiven && std::find(request_.languages.begin(), request_.languages.end(),
-                                             shipped.language) == request_.languages.end()) {
-      continue;
-    }
-    // The author's own table of a language replaces the shipped one.
-    bool replaced = std::any_of(authorTables.begin(), authorTables.end(), [&](const auto& name) {
-      return NamesSameLanguage(name, shipped.language);
-    });
-    if (!replaced && !WriteShippedTable(shipped.language, shipped.bytes)) return false;
-  }
-  if (!desktopStaging_.Files().empty() && !CreateFolder(Join(workFolder_.Path(), "desktop"))) {
-    return Fail(request_.outputShown + ": could not make Contents/Resources/desktop" + Cause());
-  }
-  for (const DesktopStaging::File& file : desktopStaging_.Files()) {
-    if (!WriteBytes(Join(workFolder_.Path(), file.resource.c_str()), file.bytes.data(),
-                    file.bytes.size())) {
-      return Fail(request_.outputShown + ": could not write Contents/Resources/" + file.resource +
-                  Cause());
-    }
-  }
-  if (!request_.icon.empty() &&
-      !CopyFileBytes(request_.icon, Join(workFolder_.Path(), "installer.icns"))) {
-    return Fail("--icon " + Shown(request_.icon) + ": could not be copied" + Cause());
-  }
-  return true;
-}
-
-bool BundleBuilder::WriteShippedTable(std::string_view language, std::string_view table) {
-  const std::string name = std::string(language) + ".lproj";
-  HostPath folder = Join(workFolder_.Path(), name.c_str());
-  // An author's folder of that name without a table of its own gets the shipped one.
-  if ((!IsFolderPath(folder) && !CreateFolder(folder)) ||
-      !WriteBytes(Join(folder, "Localizable.strings"), table.data(), table.size())) {
-    return Fail(request_.outputShown + ": could not write the " + std::string(language) +
-                " strings table" + Cause());
-  }
-  return true;
-}
-
 bool BundleBuilder::MakeBundleFolders(const HostPath& contentsFolder) {
   if (!PackageWriter::MakeBundleFolders(contentsFolder) || Interrupted()) {
     return false;
@@ -304,53 +229,14 @@ bool BundleBuilder::MakeBundleFolders(const HostPath& contentsFolder) {
   return true;
 }
 
-std::string BundleBuilder::BundleName() const {
-  if (!request_.bundleName.empty()) return request_.bundleName;
-  std::string name(request_.output.Name());
-  name.resize(name.size() - request_.output.Extension().size() - 1);
-  return name;
-}
-
-std::string BundleBuilder::Identifier() const {
-  return request_.identifier.empty() ? MakeBundleIdentifier(BundleName()) : request_.identifier;
-}
-
 bool BundleBuilder::WriteInfoPlist(const HostPath& contentsFolder) {
-  BundleInfo info;
-  info.executable = std::string(installer_.Name());
-  info.name = BundleName();
-  info.identifier = Identifier();
-  info.developmentRegion = request_.region;
-  if (!request_.icon.empty()) info.iconFile = "installer.icns";
-  info.version = request_.bundleVersion;
-  std::string plist = MakeInfoPlist(info);
-  if (!WriteBytes(Join(contentsFolder, "Info.plist"), plist.data(), plist.size())) {
-    return Fail(request_.outputShown + ": could not write Contents/Info.plist" + Cause());
-  }
-  return true;
+  std::string error;
+  return WriteBundleInfo(request_, installer_, contentsFolder, &error) || Fail(error);
 }
 
 bool BundleBuilder::FillMacOSFolder(const HostPath& macosFolder) {
-  if (!CopyObject(installer_, macosFolder)) {
-    return Fail(request_.outputShown + ": could not copy " + installer_.Bytes() +
-                " into Contents/MacOS" + Cause());
-  }
-  HostPath module = Join(installer_.Parent(), kWindowModuleFile);
-  if (request_.silent == 0 && !CopyObject(module, macosFolder)) {
-    return Fail(request_.outputShown + ": could not copy " + module.Bytes() +
-                " into Contents/MacOS" + Cause());
-  }
   std::string error;
-  if (!CopyCarriedRuntime(CarriedRuntimeFolder(installer_), macosFolder.Parent(),
-                          request_.silent == 0, &error)) {
-    return Fail(error);
-  }
-  // Whatever the Installer, its module and their libraries were built with, no bundle
-  // goes out that loads code from the folder it is started in.
-  std::vector<std::string> unsafe;
-  VerifyRunPaths(macosFolder.Parent().Parent(), &unsafe);
-  if (!unsafe.empty()) return Fail(request_.outputShown + ": refused: " + unsafe.front());
-  return true;
+  return ::FillMacOSFolder(request_, installer_, macosFolder, &error) || Fail(error);
 }
 
 bool BundleBuilder::CopyResources(const HostPath& resourcesFolder) {
@@ -368,29 +254,8 @@ bool BundleBuilder::CopyResources(const HostPath& resourcesFolder) {
                     : packError_);
   }
   if (Interrupted()) return false;
-  struct Text {
-    const HostPath& path;
-    const char* name;
-  };
-  // A picture for screens scaled to 200 % beside the splash picture (NAME@2x.png) goes
-  // along with it.
-  HostPath splash2x;
-  if (!request_.splash.empty()) {
-    std::string name(request_.splash.Name());
-    const size_t dot = name.rfind('.');
-    name = dot == std::string::npos ? name + "@2x" : name.insert(dot, "@2x");
-    const HostPath beside = request_.splash.Parent().JoinHost(name);
-    if (PathExists(beside) && StartsWithPngSignature(beside)) splash2x = beside;
-  }
-  for (const Text& text :
-       {Text{request_.readme, "ReadMe.txt"}, Text{request_.license, "License.txt"},
-        Text{request_.splash, kSplashFile}, Text{splash2x, kSplashFile2x}}) {
-    if (text.path.empty()) continue;
-    if (!CopyFileBytes(text.path, Join(resourcesFolder, text.name))) {
-      return Fail(request_.outputShown + ": could not copy " + Shown(text.path) +
-                  " into Contents/Resources" + Cause());
-    }
-  }
+  std::string error;
+  if (!CopyTexts(request_, resourcesFolder, &error)) return Fail(error);
   return true;
 }
 

@@ -59,13 +59,7 @@ class BundleBuilder : public PackageWriter {
   bool FailStep(const std::string& error);
   bool Gather();
   void ApplySettings();
-  bool StageResources();
-  // Writes a shipped strings table into LANGUAGE.lproj of the staged resources.
-  bool WriteShippedTable(std::string_view language, std::string_view table);
   std::string Shown(const HostPath& path) const;
-  // CFBundleName and CFBundleIdentifier, as the request gives them or they are made.
-  std::string BundleName() const;
-  std::string Identifier() const;
   // True (after failing the build) when an interrupt signal has come.
   bool Interrupted();
   static bool OnChunk(long bytes, void* context);
