@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "files/FileError.h"
+#include "files/IconFamily.h"
+#include "files/WholeFile.h"
 
 namespace {
 
@@ -93,5 +96,28 @@ bool ReadPngSize(const HostPath& path, uint32_t* width, uint32_t* height) {
   };
   *width = big(16);
   *height = big(20);
+  return true;
+}
+
+bool ReadIconFamily(const HostPath& path, std::string* family, std::string* why) {
+  if (!ReadWholeFile(path, family, icon_family::kMaxFamilyBytes)) {
+    *why = "could not be read, or is larger than " +
+           std::to_string(icon_family::kMaxFamilyBytes >> 20) + " MB" + Cause();
+    return false;
+  }
+  std::vector<std::string_view> pngs;
+  if (icon_family::ReadPngEntries(*family, &pngs)) return true;
+  uint32_t width = 0, height = 0;
+  if (!StartsWithPngSignature(path) || !ReadPngSize(path, &width, &height)) {
+    *why = "neither an icon family (.icns) nor a PNG picture";
+    return false;
+  }
+  const OSType type = width == height ? icon_family::PngEntryType(width) : 0;
+  if (type == 0) {
+    *why = "a PNG of " + std::to_string(width) + "x" + std::to_string(height) +
+           " pixels: an icon is square, 16, 32, 64, 128, 256, 512 or 1024 pixels wide";
+    return false;
+  }
+  *family = icon_family::MakeFamily(type, *family);
   return true;
 }

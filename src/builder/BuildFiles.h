@@ -1,5 +1,6 @@
 // The small file operations the steps of a build share: whole files written and copied
-// (texts and pictures, which need no sidecar), and the host's reason for a failure.
+// (texts and pictures, which need no sidecar), the bundle's icon, and the host's reason
+// for a failure.
 #pragma once
 
 #include <cstddef>
@@ -27,3 +28,8 @@ bool OpensForReading(const HostPath& path);
 // The width and height a PNG file's header chunk (IHDR, first after the signature) gives;
 // false when it has none.
 bool ReadPngSize(const HostPath& path, uint32_t* width, uint32_t* height);
+// The bundle's icon as Resources/installer.icns holds it: the icon family at path as it
+// is, or the PNG picture at path made the family of its one size. False, with the reason
+// in *why (to follow the file's name), for a file that cannot be read or is too large,
+// is neither, or is a PNG of a size no family has an entry for.
+bool ReadIconFamily(const HostPath& path, std::string* family, std::string* why);

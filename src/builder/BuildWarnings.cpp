@@ -1,9 +1,12 @@
 #include "builder/BuildWarnings.h"
 
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 #include "builder/BuildFiles.h"
 #include "builder/HostText.h"
+#include "files/IconFamily.h"
 #include "files/WholeFile.h"
 #include "package/BundleLayout.h"
 #include "package/InstallerPackage.h"
@@ -82,6 +85,15 @@ void Warnings::Collect() {
                     std::to_string(height) + " pixels: the splash window shows " +
                     std::to_string(kSplashWidth) + "x" + std::to_string(kSplashHeight) +
                     " (twice that on screens scaled to 200 %), so it will be scaled");
+  }
+  std::string family;
+  std::vector<std::string_view> iconPngs;
+  if (!request_.icon.empty() &&
+      ReadWholeFile(request_.icon, &family, icon_family::kMaxFamilyBytes) &&
+      icon_family::ReadPngEntries(family, &iconPngs) && iconPngs.empty()) {
+    lines.push_back("--icon " + Shown(request_.icon) +
+                    " holds no PNG image (only older icon formats): the windows will show no "
+                    "icon");
   }
   for (const HostPath& folder : request_.languageFolders) {
     const HostPath table = Join(folder, "Localizable.strings");

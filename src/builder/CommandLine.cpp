@@ -530,7 +530,9 @@ const Option kOptions[] = {
        p.Build().languages.clear();
        return ok;
      }},
-    {kResources, "", "--icon", "FILE.icns", "the bundle's icon (installer.icns)",
+    {kResources, "", "--icon", "FILE",
+     "the bundle's icon, which its windows show: an icon family (.icns), or a square\n"
+     "PNG of 16, 32, 64, 128, 256, 512 or 1024 pixels made into one (installer.icns)",
      BuildPath<&BuildRequest::icon>},
     {kResources, "", "--name", "NAME", "CFBundleName (default: the bundle's name without .app)",
      [](Parser& p, const std::string&, const std::string& value) {

@@ -116,6 +116,10 @@ bool Check::Resources(SourceWalk& walk, DesktopStaging& desktop, HostPath* insta
   if (!request_.splash.empty() && !StartsWithPngSignature(request_.splash)) {
     return Fail("--splash " + Shown(request_.splash) + ": not a PNG picture");
   }
+  std::string family, why;
+  if (!request_.icon.empty() && !ReadIconFamily(request_.icon, &family, &why)) {
+    return Fail("--icon " + Shown(request_.icon) + ": " + why);
+  }
   if (!desktop.Check(
           request_, [this](const HostPath& path) { return Shown(path); }, &error_)) {
     return false;

@@ -93,9 +93,15 @@ bool StageResources(const BuildRequest& request, const DesktopStaging& desktop,
                              file.resource + Cause());
     }
   }
-  if (!request.icon.empty() && !CopyFileBytes(request.icon, Join(staged, "installer.icns"))) {
-    return Fail(error, "--icon " + ShownFrom(request.currentFolder, request.icon) +
-                           ": could not be copied" + Cause());
+  std::string family, why;
+  if (!request.icon.empty()) {
+    if (!ReadIconFamily(request.icon, &family, &why)) {
+      return Fail(error, "--icon " + ShownFrom(request.currentFolder, request.icon) + ": " + why);
+    }
+    if (!WriteBytes(Join(staged, "installer.icns"), family.data(), family.size())) {
+      return Fail(error, request.outputShown +
+                             ": could not write Contents/Resources/installer.icns" + Cause());
+    }
   }
   return true;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BuilderTestSupport.h"
+#include "support/IconFamilyWriter.h"
 #include "support/MalformedDescriptions.h"
 
 namespace {
@@ -132,7 +133,8 @@ TEST_F(Mkinstaller, BundleLayoutPlistAndDefaultStrings) {
   WriteFile(src_ + "/a.txt", "a");
   WriteFile(src_ + "/ReadMe", "read me");
   WriteFile(src_ + "/LICENSE", "license");
-  WriteFile(src_ + "/icon.icns", "icns");
+  const std::string family = iconfixture::Family({{"ic07", iconfixture::SquarePng(128)}});
+  WriteFile(src_ + "/icon.icns", family);
   std::string pngSignature("\x89PNG\r\n\x1a\n", 8);
   WriteFile(src_ + "/pic.png", pngSignature + "rest");
   WriteFile(src_ + "/French.lproj/Localizable.strings", "\"2007\" = \"Continuer\";\n");
@@ -148,7 +150,7 @@ TEST_F(Mkinstaller, BundleLayoutPlistAndDefaultStrings) {
   EXPECT_EQ(ReadFile(resources + "ReadMe.txt"), "read me");
   EXPECT_EQ(ReadFile(resources + "License.txt"), "license");
   EXPECT_EQ(ReadFile(resources + "splash.png"), pngSignature + "rest");
-  EXPECT_EQ(ReadFile(resources + "installer.icns"), "icns");
+  EXPECT_EQ(ReadFile(resources + "installer.icns"), family);
   EXPECT_EQ(ReadFile(resources + "French.lproj/Localizable.strings"),
             "\"2007\" = \"Continuer\";\n");
   EXPECT_EQ(ReadFile(resources + "English.lproj/Localizable.strings"),
@@ -177,6 +179,29 @@ TEST_F(Mkinstaller, BundleLayoutPlistAndDefaultStrings) {
   EXPECT_EQ(ReadFile(resources + "English.lproj/Localizable.strings"), "\"2007\" = \"Onward\";\n");
   EXPECT_FALSE(fs::exists(resources + "ReadMe.txt")) << "--force replaced the whole bundle";
   EXPECT_FALSE(Contains(ReadFile(bundle + "/Contents/Info.plist"), "CFBundleIconFile"));
+}
+
+// A PNG given as the icon becomes the family of its one size; a family whose images are
+// all of the older formats is kept, with a warning that the windows will show none.
+TEST_F(Mkinstaller, APngIconBecomesAFamilyAndAFamilyWithoutPngIsWarnedOf) {
+  SKIP_WITHOUT_WINDOW_MODULE();
+  WriteFile(src_ + "/a.txt", "a");
+  const std::string png = iconfixture::SquarePng(32);
+  WriteFile(src_ + "/icon.png", png);
+  const std::string old = iconfixture::Family({{"is32", "run-length pixels"}});
+  WriteFile(src_ + "/old.icns", old);
+
+  RunResult made =
+      Make({"-o", work_ + "/Png.app", "-q", "--icon", src_ + "/icon.png", src_ + "/a.txt"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_FALSE(Contains(made.err, "--icon")) << made.err;
+  EXPECT_EQ(ReadFile(work_ + "/Png.app/Contents/Resources/installer.icns"),
+            iconfixture::Family({{"icp5", png}}));
+
+  made = Make({"-o", work_ + "/Old.app", "-q", "--icon", src_ + "/old.icns", src_ + "/a.txt"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_TRUE(Contains(made.err, "old.icns holds no PNG image")) << made.err;
+  EXPECT_EQ(ReadFile(work_ + "/Old.app/Contents/Resources/installer.icns"), old);
 }
 
 // How many texts the English table has.
@@ -272,6 +297,7 @@ TEST_F(Mkinstaller, BadInputIsRefusedPlainlyAndLeavesNothing) {
   WriteFile(src_ + "/Linked/y", "y");
   fs::create_directory_symlink(src_ + "/Other", src_ + "/Linked/out");
   WriteFile(src_ + "/Odd/\xE2\x82\xAC\xE2\x84\xA2\xE2\x80\xBD", "a name Mac OS Roman lacks");
+  WriteFile(src_ + "/icon48.png", iconfixture::SquarePng(48));
   fs::create_directories(work_ + "/Exists.app");
   WriteFile(work_ + "/Exists.app/keep", "keep");
   std::string locked = env_.dir() / "locked";
@@ -315,6 +341,14 @@ TEST_F(Mkinstaller, BadInputIsRefusedPlainlyAndLeavesNothing) {
       {"splash not a picture",
        {"-o", work_ + "/A.app", "--splash", src_ + "/a.txt", src_ + "/a.txt"},
        "not a PNG picture",
+       work_ + "/A.app"},
+      {"icon neither a family nor a picture",
+       {"-o", work_ + "/A.app", "--icon", src_ + "/a.txt", src_ + "/a.txt"},
+       "neither an icon family (.icns) nor a PNG picture",
+       work_ + "/A.app"},
+      {"icon of a size no family has",
+       {"-o", work_ + "/A.app", "--icon", src_ + "/icon48.png", src_ + "/a.txt"},
+       "icon48.png: a PNG of 48x48 pixels: an icon is square, 16, 32, 64",
        work_ + "/A.app"},
       {"missing installer",
        {"-o", work_ + "/A.app", "--installer", src_ + "/none", src_ + "/a.txt"},
