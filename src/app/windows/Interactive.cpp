@@ -9,6 +9,7 @@
 #include "ui/Alerts.h"
 #include "ui/InstallerWindow.h"
 #include "ui/SplashWindow.h"
+#include "ui/WindowIcon.h"
 #include "ui/WindowNames.h"
 
 namespace {
@@ -23,7 +24,10 @@ namespace {
 bool StartWindows(std::string* unavailable) {
   platform::gui::SetApplicationName(platform::text::MakeString(BundleName()));
   std::string reason;
-  if (platform::gui::StartWindowSystem(&reason)) return true;
+  if (platform::gui::StartWindowSystem(&reason)) {
+    SetBundleWindowIcon();
+    return true;
+  }
   if (unavailable != nullptr) *unavailable = reason;
   return false;
 }

@@ -206,6 +206,7 @@ bool GetOpenAlert(OpenAlertInfo* info) {
   if (top.defaultButton) info->buttons.push_back(top.defaultButton->text().toStdString());
   if (top.cancelButton) info->buttons.push_back(top.cancelButton->text().toStdString());
   info->buttonsHaveIcons = false;
+  info->windowIconSizes = WindowIconSizes(*top.box);
   info->focusedButton.clear();
   for (QAbstractButton* b : top.box->buttons()) {
     if (!b->icon().isNull()) info->buttonsHaveIcons = true;

@@ -55,8 +55,9 @@ struct OpenAlertInfo {
   std::string shownText;             // UTF-8: what the alert reads, line by line
   std::vector<std::string> buttons;  // UTF-8, the default button first
   bool buttonsHaveIcons = false;
-  std::string focusedButton;  // UTF-8 title of the button with the keyboard focus
-  bool focusShown = false;    // the focus is drawn before any Tab
+  std::vector<int> windowIconSizes;  // the window's own icon (SetApplicationIcon)
+  std::string focusedButton;         // UTF-8 title of the button with the keyboard focus
+  bool focusShown = false;           // the focus is drawn before any Tab
   bool windowModal = false;
   WindowRef parent = nullptr;  // the window (or sheet) a sheet alert is attached to
   Rect bounds{};               // the alert's frame on the screen

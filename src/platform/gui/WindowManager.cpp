@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
 #include <QPalette>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 
@@ -238,6 +241,29 @@ OSStatus SetWindowTitleWithCFString(WindowRef window, const text::StringRef& tit
 text::StringRef CopyWindowTitleAsCFString(WindowRef window) {
   Window* live = Window::FromHandle(window);
   return live != nullptr ? FromQString(live->Widget()->windowTitle()) : nullptr;
+}
+
+bool SetApplicationIcon(const std::vector<const Offscreen*>& images) {
+  if (!WindowSystemStarted()) return false;
+  QIcon icon;
+  for (const Offscreen* image : images) {
+    if (image == nullptr) continue;
+    QImage copy(image->Width(), image->Height(), QImage::Format_ARGB32);
+    if (copy.isNull()) continue;
+    for (int y = 0; y < image->Height(); ++y) {
+      const uint8_t* in = image->BaseAddress() + static_cast<size_t>(y) * image->RowBytes();
+      auto* out = reinterpret_cast<QRgb*>(copy.scanLine(y));
+      for (int x = 0; x < image->Width(); ++x, in += 4) out[x] = qRgba(in[1], in[2], in[3], in[0]);
+    }
+    icon.addPixmap(QPixmap::fromImage(std::move(copy)));
+  }
+  QApplication::setWindowIcon(icon);
+  return !icon.isNull();
+}
+
+std::vector<int> GetWindowIconSizes(WindowRef window) {
+  Window* live = Window::FromHandle(window);
+  return live != nullptr ? WindowIconSizes(*live->Widget()) : std::vector<int>();
 }
 
 OSStatus SetThemeWindowBackground(WindowRef window, ThemeBrush brush, bool redraw) {

@@ -18,7 +18,10 @@
 // without a close box refuses the window manager's close request.
 #pragma once
 
+#include <vector>
+
 #include "platform/gui/GuiTypes.h"
+#include "platform/gui/Offscreen.h"
 #include "platform/text/SystemString.h"
 
 namespace platform::gui {
@@ -62,6 +65,17 @@ OSStatus SetWindowTitleWithCFString(WindowRef window, const text::StringRef& tit
 
 // Null for an invalid window; the empty string when no title was set.
 text::StringRef CopyWindowTitleAsCFString(WindowRef window);
+// The icon of every window, sheet and alert from now on (the desktop shows it in title
+// bars and task switchers): one image per size, alpha kept, of which the window system
+// draws the size it needs. Without an image the windows go back to the desktop's default
+// icon, and the answer is false; false too, with nothing changed, before the window
+// system has started.
+bool SetApplicationIcon(const std::vector<const Offscreen*>& images);
+
+// The sizes in pixels (widths) of the icon the window shows, smallest first; empty for an
+// invalid window or one without an icon.
+std::vector<int> GetWindowIconSizes(WindowRef window);
+
 // kWindowCenterOnMainScreen: centres the window on the primary screen (parent unused).
 OSStatus RepositionWindow(WindowRef window, WindowRef parent, WindowPositionMethod method);
 

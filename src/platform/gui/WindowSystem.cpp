@@ -260,6 +260,13 @@ QFont SystemFont(SInt16 fontNumber) {
   return font;
 }
 
+std::vector<int> WindowIconSizes(const QWidget& widget) {
+  std::vector<int> sizes;
+  for (const QSize& size : widget.windowIcon().availableSizes()) sizes.push_back(size.width());
+  std::sort(sizes.begin(), sizes.end());
+  return sizes;
+}
+
 void PlaceSheet(QWidget* sheet, const QWidget* parent) {
   if (sheet == nullptr || parent == nullptr) return;
   QRect content = parent->geometry();

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 #include <string>
+#include <vector>
 
 #include "platform/gui/GuiTypes.h"
 #include "platform/text/SystemString.h"
@@ -33,6 +34,9 @@ QWidget* WidgetOfWindow(WindowRef window);
 // its size and kControlFontSmallSystemFont at 11/12; kControlFontSmallBoldSystemFont is
 // the small one, bold; any other number is the big one, the system font proper.
 QFont SystemFont(SInt16 fontNumber);
+
+// The sizes in pixels (widths) of the icon the top-level widget shows, smallest first.
+std::vector<int> WindowIconSizes(const QWidget& widget);
 
 // Puts a sheet where it comes out of its parent window: the top edge of its frame at the
 // top of the parent's content, centred across it. Both are top-level widgets.
