@@ -17,6 +17,7 @@
 #include "platform/bundle/StringsTable.h"
 #include "platform/gui/Alert.h"
 #include "platform/gui/ControlManager.h"
+#include "platform/gui/Picture.h"
 #include "platform/gui/TestDriver.h"
 #include "platform/gui/WindowManager.h"
 #include "platform/text/TextEncoding.h"
@@ -93,6 +94,20 @@ class TestBundle {
   testenv::IsolatedEnv env_;
   testenv::TempDir dir_;
 };
+
+// Starts the window system on a screen scaled to 200 %, as a large screen's desktop
+// does. False when it had started before in this process (at its own scale): CTest runs
+// every test in a process of its own, where this always holds.
+inline bool StartWindowSystemAtRatio2() {
+  setenv("QT_SCALE_FACTOR", "2", 1);
+  Rect bounds{0, 0, 10, 10};
+  WindowRef window = nullptr;
+  if (platform::gui::CreateNewWindow(kDocumentWindowClass, 0, &bounds, &window) != noErr) {
+    return false;
+  }
+  platform::gui::DisposeWindow(window);
+  return platform::gui::Picture::ScreenPixelRatio() == 2;
+}
 
 // Runs step inside the next loop that handles events, and again each time until it
 // returns true: for waiting inside a modal run for a window or an alert to appear.

@@ -268,4 +268,18 @@ TEST_F(AlertsTest, MissingKeysShowTheBuiltInEnglish) {
   EXPECT_EQ(seen.focusedButton, seen.buttons[0]);
 }
 
+// On a screen scaled to 200 % an alert's icon has twice its pixels, from the icon theme
+// or drawn, never a small one blown up; a plain alert has none.
+TEST(AlertIconTest, IsSharpOnAScreenScaledTo200Percent) {
+  if (!uitest::StartWindowSystemAtRatio2()) GTEST_SKIP() << "the window system ran unscaled";
+  uitest::TestBundle bundle;
+  for (UInt32 kind : {kAlertFlagStop, kAlertFlagNote, kAlertFlagCaution}) {
+    OpenAlertInfo seen;
+    auto answer = AnswerNextAlert(AlertButton::kDefault, &seen);
+    AskByNumber(nullptr, kind, 1004, 1005);
+    EXPECT_GT(seen.iconSide, 16) << kind;
+    EXPECT_EQ(seen.iconDevicePixels, 2 * seen.iconSide) << kind;
+  }
+}
+
 }  // namespace

@@ -12,6 +12,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QString>
+#include <QStyle>
+#include <algorithm>
+#include <cmath>
 
 #include "platform/gui/TestDriver.h"
 #include "platform/gui/WindowManager.h"
@@ -93,24 +96,80 @@ QString ToQString(const text::StringRef& s) {
   return QString::fromUtf16(s->Units().data(), static_cast<qsizetype>(s->Units().size()));
 }
 
-QMessageBox::Icon IconOf(AlertKind kind) {
+// The icon of an alert's kind, drawn at side x side on a screen of the given pixel ratio:
+// a triangle with an exclamation mark for a caution, a circle with a cross for a stop, with
+// an "i" for a note. Shapes only, so that it is sharp at any scale and needs no font.
+QPixmap DrawnIcon(AlertKind kind, int side, qreal ratio) {
+  QPixmap pixmap(QSize(side, side) * ratio);
+  pixmap.fill(Qt::transparent);
+  pixmap.setDevicePixelRatio(ratio);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const qreal s = side;
+  painter.setPen(Qt::NoPen);
+  if (kind == AlertKind::kCaution) {
+    painter.setBrush(QColor(0xF5, 0xB8, 0x00));
+    const QPointF corners[] = {{s / 2, s * 0.06}, {s * 0.97, s * 0.92}, {s * 0.03, s * 0.92}};
+    painter.drawPolygon(corners, 3);
+    painter.setBrush(QColor(0x22, 0x22, 0x22));
+    painter.drawRoundedRect(QRectF(s * 0.45, s * 0.33, s * 0.10, s * 0.34), s * 0.04, s * 0.04);
+    painter.drawEllipse(QRectF(s * 0.445, s * 0.73, s * 0.11, s * 0.11));
+    return pixmap;
+  }
+  painter.setBrush(kind == AlertKind::kStop ? QColor(0xD3, 0x2F, 0x2F) : QColor(0x1E, 0x6F, 0xD9));
+  painter.drawEllipse(QRectF(s * 0.04, s * 0.04, s * 0.92, s * 0.92));
+  painter.setBrush(Qt::white);
+  if (kind == AlertKind::kStop) {
+    painter.translate(s / 2, s / 2);
+    for (int turn : {45, 90}) {
+      painter.rotate(turn);
+      painter.drawRoundedRect(QRectF(-s * 0.27, -s * 0.06, s * 0.54, s * 0.12), s * 0.04, s * 0.04);
+    }
+  } else {
+    painter.drawEllipse(QRectF(s * 0.435, s * 0.2, s * 0.13, s * 0.13));
+    painter.drawRoundedRect(QRectF(s * 0.44, s * 0.4, s * 0.12, s * 0.4), s * 0.04, s * 0.04);
+  }
+  return pixmap;
+}
+
+// The icon of the alert's kind at the screen's scale: the desktop's icon theme's, else
+// the style's, when either has it in enough pixels; drawn otherwise, since a smaller one
+// would be shown blurred. Null for a plain alert.
+QPixmap IconOf(AlertKind kind, const QWidget& box) {
+  const char* themeName = nullptr;
+  QStyle::StandardPixmap standard = QStyle::SP_MessageBoxInformation;
   switch (kind) {
     case AlertKind::kStop:
-      return QMessageBox::Critical;
-    case AlertKind::kNote:
-      return QMessageBox::Information;
-    case AlertKind::kCaution:
-      return QMessageBox::Warning;
-    case AlertKind::kPlain:
+      themeName = "dialog-error";
+      standard = QStyle::SP_MessageBoxCritical;
       break;
+    case AlertKind::kNote:
+      themeName = "dialog-information";
+      break;
+    case AlertKind::kCaution:
+      themeName = "dialog-warning";
+      standard = QStyle::SP_MessageBoxWarning;
+      break;
+    case AlertKind::kPlain:
+      return QPixmap();
   }
-  return QMessageBox::NoIcon;
+  const int side = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+  const qreal ratio = std::max<qreal>(1, box.devicePixelRatioF());
+  const int pixels = static_cast<int>(std::ceil(side * ratio));
+  for (const QIcon& icon : {QIcon::fromTheme(QString::fromLatin1(themeName)),
+                            box.style()->standardIcon(standard, nullptr, &box)}) {
+    if (icon.isNull()) continue;
+    QPixmap pixmap = icon.pixmap(QSize(side, side), ratio);
+    if (!pixmap.isNull() && pixmap.width() >= pixels && pixmap.height() >= pixels) return pixmap;
+  }
+  return DrawnIcon(kind, side, ratio);
 }
 
 // Shows the alert and waits for its answer. Every other event is dispatched meanwhile,
 // so windows underneath keep drawing and their handlers keep running.
 AlertButton Run(QMessageBox& box, const AlertContent& content, WindowRef parent) {
-  box.setIcon(IconOf(content.kind));
+  const QPixmap icon = IconOf(content.kind, box);
+  if (!icon.isNull()) box.setIconPixmap(icon);
   box.setTextFormat(Qt::PlainText);
   // The title leads the alert's own text, in bold, with the message under it: a sheet
   // has no title bar to show it, and a window manager may give none either.
@@ -206,6 +265,10 @@ bool GetOpenAlert(OpenAlertInfo* info) {
   if (top.defaultButton) info->buttons.push_back(top.defaultButton->text().toStdString());
   if (top.cancelButton) info->buttons.push_back(top.cancelButton->text().toStdString());
   info->buttonsHaveIcons = false;
+  const QPixmap icon = top.box->iconPixmap();
+  info->iconSide =
+      icon.isNull() ? 0 : static_cast<int>(std::lround(icon.deviceIndependentSize().width()));
+  info->iconDevicePixels = icon.isNull() ? 0 : icon.width();
   info->windowIconSizes = WindowIconSizes(*top.box);
   info->focusedButton.clear();
   for (QAbstractButton* b : top.box->buttons()) {

@@ -17,7 +17,8 @@
 
 namespace platform::gui {
 
-// Kinds of alert, with the system's values; each shows its own icon.
+// Kinds of alert, with the system's values; each but the plain one shows its own icon,
+// from the desktop's icon theme, or drawn, at the screen's scale either way.
 enum class AlertKind { kStop = 0, kNote = 1, kCaution = 2, kPlain = 3 };
 
 // Which button ended an alert.
@@ -55,6 +56,10 @@ struct OpenAlertInfo {
   std::string shownText;             // UTF-8: what the alert reads, line by line
   std::vector<std::string> buttons;  // UTF-8, the default button first
   bool buttonsHaveIcons = false;
+  // The icon of the alert's kind: its side on the screen, and in device pixels (twice
+  // that on a screen scaled to 200 %); 0 for a plain alert.
+  int iconSide = 0;
+  int iconDevicePixels = 0;
   std::vector<int> windowIconSizes;  // the window's own icon (SetApplicationIcon)
   std::string focusedButton;         // UTF-8 title of the button with the keyboard focus
   bool focusShown = false;           // the focus is drawn before any Tab
