@@ -243,6 +243,40 @@ TEST(SplashWindowTest, PictureIsFittedWholeIntoTheWell) {
   }
 }
 
+// On a screen scaled to 200 % the well's 300 x 200 points are 600 x 400 pixels: a
+// splash@2x.png of that size fills them pixel for pixel, and without one splash.png is
+// scaled up to them.
+TEST(SplashWindowTest, AtRatio2ThePictureTwiceTheSizeIsShownUnscaled) {
+  if (!uitest::StartWindowSystemAtRatio2()) GTEST_SKIP() << "the window system ran unscaled";
+  uitest::TestBundle bundle;
+  bundle.WriteResource("splash.png", QuartersPng(300, 200));
+  bundle.WriteResource("splash@2x.png", PatternPng(600, 400));
+  {
+    SplashWindow splash;
+    ASSERT_TRUE(splash.Open());
+    const PicHandle& picture = splash.PictureWell().GetPicture();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->Width(), 300);
+    EXPECT_EQ(picture->Height(), 200);
+    const QImage& pixels = picture->Image();
+    ASSERT_EQ(pixels.size(), QSize(600, 400));
+    EXPECT_EQ(pixels.devicePixelRatio(), 2);
+    for (QPoint at :
+         {QPoint(0, 0), QPoint(1, 0), QPoint(0, 1), QPoint(255, 199), QPoint(599, 399)}) {
+      EXPECT_EQ(pixels.pixel(at) & 0xFFFFFFu, (at.x() & 0xFF) << 16 | (at.y() & 0xFF) << 8 | 0x40)
+          << at.x() << "," << at.y();
+    }
+  }
+  bundle.RemoveResource("splash@2x.png");
+  SplashWindow splash;
+  ASSERT_TRUE(splash.Open());
+  const PicHandle& picture = splash.PictureWell().GetPicture();
+  ASSERT_NE(picture, nullptr);
+  ASSERT_EQ(picture->Image().size(), QSize(600, 400));
+  EXPECT_EQ(picture->Image().pixel(150, 100) & 0xFFFFFFu, QuarterColour(false, false));
+  EXPECT_EQ(picture->Image().pixel(450, 300) & 0xFFFFFFu, QuarterColour(true, true));
+}
+
 TEST(SplashWindowTest, APictureThatDoesNotLoadLeavesTheWellEmpty) {
   struct Case {
     const char* name;
