@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -68,7 +69,9 @@ bool GzipFile(const HostPath& path, std::string* packed) {
 }
 
 // Archives every file below the bundle folder, sidecars included (what its manifest
-// covers), each folder before what it holds.
+// covers), each folder before what it holds. The manifest comes first, so that every
+// file after it is checked as it is unpacked, then the programs and libraries, then the
+// resources: a file damaged in its payloads still unpacks the Installer that can say so.
 bool ArchiveTree(BundleArchiveWriter* writer, const HostPath& bundle, std::string* error) {
   const std::string top(bundle.Name());
   std::vector<std::string> files;
@@ -76,6 +79,13 @@ bool ArchiveTree(BundleArchiveWriter* writer, const HostPath& bundle, std::strin
     *error = top + ": cannot be listed" + Cause();
     return false;
   }
+  const std::string manifest = std::string("Contents/") + BundleManifest::kFileName;
+  auto rank = [&manifest](const std::string& relative) {
+    return relative == manifest ? 0 : relative.compare(0, 19, "Contents/Resources/") != 0 ? 1 : 2;
+  };
+  std::stable_sort(files.begin(), files.end(), [&rank](const std::string& a, const std::string& b) {
+    return rank(a) < rank(b);
+  });
   if (!writer->AddFolder(top, error)) return false;
   std::set<std::string> folders;
   std::vector<char> buffer(1 << 20);

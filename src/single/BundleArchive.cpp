@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "install/BundleManifest.h"
@@ -184,11 +185,14 @@ class Unpacker {
 
   bool Feed(const unsigned char* data, size_t size);
   bool Finish();
+  // After a failure: fills in out's programsWhole and unchecked.
+  void TellFailure() const;
 
  private:
   bool Fail(const std::string& what) { return Refuse(error_, what); }
   bool Entry();
   bool EndFile();
+  bool Check(const std::string& relative, const std::string& hash);
   bool CheckName(const std::string& path);
 
   int root_;
@@ -203,10 +207,15 @@ class Unpacker {
   uint64_t left_ = 0;
   uint64_t padding_ = 0;
   std::unique_ptr<Sha256> hash_;
+  bool checked_ = true;  // the file being written, or written last, matched the manifest
   bool keepText_ = false;
   std::string manifest_;
   bool sawManifest_ = false;
-  std::map<std::string, std::string> hashes_;  // from Contents on
+  std::unique_ptr<BundleManifest> parsed_;  // once the manifest has ended
+  // Files from Contents on: those that ended before the manifest, with their hashes,
+  // checked at the end; and those that matched it.
+  std::map<std::string, std::string> hashes_;
+  std::set<std::string> matched_;
 };
 
 bool Unpacker::Feed(const unsigned char* data, size_t size) {
@@ -307,6 +316,7 @@ bool Unpacker::Entry() {
   }
   fd_ = platform::launch::CreateFileAt(root_, path, (mode & 0100) != 0, error_);
   if (fd_ < 0) return Fail(*error_);
+  checked_ = false;
   path_ = path.substr(contents.size());
   left_ = size;
   padding_ = (kBlock - size % kBlock) % kBlock;
@@ -323,37 +333,70 @@ bool Unpacker::EndFile() {
   int fd = fd_;
   fd_ = -1;
   if (!platform::launch::CloseWritten(fd, error_)) return Fail(path_ + ": " + *error_);
-  hashes_[path_] = hash_->FinishHex();
   out_->files += 1;
+  std::string hash = hash_->FinishHex();
+  if (keepText_) {
+    parsed_ = std::make_unique<BundleManifest>();
+    if (!parsed_->Parse(manifest_)) {
+      parsed_.reset();
+      return Fail("the bundle's manifest cannot be read");
+    }
+    checked_ = true;
+    return true;
+  }
+  if (parsed_ == nullptr) {
+    hashes_[path_] = hash;
+    return true;
+  }
+  return Check(path_, hash);
+}
+
+bool Unpacker::Check(const std::string& relative, const std::string& hash) {
+  if (relative == BundleManifest::kSignatureName) {
+    matched_.insert(relative);
+    checked_ = true;
+    return true;
+  }
+  const std::string* expected = parsed_->Find(relative);
+  if (expected == nullptr) return Fail("Contents/" + relative + " is not in the manifest");
+  if (*expected != hash) return Fail("Contents/" + relative + " differs from the manifest");
+  matched_.insert(relative);
+  checked_ = true;
   return true;
 }
 
 bool Unpacker::Finish() {
   if (!ended_ || left_ != 0 || filled_ != 0) return Fail("the archive is cut short");
-  BundleManifest manifest;
   if (!sawManifest_) return Fail("the bundle has no manifest to be checked against");
-  if (!manifest.Parse(manifest_)) return Fail("the bundle's manifest cannot be read");
   for (const auto& [relative, hash] : hashes_) {
-    if (relative == BundleManifest::kFileName || relative == BundleManifest::kSignatureName) {
-      continue;
-    }
-    const std::string* expected = manifest.Find(relative);
-    if (expected == nullptr) return Fail("Contents/" + relative + " is not in the manifest");
-    if (*expected != hash) return Fail("Contents/" + relative + " differs from the manifest");
+    if (!Check(relative, hash)) return false;
   }
-  for (const auto& [relative, hash] : manifest.Entries()) {
-    if (!hashes_.count(relative)) return Fail("Contents/" + relative + " is missing");
+  for (const auto& [relative, hash] : parsed_->Entries()) {
+    if (!matched_.count(relative)) return Fail("Contents/" + relative + " is missing");
   }
   return true;
 }
 
+void Unpacker::TellFailure() const {
+  out_->programsWhole = false;
+  out_->unchecked.clear();
+  if (parsed_ == nullptr) return;
+  for (const auto& [relative, hash] : parsed_->Entries()) {
+    if (relative.compare(0, 10, "Resources/") != 0 && !matched_.count(relative)) return;
+  }
+  out_->programsWhole = true;
+  if (!checked_) out_->unchecked = out_->name + "/Contents/" + path_;
+}
+
 }  // namespace
 
-bool UnpackBundle(int fd, uint64_t archiveOffset, uint64_t archiveSize, int root,
-                  const std::function<bool()>& stopped, UnpackedBundle* out, std::string* error) {
+namespace {
+
+bool Decompress(int fd, uint64_t archiveOffset, uint64_t archiveSize,
+                const std::function<bool()>& stopped, Unpacker* unpacker, UnpackedBundle* out,
+                std::string* error) {
   std::unique_ptr<ZSTD_DCtx, size_t (*)(ZSTD_DCtx*)> context(ZSTD_createDCtx(), ZSTD_freeDCtx);
   if (!context) return Refuse(error, "the decompressor could not start");
-  Unpacker unpacker(root, out, error);
   std::vector<unsigned char> in(ZSTD_DStreamInSize());
   std::vector<unsigned char> decoded(ZSTD_DStreamOutSize());
   uint64_t consumed = 0;
@@ -379,10 +422,20 @@ bool UnpackBundle(int fd, uint64_t archiveOffset, uint64_t archiveSize, int root
         return Refuse(error,
                       std::string("the archive is damaged (") + ZSTD_getErrorName(left) + ")");
       }
-      if (!unpacker.Feed(decoded.data(), output.pos)) return false;
+      if (!unpacker->Feed(decoded.data(), output.pos)) return false;
       out->bytes += output.pos;
     } while (input.pos < input.size || (output.pos == output.size && left != 0));
   }
   if (left != 0) return Refuse(error, "the archive is cut short");
-  return unpacker.Finish();
+  return unpacker->Finish();
+}
+
+}  // namespace
+
+bool UnpackBundle(int fd, uint64_t archiveOffset, uint64_t archiveSize, int root,
+                  const std::function<bool()>& stopped, UnpackedBundle* out, std::string* error) {
+  Unpacker unpacker(root, out, error);
+  if (Decompress(fd, archiveOffset, archiveSize, stopped, &unpacker, out, error)) return true;
+  unpacker.TellFailure();
+  return false;
 }

@@ -46,11 +46,20 @@ struct UnpackedBundle {
   bool made = false;  // the bundle folder was made here (it was not there before)
   uint64_t files = 0;
   uint64_t bytes = 0;
+  // After a failure: whether the manifest was read and every file it lists outside
+  // Contents/Resources (the Installer, its window module and libraries) is unpacked and
+  // matches it, so that the bundle's own Installer can still tell its user. Then the
+  // one file written but not found whole and matching is named in unchecked (from the
+  // top of root), for the caller to remove; empty when there is none.
+  bool programsWhole = false;
+  std::string unchecked;
 };
 
 // Unpacks the archive of archiveSize bytes at archiveOffset of the open file fd into
 // the open folder root, and checks it against the bundle's manifest: every file listed
-// and the same, nothing more, nothing missing. Only folders and plain files are taken,
+// and the same, nothing more, nothing missing. The manifest is the archive's first
+// file (the writer's caller puts it there): each file after it is checked as it ends,
+// and unpacking stops at the first that differs. Only folders and plain files are taken,
 // names never leave NAME.app, and nothing already in root is written over or through:
 // a NAME.app already there is refused.
 // stopped is asked now and then; when it says so, unpacking ends with false and an

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,43 @@ TEST_F(SingleFile, ADamagedFileRunsNothing) {
     EXPECT_TRUE(Empty(runtime_));
     RunResult verified = buildertest::Run({MKINSTALLER_PATH, "--verify", run}, work_);
     EXPECT_EQ(verified.status, 1) << verified.err;
+  }
+}
+
+// Damage that spares the programs (the archive holds them before the payloads) lets the
+// bundle's Installer say so: it is run with --damaged, and the way the user chose, and
+// the file found damaged is gone before it starts.
+TEST_F(SingleFile, DamagedPayloadsAreToldByTheBundlesInstaller) {
+  std::string fake = FakeInstaller(
+      "contents=$(dirname \"$(dirname \"$0\")\")\n"
+      "for arg in \"$@\"; do echo \"arg [$arg]\"; done\n"
+      "echo \"payloads [$(ls \"$contents/Resources\" | grep -c '^data')]\"\n");
+  // Bytes that do not compress, so that the payload is as large in the archive.
+  std::mt19937 random(7);
+  std::string noise(400000, '\0');
+  for (char& c : noise) c = static_cast<char>(random());
+  WriteFile(work_ + "/noise.bin", noise);
+  RunResult made = Make({"-q", "--silent", "--single-file", "--installer", fake, "-o",
+                         work_ + "/Noise.run", work_ + "/noise.bin"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  const std::string good = ReadFile(work_ + "/Noise.run");
+  // Both well inside the payload, the last large file of the archive (before the trailer
+  // of 64 bytes): in a block of its middle, and in the frame's last block, which its
+  // checksum ends.
+  for (size_t fromEnd : {64 + 250000, 64 + 60000}) {
+    SCOPED_TRACE(fromEnd);
+    std::string bytes = good;
+    bytes[bytes.size() - fromEnd] ^= 0x01;
+    std::string run = work_ + "/Bad.run";
+    WriteFile(run, bytes);
+    fs::permissions(run, fs::perms(0755));
+    testsupport::RunResult result = Start({run, "--terminal", "--allow-downgrade", "x"});
+    EXPECT_TRUE(result.exited && result.status == 0) << result.Describe();
+    EXPECT_EQ(Lines(result.out),
+              (std::vector<std::string>{"arg [--damaged]", "arg [--terminal]", "payloads [0]"}));
+    ASSERT_EQ(Lines(result.err).size(), 1u) << result.err;
+    EXPECT_TRUE(Contains(result.err, "damaged, nothing was installed")) << result.err;
+    EXPECT_TRUE(Empty(runtime_));
   }
 }
 

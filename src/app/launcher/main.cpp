@@ -8,8 +8,11 @@
 // environment, signals, exit status), and removes FOLDER afterwards. With the
 // arguments "--extract DIR" it unpacks the bundle into DIR instead and runs nothing.
 //
-// A file that is damaged or cut short runs nothing: one line on standard error, and
-// exit status 0, as the Installer ends when it has nothing it can install.
+// A file that is damaged or cut short installs nothing: one line on standard error, and
+// exit status 0, as the Installer ends when it has nothing it can install. When the
+// damage spared the bundle's programs (the archive holds them before the payloads, and
+// each file is checked as it ends), its Installer is run with --damaged as well, to say
+// so in a window where a display is usable, else in the terminal.
 
 #include <cstdio>
 #include <cstring>
@@ -52,6 +55,16 @@ bool Unpack(const std::string& self, int root, UnpackedBundle* bundle, std::stri
                       [] { return platform::system::InterruptSignal() != 0; }, bundle, error);
   launch::CloseFile(fd);
   return unpacked;
+}
+
+// The Installer's arguments that only say the installer is damaged, keeping the way the
+// user chose of saying it.
+std::vector<std::string> DamagedArgs(const std::vector<std::string>& args) {
+  std::vector<std::string> damaged = {"--damaged"};
+  for (const std::string& arg : args) {
+    if (arg == "--windows" || arg == "--terminal" || arg == "--unattended") damaged.push_back(arg);
+  }
+  return damaged;
 }
 
 void EndIfInterrupted(const std::string& folder) {
@@ -111,8 +124,13 @@ int main(int argc, char** argv) {
   launch::CloseFile(root);
   EndIfInterrupted(folder);
   if (!unpacked) {
-    launch::RemoveTree(folder);
-    return Say(kNothingDone, "this installer is damaged, nothing was installed: " + error);
+    Say(kNothingDone, "this installer is damaged, nothing was installed: " + error);
+    if (!bundle.programsWhole) {
+      launch::RemoveTree(folder);
+      return kNothingDone;
+    }
+    if (!bundle.unchecked.empty()) launch::RemoveTree(folder + "/" + bundle.unchecked);
+    args = DamagedArgs(args);
   }
 
   std::string installer = folder + "/" + bundle.name + "/Contents/MacOS/Installer";
@@ -120,6 +138,7 @@ int main(int argc, char** argv) {
   int status = 0;
   bool ran = launch::RunPassingSignals(installer, args, &status, &error);
   launch::RemoveTree(folder);
-  if (!ran) return Say(kNothingDone, error);
+  // A damaged file has said so already.
+  if (!ran) return unpacked ? Say(kNothingDone, error) : kNothingDone;
   launch::EndAs(status);
 }

@@ -30,6 +30,10 @@ int InstallerMain(std::span<const char* const> args) {
     term::WriteBytes(term::Stream::kOutput, RunOptionsHelp());
     return 0;
   }
+  if (options.damaged) {
+    TellDamagedBundle(options);
+    return 0;
+  }
   if (options.query != RunOptions::Query::kNone) return RunReceiptCommand(options);
   // A run with administrator rights takes the environment its starter passed on.
   for (const std::string& entry : options.environment) {

@@ -38,6 +38,8 @@ bool ParseRunOptions(std::span<const char* const> args, RunOptions* options, std
         return false;
       }
       parsed.environment.push_back(entry);
+    } else if (option == "--damaged") {
+      parsed.damaged = true;
     } else if (option == "--uninstall" || option == "--installed") {
       parsed.query =
           option == "--uninstall" ? RunOptions::Query::kUninstall : RunOptions::Query::kInstalled;
@@ -60,8 +62,9 @@ bool ParseRunOptions(std::span<const char* const> args, RunOptions* options, std
     return true;
   }
   if (queries > 1 ||
-      (queries == 1 && (windows || terminal || parsed.acceptLicense || parsed.allowDowngrade ||
-                        (parsed.unattended && parsed.query != RunOptions::Query::kUninstall)))) {
+      (queries == 1 &&
+       (windows || terminal || parsed.acceptLicense || parsed.allowDowngrade || parsed.damaged ||
+        (parsed.unattended && parsed.query != RunOptions::Query::kUninstall)))) {
     *error =
         "--uninstall, --installed, --files and --verify each stand alone (--uninstall "
         "with --unattended); nothing was done";
@@ -116,6 +119,8 @@ const char* RunOptionsHelp() {
          "  --environment NAME=VALUE\n"
          "                     with --installing: set NAME, one of the display, locale and\n"
          "                     installer variables that cross into that run\n"
+         "  --damaged          only say that the installer is damaged, in a window or in the\n"
+         "                     terminal: how a damaged single file tells its user\n"
          "\n"
          "What is installed (from the receipts every installation leaves):\n"
          "  --installed        list every package installed: identifier, version, date,\n"

@@ -32,6 +32,9 @@ struct RunOptions {
   // With installing: the environment of the run that started this one that crossed,
   // NAME=VALUE (platform/system/Elevation.h says which names may).
   std::vector<std::string> environment;
+  // Only say that the installer is damaged (in a window, else in the terminal) and end:
+  // how a single file whose payloads came through damaged tells its user.
+  bool damaged = false;
 };
 
 // Reads the arguments after the program's name. False, with one line in *error (no line
