@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -117,4 +118,18 @@ TEST(Elevation, OnlyCrossingVariablesAreAdopted) {
   }
   EXPECT_EQ(std::getenv("LD_PRELOAD"), nullptr);
   EXPECT_STREQ(std::getenv("DISPLAY"), ":7=x");
+}
+
+TEST(Elevation, TheElevatorIsNeverTakenFromTheWorkingFolder) {
+  testenv::TempDir dir;
+  const std::string ran = dir / "ran";
+  testenv::WriteFile(dir / "rel/pkexec", "#!/bin/sh\n: > '" + ran + "'\n");
+  std::filesystem::permissions(dir / "rel/pkexec", std::filesystem::perms::all);
+  ScopedEnv path("PATH", "rel");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  EXPECT_FALSE(ps::HasElevator(ps::Elevator::kPkexec));
+  EXPECT_EQ(ps::RunElevated(ps::Elevator::kPkexec, {}), -1);
+  std::filesystem::current_path(before);
+  EXPECT_FALSE(std::filesystem::exists(ran));
 }

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/system/Programs.h"
+
 extern char** environ;
 
 namespace platform::system {
@@ -48,27 +50,13 @@ std::string Variable(const char* name) {
 
 }  // namespace
 
-bool HasElevator(Elevator elevator) {
-  const char* path = std::getenv("PATH");
-  std::string folders = path != nullptr ? path : "/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= folders.size()) {
-    size_t end = folders.find(':', start);
-    if (end == std::string::npos) end = folders.size();
-    const std::string folder = folders.substr(start, end - start);
-    if (!folder.empty() && folder[0] == '/' &&
-        access((folder + "/" + NameOf(elevator)).c_str(), X_OK) == 0) {
-      return true;
-    }
-    start = end + 1;
-  }
-  return false;
-}
+bool HasElevator(Elevator elevator) { return !FindProgram(NameOf(elevator)).empty(); }
 
 int RunElevated(Elevator elevator, std::span<const std::string> args) {
   const std::string executable = OwnExecutable();
-  if (executable.empty()) return -1;
-  std::vector<std::string> words = {NameOf(elevator)};
+  const std::string elevatorPath = FindProgram(NameOf(elevator));
+  if (executable.empty() || elevatorPath.empty()) return -1;
+  std::vector<std::string> words = {elevatorPath};
   // sudo: nothing after "--" is its own option. pkexec takes the program as it stands;
   // started from a terminal, it would ask there itself where no agent answers.
   words.push_back(elevator == Elevator::kSudo ? "--" : "--disable-internal-agent");
@@ -78,7 +66,7 @@ int RunElevated(Elevator elevator, std::span<const std::string> args) {
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   pid_t child = -1;
-  if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {
     if (errno != EINTR) return -1;

@@ -12,10 +12,11 @@ namespace platform::system {
 
 enum class Elevator { kSudo, kPkexec };
 
-// Whether the program that elevator names is on PATH.
+// Whether the program that elevator names is in an absolute folder of PATH (as
+// FindProgram finds programs: the working folder never decides which one runs).
 bool HasElevator(Elevator elevator);
 
-// Runs this program's own executable (/proc/self/exe) as root through elevator, with
+// Runs this program's own executable (/proc/self/exe) as root through that elevator, with
 // args after its name as one argument each (no shell reads them), on this process's
 // standard streams, and waits for it. pkexec asks only through the desktop's polkit
 // agent, never in a terminal. Its exit status, or the elevator's own when it refused
