@@ -7,6 +7,7 @@
 #include "files/BundleResources.h"
 #include "files/TargetChecks.h"
 #include "install/InstallFile.h"
+#include "install/InstallFolder.h"
 #include "install/InstallItem.h"
 
 namespace {
@@ -54,6 +55,10 @@ struct InstallCheck::Walk {
     return payload.allocated;
   }
 
+  static bool HasSidecar(const InstallFile& file) {
+    return file.hasResource || file.file_type != 0 || file.creator_type != 0 || file.fdflags != 0;
+  }
+
   uint64_t FileBytes(const InstallFile& file) {
     const uint64_t block = volume->blockSize;
     uint64_t bytes = 0;
@@ -65,13 +70,12 @@ struct InstallCheck::Walk {
     if (file.hasResource) {
       resource = file.rsize >= 0 ? static_cast<uint64_t>(file.rsize) : PayloadSize(file.rname);
     }
-    if (file.hasResource || file.file_type != 0 || file.creator_type != 0 || file.fdflags != 0) {
-      bytes += RoundUp(kSidecarHead + resource, block);
-    }
+    if (HasSidecar(file)) bytes += RoundUp(kSidecarHead + resource, block);
     return bytes;
   }
 
   void Add(int64_t bytes) { volume->added += bytes; }
+  void AddObjects(int64_t objects) { volume->objectsAdded += objects; }
 
   // One node below destination (empty: the node names its own path), which exists, or
   // holds nothing yet (then nothing below it is looked up).
@@ -90,12 +94,14 @@ struct InstallCheck::Walk {
     if (destinationExists) GetPlacedObject(target, &there);
     const bool kept = there.exists && policy == InstallItem::kNever;
     switch (node.kind) {
-      case InstallItem::kFile:
+      case InstallItem::kFile: {
         if (kept || there.isFolder) return;  // kept, or told by the installation
         if (there.locked) check.Note(Cause::kLocked, target);
-        Add(static_cast<int64_t>(FileBytes(static_cast<const InstallFile&>(node))) -
-            static_cast<int64_t>(there.allocated));
+        const InstallFile& file = static_cast<const InstallFile&>(node);
+        Add(static_cast<int64_t>(FileBytes(file)) - static_cast<int64_t>(there.allocated));
+        AddObjects(1 + (HasSidecar(file) ? 1 : 0) - (there.exists ? 1 : 0));
         return;
+      }
       case InstallItem::kFolder: {
         if (kept) {
           // Entered: it is written into. Anything but a folder there is told by the
@@ -108,11 +114,14 @@ struct InstallCheck::Walk {
         // Made, or built beside the old one and swapped in.
         if (there.locked) check.Note(Cause::kLocked, target);
         Add(static_cast<int64_t>(volume->blockSize));
+        AddObjects(static_cast<const InstallFolder&>(node).fdflags != 0 ? 2 : 1);
         for (const auto& child : node.Children()) Node(*child, target, false, policy);
         return;
       }
       default:
-        return;  // a link takes no blocks of its own
+        // A link takes no blocks of its own, but an object, in place of what it replaces.
+        AddObjects(there.exists ? 0 : 1);
+        return;
     }
   }
 };
@@ -129,6 +138,8 @@ InstallCheck::Volume* InstallCheck::VolumeOf(const HostPath& existing) {
   volume.nameMax = room.nameMax != 0 ? room.nameMax : 255;
   volume.mountPoint = HostPath(room.mountPoint);
   volume.available = room.available;
+  volume.countsObjects = room.countsObjects;
+  volume.objectsAvailable = room.objectsAvailable;
   volumes_.push_back(volume);
   return &volumes_.back();
 }
@@ -196,25 +207,40 @@ bool InstallCheck::Run(const std::vector<std::unique_ptr<InstallItem>>& items) {
     NoteAccess(access, access == WriteAccess::kLocked ? existing : folder);
     walk.volume = VolumeOf(existing);
     if (walk.volume == nullptr) continue;
-    walk.Add(static_cast<int64_t>(LevelsBetween(existing, folder) * walk.volume->blockSize));
+    const uint64_t levels = LevelsBetween(existing, folder);
+    walk.Add(static_cast<int64_t>(levels * walk.volume->blockSize));
+    walk.AddObjects(static_cast<int64_t>(levels));
     for (const auto& child : item->Children()) walk.Node(*child, folder, exists, item->replace);
   }
   for (Volume& volume : volumes_) {
-    if (volume.added <= 0) continue;
-    const uint64_t added = static_cast<uint64_t>(volume.added);
-    volume.needed = added + kMarginBlocks * volume.blockSize + added / 100;
-    if (volume.needed > volume.available) {
-      Problem problem;
-      problem.cause = Cause::kNoRoom;
-      problem.place = volume.mountPoint;
-      problem.needed = volume.needed;
-      problem.available = volume.available;
-      problems_.push_back(problem);
+    if (volume.added > 0) {
+      const uint64_t added = static_cast<uint64_t>(volume.added);
+      volume.needed = added + kMarginBlocks * volume.blockSize + added / 100;
+      if (volume.needed > volume.available) {
+        NoteShortfall(Cause::kNoRoom, volume, volume.needed, volume.available);
+      }
+    }
+    if (volume.countsObjects && volume.objectsAdded > 0) {
+      const uint64_t added = static_cast<uint64_t>(volume.objectsAdded);
+      volume.objectsNeeded = added + kMarginObjects + added / 100;
+      if (volume.objectsNeeded > volume.objectsAvailable) {
+        NoteShortfall(Cause::kNoObjects, volume, volume.objectsNeeded, volume.objectsAvailable);
+      }
     }
   }
   std::stable_sort(problems_.begin(), problems_.end(),
                    [](const Problem& a, const Problem& b) { return a.cause < b.cause; });
   return Passed();
+}
+
+void InstallCheck::NoteShortfall(Cause cause, const Volume& volume, uint64_t needed,
+                                 uint64_t available) {
+  Problem problem;
+  problem.cause = cause;
+  problem.place = volume.mountPoint;
+  problem.needed = needed;
+  problem.available = available;
+  problems_.push_back(problem);
 }
 
 bool InstallCheck::OnlyRightsMissing() const {
@@ -261,6 +287,9 @@ std::string InstallCheck::Describe(const Problem& problem) {
     case Cause::kNoRoom:
       return "needs " + FormatBytes(problem.needed, true) + " on " + place + ", " +
              FormatBytes(problem.available, false) + " free";
+    case Cause::kNoObjects:
+      return "needs " + std::to_string(problem.needed) + " inodes (files and folders) on " + place +
+             ", " + std::to_string(problem.available) + " free";
   }
   return std::string();
 }

@@ -11,6 +11,11 @@
 // one, which therefore counts until the new one is in place. Room: what an unprivileged
 // user may use, less a margin (kMarginBlocks blocks and 1 % of the bytes needed).
 //
+// Objects, on a file system that limits them (inodes): each new file, its sidecar, each
+// folder made (and its sidecar when it has Finder flags), each link, less the objects
+// replaced in place; against the free inodes an unprivileged user may use, less a
+// margin of kMarginObjects and 1 %.
+//
 // What the installation tells node by node keeps being told so and is no cause here: a
 // folder that is missing and never made (a custom path's), an item without a folder (the
 // classic domain), a name the installer refuses.
@@ -29,6 +34,7 @@ class InstallItem;
 class InstallCheck {
  public:
   static constexpr uint64_t kMarginBlocks = 16;
+  static constexpr uint64_t kMarginObjects = 16;
 
   enum class Cause {
     kNeedsRights,  // the permission bits refuse this user
@@ -36,13 +42,14 @@ class InstallCheck {
     kReadOnly,     // on a read-only file system
     kLongName,     // a name longer than the file system takes (with its sidecar's "._")
     kNoRoom,       // more bytes than the file system has room for
+    kNoObjects,    // more files and folders than the file system has inodes for
   };
   struct Problem {
     Cause cause = Cause::kNeedsRights;
     HostPath place;                      // the folder, the object, or the file system's mount point
     std::string name;                    // kLongName: the first name too long, UTF-8
     int more = 0;                        // kLocked, kLongName: how many more of the same
-    uint64_t needed = 0, available = 0;  // kNoRoom
+    uint64_t needed = 0, available = 0;  // kNoRoom (bytes), kNoObjects (inodes)
   };
   // One file system the installation writes on.
   struct Volume {
@@ -53,6 +60,11 @@ class InstallCheck {
     uint64_t needed = 0;     // with the margin
     uint64_t available = 0;  // what an unprivileged user may use
     int64_t added = 0;       // bytes the installation adds (negative: frees)
+    // Inodes, where the file system limits them (countsObjects).
+    bool countsObjects = false;
+    uint64_t objectsNeeded = 0;     // with the margin
+    uint64_t objectsAvailable = 0;  // what an unprivileged user may use
+    int64_t objectsAdded = 0;
   };
 
   // Checks items as they would be installed now. True when nothing stands in the way.
@@ -66,7 +78,8 @@ class InstallCheck {
   const std::vector<Volume>& Volumes() const { return volumes_; }
 
   // A problem as one line, UTF-8, without a line feed: "needs administrator rights to
-  // write /opt: run it with sudo", "needs 120 MB on /home, 38 MB free".
+  // write /opt: run it with sudo", "needs 120 MB on /home, 38 MB free", "needs 1200
+  // inodes (files and folders) on /home, 300 free".
   static std::string Describe(const Problem& problem);
   // Bytes as a person reads them: "980 bytes", "4.2 KB", "120 MB" (powers of 1000).
   // Needed bytes are rounded up, free ones down, so a shortfall never reads as none.
@@ -77,6 +90,7 @@ class InstallCheck {
   Volume* VolumeOf(const HostPath& existing);
   void Note(Cause cause, const HostPath& place, const std::string& name = std::string());
   void NoteAccess(WriteAccess access, const HostPath& place);
+  void NoteShortfall(Cause cause, const Volume& volume, uint64_t needed, uint64_t available);
 
   std::vector<Problem> problems_;
   std::vector<Volume> volumes_;

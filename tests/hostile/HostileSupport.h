@@ -134,11 +134,14 @@ inline bool PrivateMounts() {
   return available;
 }
 
-// A tmpfs of the given size mounted on an existing folder for the length of a scope.
+// A tmpfs of the given size (and, when inodes is not negative, that many inodes, its root
+// folder one of them; 0: as many as it takes, reported as none) mounted on an existing
+// folder for the length of a scope.
 class SmallDisk {
  public:
-  SmallDisk(const std::string& folder, size_t bytes) : folder_(folder) {
+  SmallDisk(const std::string& folder, size_t bytes, long inodes = -1) : folder_(folder) {
     std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+    if (inodes >= 0) options += ",nr_inodes=" + std::to_string(inodes);
     mounted_ = PrivateMounts() &&
                mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
   }

@@ -422,6 +422,51 @@ TEST_F(HostileInstall, TheRoomIsCheckedBeforeTheFirstWrite) {
   }
 }
 
+TEST_F(HostileInstall, TheFreeInodesAreCheckedBeforeTheFirstWrite) {
+  // 64 inodes, the root folder one of them. The package makes a file with its sidecar, a
+  // link and a folder of plain files, and needs 16 inodes and 1 % more besides.
+  hostile::SmallDisk disk(apps_, 4 << 20, 64);
+  if (!disk.mounted()) GTEST_SKIP() << "no way to mount a small file system here";
+  Payload("data1.dat", "x");
+  auto package = [&](int files) {
+    std::string many;
+    for (int i = 0; i < files; ++i) {
+      many += "<install_file name=\"f" + std::to_string(i) + "\" dname=\"data1.dat\" />\n";
+    }
+    Package(Description(
+        kSilent, Item("application", "current_user", "always",
+                      "<install_file name=\"a.bin\" file_type=\"1413830740\" dname=\"data1.dat\" "
+                      "/>\n<install_link name=\"to-a\" target=\"a.bin\" />\n" +
+                          Folder("Many", many))));
+  };
+  // 2 + 1 + 1 + files objects: with 43 files, 47 and a margin of 16, the 63 there are.
+  package(44);
+  Tree before = Snapshot(top_);
+  char line[512];
+  snprintf(line, sizeof line, "needs 64 inodes (files and folders) on %s, 63 free", apps_.c_str());
+  EXPECT_REFUSED(Install(), before, line);
+
+  package(43);
+  RunResult result = Install();
+  EXPECT_RAN(result, 1);
+  EXPECT_TRUE(fs::exists(apps_ + "/Many/f42"));
+  EXPECT_TRUE(fs::is_symlink(apps_ + "/to-a"));
+
+  // Installed again, the file and the link are replaced in place, but the folder is built
+  // beside the old one, which holds its inodes until then.
+  before = Snapshot(top_);
+  snprintf(line, sizeof line, "needs 61 inodes (files and folders) on %s, 16 free", apps_.c_str());
+  EXPECT_REFUSED(Install(), before, line);
+
+  // A file system that does not limit its inodes (it reports none at all) is not asked.
+  hostile::SmallDisk unlimited(apps_, 4 << 20, 0);
+  ASSERT_TRUE(unlimited.mounted());
+  package(100);
+  result = Install();
+  EXPECT_RAN(result, 1);
+  EXPECT_TRUE(fs::exists(apps_ + "/Many/f99"));
+}
+
 TEST_F(HostileInstall, ADiskThatFillsInTheMiddle) {
   // The check before the first write passes: the description gives no sizes, and the
   // payloads are small. The disk fills during the run all the same.

@@ -23,6 +23,8 @@ OSErr GetVolumeRoom(const std::string& path, VolumeRoom* room) {
   const uint64_t unit = vfs.f_frsize != 0 ? vfs.f_frsize : vfs.f_bsize;
   room->blockSize = unit != 0 ? unit : 1;
   room->available = static_cast<uint64_t>(vfs.f_bavail) * unit;
+  room->countsObjects = vfs.f_files != 0;
+  room->objectsAvailable = static_cast<uint64_t>(vfs.f_favail);
   room->nameMax = vfs.f_namemax;
   // Up the folders while they are on the same device.
   std::string mount = S_ISDIR(st.st_mode) ? path : HostDirName(path);

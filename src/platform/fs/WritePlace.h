@@ -17,6 +17,10 @@ struct VolumeRoom {
   // The bytes an unprivileged user may still use (statvfs's f_bavail): root may use a
   // reserve beyond them, which an installation leaves to the system.
   uint64_t available = 0;
+  // Whether the file system limits its objects (f_files is not 0), and then the inodes an
+  // unprivileged user may still take (f_favail).
+  bool countsObjects = false;
+  uint64_t objectsAvailable = 0;
   uint64_t nameMax = 0;    // the longest name, in bytes
   std::string mountPoint;  // where it is mounted: the highest folder above path on it
 };
