@@ -1,7 +1,10 @@
-// The building program: it checks what the command line asks for, gathers the sources
-// into a package's item tree, and writes the bundle, filling its parts: Contents/Info.plist, the
-// Installer executable in Contents/MacOS, and in Contents/Resources the package, the
-// texts, the splash picture, the language folders and the icon. Not copyable.
+// The building program's driver. It runs the steps of a build in order, each in a file
+// of its own: the check of the request (RequestCheck), the walk over the sources, whose
+// files are packed on the build's threads as they are read (SourceWalk), the placing
+// of what was read into items (Placement), the warnings (BuildWarnings), the resources
+// staged in the work folder (BuildWorkFolder, ResourceStaging); then it writes the
+// bundle through PackageWriter, with the manifest. It owns the packing threads and their
+// progress. Not copyable.
 #pragma once
 
 #include <cstdint>
@@ -57,6 +60,7 @@ class BundleBuilder : public PackageWriter {
   // Fails the build for the reason a step stopped: error, or the interrupt signal
   // when it is empty.
   bool FailStep(const std::string& error);
+  // Reads every source with the walk and places what it read into the package's items.
   bool Gather();
   void ApplySettings();
   std::string Shown(const HostPath& path) const;

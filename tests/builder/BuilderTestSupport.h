@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "builder/CommandLine.h"
+#include "builder/SourceWalk.h"
+#include "install/InstallItem.h"
+#include "package/InstallerPackage.h"
 #include "support/RunProgram.h"
 #include "support/TestEnv.h"
 
@@ -171,6 +175,22 @@ inline std::vector<std::string> Lines(const std::string& text) {
     start = end + 1;
   }
   return lines;
+}
+
+// What the build's source walk reads at path (links inside it kept as links with
+// keepLinks, else followed), added to parent's children; without a parent, a new
+// application item of package holds it, and that item is returned. Null, and nothing
+// added, when the walk refuses it.
+inline InstallItem* ReadSource(InstallerPackage& package, const std::string& path,
+                               InstallItem* parent, bool keepLinks = false) {
+  static const BuildRequest request;
+  SourceWalk walk(request);
+  std::unique_ptr<InstallItem> node;
+  if (!walk.Read(HostPath(path), path, keepLinks, &node) || !node) return nullptr;
+  if (parent != nullptr) return parent->AddChild(std::move(node));
+  InstallItem* item = package.AddItem(InstallItem::kApplication, InstallItem::kCurrentUser);
+  item->AddChild(std::move(node));
+  return item;
 }
 
 #ifdef MKINSTALLER_PATH

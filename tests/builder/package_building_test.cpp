@@ -1,4 +1,4 @@
-// Building packages: gathering files and folders from disk, payload names, writing a
+// Building packages: reading files and folders from disk, payload names, writing a
 // package, copying resources, laying out a bundle.
 
 #include <gtest/gtest.h>
@@ -15,7 +15,6 @@
 #include "install/Payload.h"
 #include "pack/ItemPacking.h"
 #include "pack/PackMonitor.h"
-#include "pack/PackageSources.h"
 #include "pack/PackageWriter.h"
 #include "pack/WholePayload.h"
 #include "package/InstallerPackage.h"
@@ -24,6 +23,7 @@ namespace {
 
 using buildertest::FileInfo;
 using buildertest::FolderInfo;
+using buildertest::ReadSource;
 using buildertest::WriteSidecar;
 using testenv::ReadFile;
 using testenv::WriteFile;
@@ -52,7 +52,6 @@ std::string Random(size_t length, unsigned seed) {
 class TestWriter : public PackageWriter {
  public:
   InstallerPackage package;
-  PackageSources sources{package};
   bool failMacOS = false;
 
  protected:
@@ -85,10 +84,9 @@ TEST_F(PackageBuilding, PayloadNamesGoToNonEmptyForksDataFirst) {
   WriteFile(src_ + "/empty", "");
 
   InstallerPackage package;
-  PackageSources sources(package);
   InstallItem* item = package.AddItem(InstallItem::kScreenSaver, InstallItem::kSystem);
   for (const char* name : {"ten", "both", "rsrc-only", "empty"}) {
-    ASSERT_NE(sources.AddFile(HostPath(src_ + "/" + name), item), nullptr) << name;
+    ASSERT_NE(ReadSource(package, src_ + "/" + name, item), nullptr) << name;
   }
   struct Expect {
     const char* name;
@@ -119,22 +117,15 @@ TEST_F(PackageBuilding, PayloadNamesGoToNonEmptyForksDataFirst) {
   EXPECT_EQ(item->replace, InstallItem::kAlways);
 }
 
-TEST_F(PackageBuilding, AddFolderWithoutParentMakesADefaultItem) {
+TEST_F(PackageBuilding, AFolderIsReadWholeInNameOrder) {
   fs::create_directories(src_ + "/Tree/Empty");
   WriteSidecar(src_ + "/Tree", FolderInfo(0x2000));
   WriteFile(src_ + "/Tree/b.txt", "b");
   WriteFile(src_ + "/Tree/a.txt", "a");
 
   InstallerPackage package;
-  PackageSources sources(package);
-  InstallItem* item = sources.AddFolder(HostPath(src_ + "/Tree"), nullptr);
+  InstallItem* item = ReadSource(package, src_ + "/Tree", nullptr);
   ASSERT_NE(item, nullptr);
-  ASSERT_EQ(package.Items().size(), 1u);
-  EXPECT_EQ(item, package.Items()[0].get());
-  EXPECT_EQ(item->kind, InstallItem::kItem);
-  EXPECT_EQ(item->location, InstallItem::kApplication);
-  EXPECT_EQ(item->domain, InstallItem::kCurrentUser);
-  EXPECT_EQ(item->replace, InstallItem::kAlways);
   ASSERT_EQ(item->Children().size(), 1u);
   const auto& tree = static_cast<const InstallFolder&>(*item->Children()[0]);
   EXPECT_EQ(tree.name, "Tree");
@@ -148,10 +139,6 @@ TEST_F(PackageBuilding, AddFolderWithoutParentMakesADefaultItem) {
   EXPECT_EQ(FileAt(tree, 1).dname, "data1.dat");
   EXPECT_EQ(FileAt(tree, 2).name, "b.txt");
   EXPECT_EQ(package.CountNodes(), 4);
-
-  // AddPath chooses by what is on disk; a file without parent also gets its own item.
-  EXPECT_EQ(sources.AddPath(HostPath(src_ + "/Tree/a.txt"), nullptr)->kind, InstallItem::kItem);
-  EXPECT_EQ(package.Items().size(), 2u);
 }
 
 TEST_F(PackageBuilding, LinksAreKeptOrFollowedToWhatTheyLeadTo) {
@@ -161,9 +148,7 @@ TEST_F(PackageBuilding, LinksAreKeptOrFollowedToWhatTheyLeadTo) {
   for (bool keep : {true, false}) {
     SCOPED_TRACE(keep);
     InstallerPackage package;
-    PackageSources sources(package);
-    sources.keepLinks = keep;
-    InstallItem* item = sources.AddFolder(HostPath(src_ + "/Tree"), nullptr);
+    InstallItem* item = ReadSource(package, src_ + "/Tree", nullptr, keep);
     ASSERT_NE(item, nullptr);
     const InstallItem& tree = *item->Children()[0];
     ASSERT_EQ(tree.Children().size(), 3u);
@@ -183,14 +168,11 @@ TEST_F(PackageBuilding, WhatCannotBeReadAddsNothing) {
   WriteFile(src_ + "/Bad/\xE2\x82\xAC\xE2\x84\xA2\xE2\x80\xBD", "no Mac OS Roman name");
 
   InstallerPackage package;
-  PackageSources sources(package);
   InstallItem* item = package.AddItem(InstallItem::kApplication, InstallItem::kCurrentUser);
-  EXPECT_EQ(sources.AddFile(HostPath(src_ + "/missing"), item), nullptr);
-  EXPECT_EQ(sources.AddFile(HostPath(src_ + "/missing"), nullptr), nullptr);
-  EXPECT_EQ(sources.AddFolder(HostPath(src_ + "/missing"), item), nullptr);
-  EXPECT_EQ(sources.AddFile(HostPath(src_ + "/Bad"), item), nullptr) << "a folder is not a file";
-  EXPECT_EQ(sources.AddFolder(HostPath(src_ + "/Bad"), item), nullptr);
-  EXPECT_EQ(sources.AddFolder(HostPath(src_ + "/Bad"), nullptr), nullptr);
+  EXPECT_EQ(ReadSource(package, src_ + "/missing", item), nullptr);
+  EXPECT_EQ(ReadSource(package, src_ + "/missing", nullptr), nullptr);
+  EXPECT_EQ(ReadSource(package, src_ + "/Bad", item), nullptr) << "a name Mac OS Roman lacks";
+  EXPECT_EQ(ReadSource(package, src_ + "/Bad", nullptr), nullptr);
   EXPECT_TRUE(item->Children().empty());
   EXPECT_EQ(package.Items().size(), 1u);
 }
@@ -204,11 +186,10 @@ TEST_F(PackageBuilding, WritePackageLeavesTheDescriptionAndOnePayloadPerFork) {
   WriteFile(src_ + "/empty", "");
 
   InstallerPackage package;
-  PackageSources sources(package);
   package.settings.steps = 126;
   InstallItem* item = package.AddItem(InstallItem::kScreenSaver, InstallItem::kCurrentUser);
   for (const char* name : {"random", "zeros", "empty"})
-    sources.AddFile(HostPath(src_ + "/" + name), item);
+    ReadSource(package, src_ + "/" + name, item);
   ASSERT_TRUE(PackageWriter::WritePackage(package, HostPath(out_), BuildSettings()));
 
   std::set<std::string> names;
@@ -257,8 +238,7 @@ TEST_F(PackageBuilding, ASourceThatChangedAfterItWasAddedFailsThePackage) {
   };
   for (const Case& c : cases) {
     InstallerPackage package;
-    PackageSources sources(package);
-    ASSERT_NE(sources.AddFile(HostPath(src_ + "/" + c.name), nullptr), nullptr);
+    ASSERT_NE(ReadSource(package, src_ + "/" + c.name, nullptr), nullptr);
     c.change(src_ + "/" + c.name);
     EXPECT_FALSE(PackageWriter::WritePackage(package, HostPath(out_), BuildSettings())) << c.name;
   }
@@ -288,8 +268,7 @@ TEST_F(PackageBuilding, ASourceThatChangesWhileItIsReadIsNotPacked) {
     const std::string path = src_ + "/" + c.name;
     WriteFile(path, Random(3 * 1024 * 1024, 7));
     InstallerPackage package;
-    PackageSources sources(package);
-    InstallItem* item = sources.AddFile(HostPath(path), nullptr);
+    InstallItem* item = ReadSource(package, path, nullptr);
     ASSERT_NE(item, nullptr);
     struct Hook {
       const Case& c;
@@ -324,7 +303,7 @@ TEST_F(PackageBuilding, ParallelPackingMakesTheSameBytesAsOneThread) {
   auto pack = [&](int jobs, const std::string& into) {
     fs::create_directories(into);
     TestWriter writer;
-    writer.sources.AddFolder(HostPath(src_ + "/Tree"), nullptr);
+    ReadSource(writer.package, src_ + "/Tree", nullptr);
     int calls = 0;
     BuildSettings settings;
     settings.jobs = jobs;
@@ -386,7 +365,7 @@ TEST_F(PackageBuilding, BuildBundleLaysOutTheBundleAndKeepsWhatItMustKeep) {
   std::string bundle = out_ + "/Made.app";
 
   TestWriter writer;
-  writer.sources.AddFile(HostPath(src_ + "/file"), nullptr);
+  ReadSource(writer.package, src_ + "/file", nullptr);
   ASSERT_TRUE(writer.BuildBundle(HostPath(bundle), settings));
   EXPECT_EQ(ReadFile(bundle + "/Contents/MacOS/Installer"), "#!");
   EXPECT_EQ(Decode(ReadFile(bundle + "/Contents/Resources/data1.dat")), "payload");

@@ -20,7 +20,6 @@
 #include "pack/BlockDeflate.h"
 #include "pack/BuildSettings.h"
 #include "pack/PackMonitor.h"
-#include "pack/PackageSources.h"
 #include "pack/PackageWriter.h"
 #include "pack/WholePayload.h"
 #include "package/InstallerPackage.h"
@@ -59,10 +58,9 @@ bool PackWithJobs(const std::vector<std::string>& paths, const std::string& out,
   BuildSettings settings;
   settings.jobs = jobs;
   InstallerPackage package;
-  PackageSources sources(package);
   InstallItem* item = package.AddItem(InstallItem::kApplication, InstallItem::kCurrentUser);
   for (const std::string& path : paths) {
-    if (sources.AddFile(HostPath(path), item) == nullptr) return false;
+    if (buildertest::ReadSource(package, path, item) == nullptr) return false;
   }
   std::mutex lock;
   std::map<std::string, std::string> reported;
