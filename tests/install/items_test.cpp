@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -10,6 +14,7 @@
 #include "install/InstallFile.h"
 #include "install/InstallFolder.h"
 #include "install/InstallItem.h"
+#include "platform/fs/RemoveTree.h"
 #include "support/TestEnv.h"
 #include "xml/XmlChildren.h"
 #include "xml/XmlNode.h"
@@ -344,6 +349,59 @@ TEST_F(ItemsTest, NodesBelowAFolderThatCouldNotBeMadeAreToldInTheirOwnFolders) {
       base + "/blocker ",
   };
   EXPECT_EQ(told, expected);
+}
+
+// Root installs, for the user it runs for (sudo), into a folder of theirs under never,
+// while a process of that user swaps the folder, once it has been looked at, for a
+// link to a folder only root may touch, as fast as it can: nothing is ever written
+// there, and nothing temporary is left in the user's folders.
+TEST_F(ItemsTest, AKeptFolderSwappedForALinkIsNeverWrittenThrough) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the other user's loop";
+  constexpr uid_t kNobody = 65534;
+  chmod(env_.dir().str().c_str(), 0755);
+  const std::string home = env_.home();
+  ASSERT_EQ(chown(home.c_str(), kNobody, kNobody), 0);
+  testenv::ScopedEnv sudo("SUDO_UID", std::to_string(kNobody));
+  const std::string rootOnly = env_.dir() / "root-only";
+  ASSERT_EQ(mkdir(rootOnly.c_str(), 0700), 0);
+  const std::string folder = home + "/F";
+  auto item = ParseItem(
+      "<install_item location=\"custom\" replace=\"never\"><install_folder name=\"" + folder +
+      "\"><install_file name=\"a\"/><install_folder name=\"sub\">"
+      "<install_file name=\"b\"/></install_folder></install_folder></install_item>");
+  auto temporaries = [&] {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(home)) {
+      std::string name = entry.path().filename();
+      if (name.find(".installer-tmp-") != std::string::npos) found.push_back(entry.path());
+    }
+    return found;
+  };
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    ASSERT_EQ(chown(folder.c_str(), kNobody, kNobody), 0);
+    pid_t other = fork();
+    if (other == 0) {
+      if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(1);
+      const std::string aside = home + "/aside";
+      for (;;) {
+        rename(folder.c_str(), aside.c_str());
+        symlink(rootOnly.c_str(), folder.c_str());
+        unlink(folder.c_str());
+        rename(aside.c_str(), folder.c_str());
+      }
+    }
+    InstallContext context;
+    item->Install(context, HostPath(), InstallItem::kNever);
+    kill(other, SIGKILL);
+    int status;
+    waitpid(other, &status, 0);
+    ASSERT_TRUE(fs::is_empty(rootOnly));
+    ASSERT_EQ(temporaries(), std::vector<std::string>());
+    // What the user's loop left goes: the folder wherever it is, a link.
+    for (const char* name : {"F", "aside"}) platform::fs::RemoveTree(home + "/" + name);
+  }
 }
 
 }  // namespace
