@@ -24,10 +24,20 @@ void InstallContext::FinishNode(NodeOutcome outcome, const PathString& name,
   if (progress_) progress_();
 }
 
+void InstallContext::FinishItem(NodeOutcome outcome, const char* kind, const HostPath& destination,
+                                const char* reason) {
+  if (outcome == NodeOutcome::kFailed) ++failed_;
+  const std::string item = std::string(kind) + " item " + std::to_string(++items_);
+  // Items are never inside a folder that holds its reports.
+  Tell(outcome, PathString(), destination, reason, 0, &item);
+  if (progress_) progress_();
+}
+
 void InstallContext::Tell(NodeOutcome outcome, const PathString& name, const HostPath& destination,
-                          const char* reason, uint64_t bytes) {
+                          const char* reason, uint64_t bytes, const std::string* item) {
   if (!listener_) return;
   NodeReport report;
+  report.item = item;
   report.outcome = outcome;
   report.name = &name;
   report.destination = &destination;

@@ -44,6 +44,10 @@ class InstallContext {
   // node's progress call.
   void FinishNode(NodeOutcome outcome, const PathString& name, const HostPath& destination,
                   const char* reason, uint64_t bytes = 0);
+  // The same for a top-level item of the given kind ("custom"), which is told by that
+  // and its place among the items where it has no folder (destination empty).
+  void FinishItem(NodeOutcome outcome, const char* kind, const HostPath& destination,
+                  const char* reason);
   // How many nodes have been told as failed so far.
   long FailedSoFar() const { return failed_; }
 
@@ -76,10 +80,11 @@ class InstallContext {
     uint64_t bytes;
   };
   void Tell(NodeOutcome outcome, const PathString& name, const HostPath& destination,
-            const char* reason, uint64_t bytes);
+            const char* reason, uint64_t bytes, const std::string* item = nullptr);
 
   std::vector<std::pair<HostPath, HostPath>> aliases_;
   std::vector<HeldReport> held_;
   std::vector<size_t> holds_;  // where each open hold's reports start in held_
   long failed_ = 0;
+  int items_ = 0;  // top-level items told so far
 };

@@ -98,7 +98,7 @@ bool InstallItem::Install(InstallContext& context, const HostPath& destination, 
   if (failure != nullptr) {
     // Nothing of the item is tried, and each of its nodes still counts.
     FailChildren(context, target, failure);
-    context.FinishNode(NodeOutcome::kFailed, NodeName(), target, failure);
+    context.FinishItem(NodeOutcome::kFailed, WordOf(LocationKeywords(), location), target, failure);
     return false;
   }
   if (target.empty()) {
@@ -133,7 +133,7 @@ bool InstallItem::Install(InstallContext& context, const HostPath& destination, 
     HostPath first = TargetPath(children[0]->NodeName(), target);
     if (!first.empty()) shown = first.Parent();
   }
-  context.FinishNode(NodeOutcome::kInstalled, NodeName(), shown, nullptr);
+  context.FinishItem(NodeOutcome::kInstalled, WordOf(LocationKeywords(), location), shown, nullptr);
   return true;
 }
 

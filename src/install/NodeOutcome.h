@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "files/PathString.h"
 
@@ -21,4 +22,7 @@ struct NodeReport {
   const HostPath* destination = nullptr;  // the folder it goes into (see ShownPath)
   const char* reason = nullptr;           // why it failed; null otherwise
   uint64_t bytes = 0;                     // bytes written into its forks
+  // For a top-level item, what it is called where it has no folder to be told in:
+  // "custom item 2" (its kind and its place among the items, from 1); null otherwise.
+  const std::string* item = nullptr;
 };

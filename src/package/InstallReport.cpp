@@ -58,8 +58,11 @@ void InstallReport::OnNode(const NodeReport& report) {
   }
   if (log_ != nullptr) {
     HostPath place = report.name->empty() ? destination : destination.JoinMacRoman(*report.name);
+    // An item without a folder (a custom item with no nodes) is told by what it is.
+    const std::string& shown =
+        place.empty() && report.item != nullptr ? *report.item : place.Bytes();
     fprintf(log_, "%s\t%llu\t%s%s%s\n", OutcomeWord(report.outcome),
-            static_cast<unsigned long long>(report.bytes), OneLine(place.Bytes()).c_str(),
+            static_cast<unsigned long long>(report.bytes), OneLine(shown).c_str(),
             *reason != '\0' ? "\t" : "", reason);
   }
 }

@@ -7,7 +7,8 @@
 // its `in "DESTINATION"` when the destination was never found, and for a top-level item
 // (which has no name) `could not install into "DESTINATION"` or `... an item`.
 // Log line, tab-separated: `OUTCOME BYTES PATH [REASON]`, OUTCOME one of installed,
-// kept, failed; PATH the node's place (for a top-level item, its destination folder).
+// kept, failed; PATH the node's place (for a top-level item, its destination folder, or
+// where it has none, what it is: `custom item 2`).
 // Texts are UTF-8; control characters in them are written as \xNN.
 #pragma once
 

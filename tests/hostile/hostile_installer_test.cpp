@@ -1018,10 +1018,11 @@ TEST_F(HostileInstall, FailuresAreToldOnStandardErrorAndInTheLog) {
   Payload("data1.dat", "installed");
   const std::string log = top_ + "/install.log";
   WriteFile(log, "earlier\n");
-  Package(
-      Description(kSilent, Item("application", "current_user", "never",
-                                File("new.txt", "data1.dat") + File("kept.txt", "data1.dat") +
-                                    File("gone.txt", "missing.dat") + File("..", "data1.dat"))));
+  // The custom item holds nothing: it has no folder, and is told by what it is.
+  Package(Description(kSilent, Item("application", "current_user", "never",
+                                    File("new.txt", "data1.dat") + File("kept.txt", "data1.dat") +
+                                        File("gone.txt", "missing.dat") + File("..", "data1.dat")) +
+                                   Item("custom", "current_user", "always", "")));
   RunOptions options;
   options.env = {{"INSTALLER_LOG", log}};
   RunResult result = Install(options);
@@ -1045,7 +1046,9 @@ TEST_F(HostileInstall, FailuresAreToldOnStandardErrorAndInTheLog) {
                 apps_ +
                 "/..\tthe name is not usable\n"
                 "installed\t0\t" +
-                apps_ + "\n");
+                apps_ +
+                "\n"
+                "installed\t0\tcustom item 2\n");
 }
 
 TEST_F(HostileInstall, FailuresWithoutAPlaceOrANameSayWhatThereIs) {
