@@ -5,8 +5,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "BuilderTestSupport.h"
+#include "platform/fs/RemoveTree.h"
 #include "platform/term/LocaleText.h"
 #include "platform/text/TextEncoding.h"
 
@@ -600,6 +603,69 @@ TEST_F(TreeAndTrust, WorkFoldersOfKilledBuildsAreRemovedByTheNextBuild) {
   EXPECT_TRUE(fs::exists(other)) << "only leftovers of this output are looked at";
   if (root) {
     EXPECT_TRUE(fs::exists(theirs + "/K.app/Contents/half")) << "another user's stays";
+  }
+}
+
+// Root builds into a folder anyone may write into (mode 1777) beside a work folder of a
+// killed build of its own, which holds a folder anyone may write into; another user
+// swaps a folder in there, and an entry of their own under a work folder's name, for
+// links to a folder only root may touch, as fast as they can: no build removes
+// anything a link leads to.
+TEST_F(TreeAndTrust, ACleanupRacedByAnotherUserRemovesNothingOutsideTheWorkFolders) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the other user's loop";
+  constexpr uid_t kNobody = 65534;
+  chmod(env_.dir().str().c_str(), 0755);
+  WriteFile(src_ + "/a.txt", "a");
+  const std::string shared = env_.dir() / "shared";
+  ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  const std::string victim = env_.dir() / "victim";
+  for (int i = 0; i < 20; ++i) WriteFile(victim + "/f" + std::to_string(i), "root's");
+  ASSERT_EQ(chmod(victim.c_str(), 0700), 0);
+  auto count = [&] {
+    int n = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(victim)) n += entry.is_regular_file();
+    return n;
+  };
+  const std::string dead = shared + "/.K.app.mkinstaller-999999999-0123";
+  const std::string open = dead + "/open";
+  const std::string planted = shared + "/.K.app.mkinstaller-999999999-4567";
+
+  pid_t other = fork();
+  if (other == 0) {
+    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(1);
+    const std::string sub = open + "/sub";
+    const std::string aside = open + "/aside";
+    for (;;) {
+      rename(sub.c_str(), aside.c_str());
+      symlink(victim.c_str(), sub.c_str());
+      symlink(victim.c_str(), planted.c_str());
+      unlink(sub.c_str());
+      rename(aside.c_str(), sub.c_str());
+      unlink(planted.c_str());
+    }
+  }
+  struct Stop {
+    pid_t pid;
+    ~Stop() {
+      kill(pid, SIGKILL);
+      int status;
+      waitpid(pid, &status, 0);
+    }
+  } stop{other};
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    // The killed build's folder, made while only root may write into it (what is left
+    // of the last one first closed to the loop).
+    if (fs::is_directory(fs::symlink_status(open))) chmod(open.c_str(), 0755);
+    platform::fs::RemoveTree(dead);
+    ASSERT_EQ(mkdir(dead.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(open.c_str(), 0755), 0);
+    for (int i = 0; i < 5; ++i) WriteFile(open + "/sub/deeper/f" + std::to_string(i), "x");
+    ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+    RunResult built = Make({"-o", shared + "/K.app", "--force", "-q", "--silent", src_ + "/a.txt"});
+    ASSERT_EQ(built.status, 0) << built.err;
+    ASSERT_EQ(count(), 20);
   }
 }
 
