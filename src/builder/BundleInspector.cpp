@@ -1,7 +1,5 @@
 #include "builder/BundleInspector.h"
 
-#include <zlib.h>
-
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -17,6 +15,7 @@
 #include "install/InstallFile.h"
 #include "install/InstallFolder.h"
 #include "install/InstallLink.h"
+#include "install/ZStream.h"
 #include "package/BundleLayout.h"
 #include "package/InstallerPackage.h"
 #include "package/PageSteps.h"
@@ -166,8 +165,9 @@ Decoded DecodePayload(const HostPath& path, unsigned long long* packed,
                       unsigned long long* decoded) {
   File file(OpenStdFile(path, "rb"));
   if (!file) return Decoded::kUnreadable;
-  z_stream stream{};
-  if (inflateInit(&stream) != Z_OK) return Decoded::kUnreadable;
+  ZStream state(ZStream::Direction::kInflate);
+  if (!state.ok()) return Decoded::kUnreadable;
+  z_stream& stream = state.stream();
   std::vector<unsigned char> input(256 * 1024);
   std::vector<unsigned char> output(1024 * 1024);
   int status = Z_OK;
@@ -193,7 +193,6 @@ Decoded DecodePayload(const HostPath& path, unsigned long long* packed,
     if (!trailing) trailing = fgetc(file.get()) != EOF;
     result = trailing ? Decoded::kTrailing : Decoded::kWhole;
   }
-  inflateEnd(&stream);
   return result;
 }
 

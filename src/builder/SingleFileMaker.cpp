@@ -1,7 +1,5 @@
 #include "builder/SingleFileMaker.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -19,6 +17,7 @@
 #include "files/HostAttributes.h"
 #include "files/WholeFile.h"
 #include "install/BundleManifest.h"
+#include "install/ZStream.h"
 #include "platform/launch/PrivateTree.h"
 #include "platform/system/Interrupts.h"
 #include "platform/system/Processes.h"
@@ -52,11 +51,9 @@ bool Write(FILE* out, const void* data, size_t size) {
 bool GzipFile(const HostPath& path, std::string* packed) {
   std::string bytes;
   if (!ReadWholeFile(path, &bytes)) return false;
-  z_stream stream = {};
-  if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) !=
-      Z_OK) {
-    return false;
-  }
+  ZStream state(ZStream::Direction::kDeflate, 15 + 16, Z_BEST_COMPRESSION, 9);
+  if (!state.ok()) return false;
+  z_stream& stream = state.stream();
   packed->resize(deflateBound(&stream, bytes.size()) + 32);
   stream.next_in = reinterpret_cast<Bytef*>(bytes.data());
   stream.avail_in = static_cast<uInt>(bytes.size());
@@ -64,7 +61,6 @@ bool GzipFile(const HostPath& path, std::string* packed) {
   stream.avail_out = static_cast<uInt>(packed->size());
   bool done = deflate(&stream, Z_FINISH) == Z_STREAM_END;
   packed->resize(stream.total_out);
-  deflateEnd(&stream);
   return done;
 }
 
@@ -209,8 +205,9 @@ bool LauncherIsWhole(int fd, const SingleFileLayout& layout) {
       static_cast<long long>(packed.size())) {
     return false;
   }
-  z_stream stream = {};
-  if (inflateInit2(&stream, 15 + 16) != Z_OK) return false;
+  ZStream state(ZStream::Direction::kInflate, 15 + 16);
+  if (!state.ok()) return false;
+  z_stream& stream = state.stream();
   std::vector<unsigned char> out(1 << 16);
   stream.next_in = reinterpret_cast<Bytef*>(packed.data());
   stream.avail_in = static_cast<uInt>(packed.size());
@@ -220,9 +217,7 @@ bool LauncherIsWhole(int fd, const SingleFileLayout& layout) {
     stream.avail_out = static_cast<uInt>(out.size());
     result = inflate(&stream, Z_NO_FLUSH);
   } while (result == Z_OK);
-  bool whole = result == Z_STREAM_END && stream.avail_in == 0;
-  inflateEnd(&stream);
-  return whole;
+  return result == Z_STREAM_END && stream.avail_in == 0;
 }
 
 }  // namespace
