@@ -63,6 +63,16 @@ int FitTextDownward(StaticText& text, const Rect& designed, int shift) {
   return designed.top + shift + height;
 }
 
+int FitTextUpward(StaticText& text, const Rect& designed) {
+  const int width = Width(designed);
+  const int designedHeight = designed.bottom - designed.top;
+  text.SetSize(width, designedHeight);
+  const int height = std::max(designedHeight, text.GetBestHeight());
+  text.MoveTo(designed.left, designed.bottom - height);
+  text.SetSize(width, height);
+  return designed.bottom - height;
+}
+
 int TopBelow(int designedTop, int textBottom, int gap) {
   return std::max(designedTop, textBottom + gap);
 }

@@ -1,7 +1,8 @@
 // Layout that fits translated texts: the windows keep their designed places, and a
 // control grows only where its text would not fit there. A button grows to its title's
 // width and the buttons beside it move aside; a text that wraps grows downward and what
-// stands below it moves down.
+// stands below it moves down (or, above a row of buttons, upward, and what stands above
+// it gives way).
 #pragma once
 
 #include <initializer_list>
@@ -27,6 +28,10 @@ void FitButtonsCentred(std::initializer_list<ButtonPlace> leftToRight);
 // Places text at its designed bounds moved down by shift, as tall as its text needs but
 // never shorter than designed; returns its bottom.
 int FitTextDownward(StaticText& text, const Rect& designed, int shift);
+
+// Places text at its designed bounds with its bottom edge kept, as tall as its text needs
+// but never shorter than designed, growing upward; returns its top.
+int FitTextUpward(StaticText& text, const Rect& designed);
 
 // Where a control designed to start at designedTop starts below a text that now ends at
 // textBottom: where designed, unless that would leave less than gap between them.

@@ -1,5 +1,6 @@
 #include "ui/WizardWindow.h"
 
+#include <algorithm>
 #include <array>
 
 #include "install/InstallCheck.h"
@@ -38,6 +39,7 @@ constexpr UInt32 kContinueCode = FourCC("ok  ");
 constexpr UInt32 kBackCode = FourCC("bBak");
 constexpr UInt32 kTextViewCode = FourCC("sInf");
 constexpr UInt32 kOpenCode = FourCC("bOpn");
+constexpr UInt32 kSpaceCode = FourCC("sSpc");
 constexpr UInt32 kQuitCommand = FourCC("quit");
 // The wizard's own command that starts an installation which is the first page, once the
 // window is on the screen and its loop runs.
@@ -52,6 +54,10 @@ constexpr Rect kBackBounds = MakeRect(368, 304, 448, 324);
 constexpr Rect kTextViewBounds = MakeRect(20, 44, 540, 284);
 constexpr Rect kProgressTextBounds = MakeRect(65, 132, 480, 148);
 constexpr Rect kProgressBarBounds = MakeRect(64, 155, 484, 174);
+// The space line stands above the buttons, as wide as the text view; lines that do not
+// fit grow it upward, and the text view ends that much higher.
+constexpr Rect kSpaceBounds = MakeRect(20, 280, 540, 296);
+constexpr int kGapAboveSpace = 8;
 
 void OnPackageProgress(int code, void* context) {
   static_cast<WizardWindow*>(context)->PackageProgress(code);
@@ -103,6 +109,9 @@ bool WizardWindow::Build() {
   r = MakeRect(65, 260, 480, 280);
   open_.CreateWithCFString(this, kOpenCode, &r, CreateCFString(""));
   open_.Hide();
+  r = kSpaceBounds;
+  space_.Create(this, kSpaceCode, &r, "");
+  space_.Hide();
   // Return presses Continue wherever the focus is.
   gui::SetWindowDefaultButton(GetWindowRef(), continue_.GetControlRef());
 
@@ -129,6 +138,7 @@ bool WizardWindow::Build() {
 bool WizardWindow::ShowPage(int code) {
   const WizardPage& page = WizardFlow::Page(code);
   if (page.code != 0) SetHeading(page.heading);
+  ShowSpace(flow_.ContinueInstalls());
   if (page.textFile != nullptr) {
     textView_.Show(true);
     progressText_.Hide();
@@ -185,10 +195,37 @@ void WizardWindow::SetHeading(int number) {
   if (textView_.GetTextObject() != nullptr) textView_.GetTextObject()->SetAccessibleName(page);
   gui::SetControlAccessibleName(progressBar_.GetControlRef(), platform::text::MakeString(page));
   // A heading too long for one line wraps; the text below it gives way.
-  const int bottom = FitTextDownward(heading_, kHeadingBounds, 0);
+  headingBottom_ = FitTextDownward(heading_, kHeadingBounds, 0);
+  PlaceTextView();
+}
+
+void WizardWindow::ShowSpace(bool shown) {
+  std::u16string lines;
+  if (shown && package_ != nullptr) {
+    InstallCheck check;
+    check.Run(package_->Items());
+    lines = SpaceLines(check);
+  }
+  if (lines.empty()) {
+    space_.Hide();
+  } else {
+    space_.SetTextWithCFString(platform::text::MakeString(lines), true);
+    FitTextUpward(space_, kSpaceBounds);
+    space_.Show(true);
+  }
+  PlaceTextView();
+}
+
+void WizardWindow::PlaceTextView() {
   Rect text = kTextViewBounds;
-  text.top = static_cast<SInt16>(TopBelow(text.top, bottom, 4));
-  if (text.top != textView_.GetSavedBounds().top) textView_.SetViewBounds(text);
+  text.top = static_cast<SInt16>(TopBelow(text.top, headingBottom_, 4));
+  if (gui::IsControlVisible(space_.GetControlRef())) {
+    Rect line;
+    gui::GetControlBounds(space_.GetControlRef(), &line);
+    text.bottom = std::min<SInt16>(text.bottom, static_cast<SInt16>(line.top - kGapAboveSpace));
+  }
+  const Rect& saved = textView_.GetSavedBounds();
+  if (text.top != saved.top || text.bottom != saved.bottom) textView_.SetViewBounds(text);
 }
 
 void WizardWindow::FitButtons() {

@@ -86,6 +86,8 @@ class WizardWindow : public AppWindow {
   TextView textView_;
   // On the finish page: open the installed application once the run has ended.
   CheckBox open_;
+  // On the page before the installation: the space it needs and the space there is.
+  StaticText space_;
 
  private:
   // Whether the finish page's Open choice is checked, kept in the package as the
@@ -93,6 +95,11 @@ class WizardWindow : public AppWindow {
   void TakeFinishChoice();
   // The page's heading (a string number), wrapped to fit, and the text view below it.
   void SetHeading(int number);
+  // The space line when shown is true and the installation adds anything; hidden
+  // otherwise. The text view gives way to it.
+  void ShowSpace(bool shown);
+  // The text view between the heading and the space line, where either has grown.
+  void PlaceTextView();
   // Continue and Go Back as wide as their titles need, on the right edge.
   void FitButtons();
   // The finish page's text: the success message, or how many nodes could not be
@@ -124,6 +131,7 @@ class WizardWindow : public AppWindow {
   InstallerPackage* package_;
   ProgressScale progress_{1};
   long long nodesDone_ = 0;
+  int headingBottom_ = 0;
   bool installStarted_ = false;
   bool asking_ = false;
   // The license sheet while it waits for its answer.

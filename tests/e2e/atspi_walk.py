@@ -80,12 +80,25 @@ def press(window, name):
     return False
 
 
-def page(name, heading, text=True, continue_title="Continue"):
+# The space line of the page before the installation: its figures are the machine's.
+SPACE_LINE = "label: This installation needs "
+
+
+def page(name, heading, text=True, continue_title="Continue", space=False):
     lines = ["frame: %s \u2014 %s" % (name, heading), "heading: " + heading,
              "push button: %s (default)" % continue_title, "push button: Go Back"]
     if text:
         lines.append("text: " + heading)
+    if space:
+        lines.append(SPACE_LINE)
     return lines
+
+
+def says(said, lines):
+    """Whether a window said the lines expected, the space line by its beginning."""
+    return said is not None and len(said) == len(lines) and all(
+        got.startswith(want) if want == SPACE_LINE else got == want
+        for got, want in zip(said, lines))
 
 
 def main():
@@ -102,7 +115,8 @@ def main():
         (page(name, "Software License Agreement"), "Continue"),
         (None, "Agree"),  # the license sheet, checked below
         (page(name, "The installer is ready to install the software.", text=False), "Continue"),
-        (page(name, "Click Continue to begin the installation.", text=False), "Continue"),
+        (page(name, "Click Continue to begin the installation.", text=False, space=True),
+         "Continue"),
     ]
     for lines, button in steps:
         if lines is None:
@@ -114,7 +128,7 @@ def main():
                 return 1
         else:
             window, said = wait_for(app, lines[0])
-            if said != lines:
+            if not says(said, lines):
                 print("FAIL: %s said %s" % (lines[0], said))
                 return 1
         print("; ".join(said))

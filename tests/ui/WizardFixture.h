@@ -41,6 +41,7 @@ class TestWizard : public InstallerWindow {
   PushButton& backButton() { return back_; }
   TextView& textView() { return textView_; }
   CheckBox& openBox() { return open_; }
+  StaticText& spaceLine() { return space_; }
 
   std::u16string ShownText() {
     return textView_.GetTextObject() ? textView_.GetTextObject()->Data() : u"<none>";

@@ -183,6 +183,11 @@ void WalkWizard(TestWizard& wizard, const std::string& where, const std::string&
 
   ASSERT_TRUE(gui::ClickControl(wizard.continueButton().GetControlRef()));
   record("second message");
+  // The page before the installation says the space it needs and the space there is.
+  EXPECT_TRUE(gui::IsControlVisible(wizard.spaceLine().GetControlRef())) << where;
+  if (!shotPrefix.empty()) {
+    gui::RenderWindowToPng(wizard.GetWindowRef(), shotPrefix + "-before-install.png");
+  }
   // The installation runs and moves on to the finish page by itself.
   ASSERT_TRUE(gui::ClickControl(wizard.continueButton().GetControlRef()));
   record("finish");
@@ -210,8 +215,9 @@ TEST_F(LanguagesTest, WindowsSpeakTheDesktopsLanguage) {
 
     // Three items that cannot be installed, for the longest text of the finish page.
     const std::string refused = "<install_file name=\"._sidecar\" />\n";
+    // A folder, so that the page before the installation has a space line.
     LoadPackage(0x7E, "<install_item location=\"screensaver\">\n" + refused + refused + refused +
-                          "</install_item>\n");
+                          "<install_folder name=\"Thing.saver\" />\n</install_item>\n");
     Shown shown;
     {
       TestWizard wizard(&package_);

@@ -205,6 +205,59 @@ TEST_F(WizardTest, InstallationStepsTheBarAndHandlesEvents) {
   }
 }
 
+// The page before the installation says the space it needs and the space there is,
+// above the buttons; the text view above it ends higher. No other page shows it, nor that
+// page for an installation that adds nothing.
+TEST_F(WizardTest, ThePageBeforeTheInstallationShowsTheSpaceItNeeds) {
+  auto strings = uitest::DefaultStrings();
+  strings[2018] = "Needs %s; %s free.";
+  bundle_.WriteStrings(strings);
+  auto bounds = [](AppControl& control) {
+    Rect r{};
+    gui::GetControlBounds(control.GetControlRef(), &r);
+    return r;
+  };
+  const struct {
+    int steps;
+    std::string body;
+    std::vector<bool> shown;  // on each page before the installation
+  } cases[] = {
+      {0x62, uitest::SaverItem(), {true}},         // read-me
+      {0x6A, uitest::SaverItem(), {false, true}},  // read-me, first message
+      {0x62, "", {false}},                         // adds nothing
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.steps);
+    std::filesystem::remove_all(Installed("Thing.saver"));
+    LoadPackage(c.steps, c.body);
+    TestWizard wizard(&package_);
+    bool shownWhileInstalling = true;
+    wizard.onBeforeInstall = [&] { shownWhileInstalling = Visible(wizard.spaceLine()); };
+    ASSERT_TRUE(wizard.Open());
+    wizard.Show(true);
+    for (bool shown : c.shown) {
+      ASSERT_EQ(Visible(wizard.spaceLine()), shown) << Text(wizard.heading());
+      const Rect text = bounds(wizard.textView());
+      if (shown) {
+        const std::string line = Text(wizard.spaceLine());
+        EXPECT_EQ(line.rfind("Needs ", 0), 0u) << line;
+        EXPECT_NE(line.find(" free."), std::string::npos) << line;
+        const Rect at = bounds(wizard.spaceLine());
+        EXPECT_LE(at.bottom, bounds(wizard.continueButton()).top);
+        EXPECT_LE(text.bottom, at.top);
+        EXPECT_EQ(at.left, text.left);
+        EXPECT_EQ(at.right, text.right);
+      } else {
+        EXPECT_EQ(text.bottom, 284);
+      }
+      Continue(wizard);
+    }
+    EXPECT_FALSE(shownWhileInstalling);
+    EXPECT_EQ(Text(wizard.heading()), "Done");
+    EXPECT_FALSE(Visible(wizard.spaceLine()));
+  }
+}
+
 TEST_F(WizardTest, AnInstallationThatCannotBeginIsToldAndTheWizardGoesBack) {
   // The Library the screen saver goes into is locked, for root too.
   LoadPackage(0x70);
