@@ -228,6 +228,7 @@ bool InstallerPackage::InstallAll(bool readAgain) {
 }
 
 bool InstallerPackage::InstallAll(InstallContext& context, bool readAgain) {
+  OpenLog();
   Report(kProgressStart);
   if (readAgain) Load();
   {
@@ -318,10 +319,13 @@ std::vector<const std::string*> InstallerPackage::PayloadNamesInOrder() const {
   return names;
 }
 
-bool InstallerPackage::OpenLog(const std::string& hostPath) {
-  if (logStream_ != nullptr) fclose(logStream_);
-  logStream_ = OpenLogFile(hostPath);
-  return logStream_ != nullptr;
+void InstallerPackage::OpenLog() {
+  if (logOpened_ || logPath_.empty()) return;
+  logOpened_ = true;
+  logStream_ = OpenLogFile(logPath_);
+  if (logStream_ == nullptr) {
+    fprintf(stderr, "Installer: cannot open the log file %s\n", logPath_.c_str());
+  }
 }
 
 void InstallerPackage::SetProgressCallback(ProgressCallback function, void* context) {

@@ -86,9 +86,11 @@ class InstallerPackage {
   // Where InstallAll writes one line per failed node (null, the default: nowhere);
   // see InstallReport.h. Not owned.
   void SetFailureStream(FILE* failures) { failureStream_ = failures; }
-  // Opens the file at hostPath (UTF-8, never through a link) to which every InstallAll
-  // appends one line per node; see InstallReport.h. False when it cannot be opened.
-  bool OpenLog(const std::string& hostPath);
+  // The file at hostPath (UTF-8, never through a link) to which every InstallAll appends
+  // one line per node; see InstallReport.h. It is opened as the first installation
+  // begins, so that a run which installs nothing makes none; one that cannot be opened
+  // is told on standard error then, and the installation goes on without it.
+  void SetLogPath(const std::string& hostPath) { logPath_ = hostPath; }
   // A null function stops the reports. The context stays the caller's.
   void SetProgressCallback(ProgressCallback function, void* context);
   // Every folder and file below the top-level items (the items themselves not counted).
@@ -119,10 +121,14 @@ class InstallerPackage {
   std::vector<std::string> receiptProblems_;
   DesktopOutcome desktopOutcome_;
   FILE* failureStream_ = nullptr;
+  std::string logPath_;
+  bool logOpened_ = false;     // tried, once
   FILE* logStream_ = nullptr;  // owned
   ProgressCallback progressFunction_ = nullptr;
   void* progressContext_ = nullptr;
   std::vector<std::unique_ptr<InstallItem>> items_;
 
   void Report(int code);
+  // Opens the log of SetLogPath, the first time only.
+  void OpenLog();
 };

@@ -305,6 +305,48 @@ TEST_F(HostileInstall, ALockedFileToBeReplacedStopsTheInstallationBeforeAnyWrite
   EXPECT_REFUSED(result, before, apps_ + "/locked.txt is locked: unlock it to install");
 }
 
+TEST_F(HostileInstall, ARunThatInstallsNothingMakesNoLog) {
+  // The log is below top_, so that it counts among the changes: a refused or quit run
+  // leaves no file there, and one that is there as it was.
+  WriteFile(apps_ + "/locked.txt", "mine");
+  fs::permissions(apps_ + "/locked.txt", fs::perms::owner_read);
+  Payload("data1.dat", "replacement");
+  const std::string interactive = "steps=\"96\" min_os_version=\"0\" run_end_script=\"0\"";
+  const std::string log = top_ + "/install.log";
+  const std::string refusal =
+      "Installer: " + apps_ + "/locked.txt is locked: unlock it to install\n";
+  struct Case {
+    const char* name;
+    std::string settings;
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"silent, refused", kSilent, {}, refusal},
+      {"unattended, refused", interactive, {"--unattended"}, refusal},
+      // No terminal to ask on, and standard input at its end: Quit on the splash.
+      {"the terminal way, quit", interactive, {"--terminal"}, ""},
+  };
+  for (const bool logThere : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (logThere ? ", with a log" : ""));
+      fs::remove(log);
+      if (logThere) WriteFile(log, "earlier\n");
+      Package(Description(c.settings, Item("application", "current_user", "always",
+                                           File("locked.txt", "data1.dat"))));
+      Tree before = Snapshot(top_);
+      RunOptions options;
+      options.args = c.args;
+      options.env = {{"INSTALLER_LOG", log}};
+      RunResult result = Install(options);
+      EXPECT_RAN(result, 0);
+      EXPECT_EQ(result.err, c.err);
+      EXPECT_EQ(hostile::Join(ChangesOutside(before, Snapshot(top_), {})), "");
+      EXPECT_EQ(fs::exists(log), logThere);
+    }
+  }
+}
+
 TEST_F(HostileInstall, AReadOnlyDestinationStopsTheInstallationBeforeAnyWrite) {
   WriteFile(apps_ + "/Tool.app/old.txt", "old");
   // Root writes through permission bits, so as root the destination is a read-only

@@ -48,12 +48,10 @@ int InstallerMain(std::span<const char* const> args) {
   // A silent run that cannot install everything writes nothing, the log included.
   if (package.settings.silent != 0 && !CheckBeforeInstall(package)) return 0;
 
-  // INSTALLER_LOG names a file (a host path) that every installation appends its log to.
+  // INSTALLER_LOG names a file (a host path) that every installation appends its log to;
+  // a run that installs nothing leaves it as it was.
   const char* log = std::getenv("INSTALLER_LOG");
-  if (log != nullptr && *log != '\0' && !package.OpenLog(log)) {
-    term::WriteMessage(term::Stream::kError,
-                       "Installer: cannot open the log file " + std::string(log));
-  }
+  if (log != nullptr) package.SetLogPath(log);
   // A run that asks nothing never goes back to an older version unless told to.
   if ((package.settings.silent != 0 || options.unattended) && !options.allowDowngrade) {
     InstalledVersion installed = CompareWithInstalled();
