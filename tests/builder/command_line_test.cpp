@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "builder/CommandLine.h"
 #include "builder/InfoPlist.h"
 #include "install/InstallItem.h"
+#include "install/Receipt.h"
 #include "platform/bundle/InfoPlist.h"
 
 namespace {
@@ -186,29 +190,59 @@ TEST(CommandLine, InspectingModes) {
   EXPECT_EQ(Parse({"--version"}).mode, CommandLine::Mode::kVersion);
 }
 
-TEST(CommandLine, EveryOptionTheHelpListsIsRead) {
-  // Each option line of --help starts "  -x, --name" or "  --name"; the parser must know
-  // every name it shows, short and long.
+// Every option name --help lists, short and long: each option line starts
+// "  -x, --name" or "  --name".
+std::vector<std::string> HelpOptionNames() {
   std::string usage = UsageText();
-  int listed = 0;
+  std::vector<std::string> names;
   for (size_t line = 0; line < usage.size(); line = usage.find('\n', line) + 1) {
     if (usage.compare(line, 3, "  -") != 0) continue;
     std::string head = usage.substr(line + 2, usage.find_first_of(" \n", line + 2) - line - 2);
-    std::vector<std::string> names = {head};
-    if (head.back() == ',') {
-      head.pop_back();
-      size_t longStart = line + 2 + head.size() + 2;
-      names = {head, usage.substr(longStart, usage.find_first_of(" \n", longStart) - longStart)};
+    if (head.back() != ',') {
+      names.push_back(head);
+      continue;
     }
-    for (const std::string& name : names) {
-      CommandLine command;
-      std::string error;
-      ParseCommandLine({name}, HostPath(std::string("/work/here")), &command, &error);
-      EXPECT_EQ(error.find("unknown option"), std::string::npos) << name << ": " << error;
-      ++listed;
-    }
+    head.pop_back();
+    size_t longStart = line + 2 + head.size() + 2;
+    names.push_back(head);
+    names.push_back(usage.substr(longStart, usage.find_first_of(" \n", longStart) - longStart));
   }
-  EXPECT_GT(listed, 30);
+  return names;
+}
+
+TEST(CommandLine, EveryOptionTheHelpListsIsRead) {
+  // The parser must know every name the help shows.
+  std::vector<std::string> names = HelpOptionNames();
+  for (const std::string& name : names) {
+    CommandLine command;
+    std::string error;
+    ParseCommandLine({name}, HostPath(std::string("/work/here")), &command, &error);
+    EXPECT_EQ(error.find("unknown option"), std::string::npos) << name << ": " << error;
+  }
+  EXPECT_GT(names.size(), 30u);
+}
+
+TEST(ManualPage, NamesTheToolsVersionAndEveryOption) {
+  std::ifstream in(std::string(TEST_BINARY_DIR) + "/mkinstaller.1");
+  std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(page.empty());
+  std::string title = page.substr(0, page.find('\n'));
+  EXPECT_NE(title.find(std::string("\"mkinstaller ") + Receipt::InstallerVersion() + "\""),
+            std::string::npos)
+      << title;
+  for (const std::string& name : HelpOptionNames()) {
+    // As roff spells it, "\-\-name", and not only as the start of a longer name.
+    std::string spelled;
+    for (char c : name) spelled += c == '-' ? std::string("\\-") : std::string(1, c);
+    bool found = false;
+    for (size_t at = page.find(spelled); at != std::string::npos && !found;
+         at = page.find(spelled, at + 1)) {
+      size_t end = at + spelled.size();
+      found = (end == page.size() || !std::isalnum(static_cast<unsigned char>(page[end]))) &&
+              page.compare(end, 2, "\\-") != 0;
+    }
+    EXPECT_TRUE(found) << name << " is not in docs/mkinstaller.1";
+  }
 }
 
 TEST(CommandLine, DesktopOptionsBelongToTheApplicationItemTheyFollow) {
