@@ -272,43 +272,53 @@ bool Receipt::Parse(const std::string& text) {
       // Keys of later versions are skipped.
       continue;
     }
+    if (key != "file" && key != "folder" && key != "link") continue;
     ReceiptObject object;
-    if (key == "file") {
-      object.kind = ReceiptObject::Kind::kFile;
-    } else if (key == "folder") {
-      object.kind = ReceiptObject::Kind::kFolder;
-    } else if (key == "link") {
-      object.kind = ReceiptObject::Kind::kLink;
-    } else {
-      continue;
-    }
-    const size_t wanted = object.kind == ReceiptObject::Kind::kLink ? 8 : 7;
-    if (fields.size() != wanted) return false;
-    uint64_t mode = 0;
-    std::string path;
-    if (!ReadNumber(fields[1], 8, &mode) || mode > 07777 ||
-        !ReadNumber(fields[2], 10, &object.size) || !Unescape(fields[6], &path) || path.empty() ||
-        path[0] != '/') {
-      return false;
-    }
-    object.mode = static_cast<uint32_t>(mode);
-    if (fields[3] != "-") {
-      if (!IsHash(fields[3])) return false;
-      object.dataHash = fields[3];
-    }
-    if (fields[4] != "-") {
-      if (!IsHash(fields[4])) return false;
-      object.sidecarHash = fields[4];
-    }
-    if (fields[5] != "new" && fields[5] != "replaced") return false;
-    object.replaced = fields[5] == "replaced";
-    object.path = HostPath(path);
-    if (object.kind == ReceiptObject::Kind::kLink && !Unescape(fields[7], &object.target)) {
-      return false;
-    }
+    if (!ParseObject(line, &object)) return false;
     objects.push_back(std::move(object));
   }
   return ValidIdentifier(identifier);
+}
+
+bool Receipt::ParseObject(std::string_view line, ReceiptObject* result) {
+  std::vector<std::string> fields = SplitFields(std::string(line));
+  ReceiptObject object;
+  const std::string& key = fields[0];
+  if (key == "file") {
+    object.kind = ReceiptObject::Kind::kFile;
+  } else if (key == "folder") {
+    object.kind = ReceiptObject::Kind::kFolder;
+  } else if (key == "link") {
+    object.kind = ReceiptObject::Kind::kLink;
+  } else {
+    return false;
+  }
+  const size_t wanted = object.kind == ReceiptObject::Kind::kLink ? 8 : 7;
+  if (fields.size() != wanted) return false;
+  uint64_t mode = 0;
+  std::string path;
+  if (!ReadNumber(fields[1], 8, &mode) || mode > 07777 ||
+      !ReadNumber(fields[2], 10, &object.size) || !Unescape(fields[6], &path) || path.empty() ||
+      path[0] != '/') {
+    return false;
+  }
+  object.mode = static_cast<uint32_t>(mode);
+  if (fields[3] != "-") {
+    if (!IsHash(fields[3])) return false;
+    object.dataHash = fields[3];
+  }
+  if (fields[4] != "-") {
+    if (!IsHash(fields[4])) return false;
+    object.sidecarHash = fields[4];
+  }
+  if (fields[5] != "new" && fields[5] != "replaced") return false;
+  object.replaced = fields[5] == "replaced";
+  object.path = HostPath(path);
+  if (object.kind == ReceiptObject::Kind::kLink && !Unescape(fields[7], &object.target)) {
+    return false;
+  }
+  *result = std::move(object);
+  return true;
 }
 
 bool Receipt::Read(const HostPath& receipts, const std::string& id) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "files/PathString.h"
@@ -63,6 +64,8 @@ class Receipt {
   static void AppendObject(const ReceiptObject& object, std::string* text);
   // Reads a receipt's text; false when it is not one (no header, a malformed line).
   bool Parse(const std::string& text);
+  // Reads one line of AppendObject (without its line feed); false when it is not one.
+  static bool ParseObject(std::string_view line, ReceiptObject* object);
 
   // Reads RECEIPTS/IDENTIFIER/receipt from the folder given; false when there is none
   // or it is not a receipt.
