@@ -107,7 +107,8 @@ bool InstallFolder::Install(InstallContext& context, const HostPath& destination
   const long failedBefore = context.FailedSoFar();
   ReceiptRecorder* recorder = context.Recorder();
   // What is recorded inside a folder that is then given up was never in its place.
-  const size_t recordedBefore = recorder != nullptr ? recorder->Mark() : 0;
+  const ReceiptRecorder::Position recordedBefore =
+      recorder != nullptr ? recorder->Mark() : ReceiptRecorder::Position();
   // What is installed into a copy that replaces the user's folder is told only once the
   // copy is in its place.
   constexpr char kKeptReason[] = "the existing folder was kept";

@@ -337,7 +337,7 @@ bool Receipt::Read(const HostPath& receipts, const std::string& id) {
   return Parse(text) && identifier == id;
 }
 
-bool Receipt::Write(const HostPath& receipts, std::string* problem) const {
+bool Receipt::Write(const HostPath& receipts, std::string* problem, const Lines& before) const {
   if (receipts.empty()) {
     *problem = "the receipts folder could not be made";
     return false;
@@ -374,6 +374,15 @@ bool Receipt::Write(const HostPath& receipts, std::string* problem) const {
     text.clear();
     return done;
   };
+  if (written && before) {
+    bool flushed = true;
+    const bool given = before([&](std::string_view line) {
+      text.append(line);
+      text += '\n';
+      if (flushed && text.size() >= kWriteBlock) flushed = flush();
+    });
+    written = given && flushed && flush();
+  }
   for (size_t i = 0; written && i < objects.size(); ++i) {
     AppendObject(objects[i], &text);
     if (text.size() >= kWriteBlock) written = flush();

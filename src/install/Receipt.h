@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,7 +73,11 @@ class Receipt {
   bool Read(const HostPath& receipts, const std::string& identifier);
   // Writes it as RECEIPTS/IDENTIFIER/receipt, making the folder; false (with *problem
   // set) when it cannot. The old receipt stays whole until the new one replaces it.
-  bool Write(const HostPath& receipts, std::string* problem) const;
+  // With before, the lines it gives (each a line of AppendObject, without its line
+  // feed, handed to its argument one by one) come before those of objects: it returns
+  // false when it could not give them all, and nothing is written.
+  using Lines = std::function<bool(const std::function<void(std::string_view line)>& put)>;
+  bool Write(const HostPath& receipts, std::string* problem, const Lines& before = nullptr) const;
   // The folder of the package's receipt in receipts.
   static HostPath PackageFolder(const HostPath& receipts, const std::string& identifier);
 };

@@ -1,5 +1,7 @@
 #include "install/ReceiptRecorder.h"
 
+#include <algorithm>
+#include <functional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -10,16 +12,42 @@
 ReceiptRecorder::ReceiptRecorder(std::string identifier, std::string name, std::string version)
     : identifier_(std::move(identifier)), name_(std::move(name)), version_(std::move(version)) {}
 
-void ReceiptRecorder::Installed(ReceiptObject object) {
-  entries_.push_back(Entry{user_, std::move(object)});
+void ReceiptRecorder::Installed(ReceiptObject object) { Record(user_, object); }
+
+void ReceiptRecorder::Record(bool user, const ReceiptObject& object) {
+  Domain& domain = domains_[user ? 0 : 1];
+  ++domain.told;
+  // Without a usable identifier there is no receipt to write, only its absence to tell.
+  if (!Receipt::ValidIdentifier(identifier_)) return;
+  if (!domain.spool) {
+    // Beside the receipt it becomes; where that folder cannot be made, in memory.
+    domain.spool = std::make_unique<SpoolFile>(Receipt::Folder(user, /*create=*/true));
+  }
+  std::string line;
+  Receipt::AppendObject(object, &line);
+  domain.spool->Append(line);
+}
+
+ReceiptRecorder::Position ReceiptRecorder::Mark() const {
+  Position position;
+  for (int i = 0; i < 2; ++i) {
+    position.told[i] = domains_[i].told;
+    position.bytes[i] = domains_[i].spool ? domains_[i].spool->Size() : 0;
+  }
+  return position;
 }
 
 void ReceiptRecorder::Touched(const HostPath& path) {
   if (HasPrevious()) touched_.insert(path.Bytes());
 }
 
-void ReceiptRecorder::DropSince(size_t mark) {
-  if (mark < entries_.size()) entries_.resize(mark);
+void ReceiptRecorder::DropSince(const Position& mark) {
+  for (int i = 0; i < 2; ++i) {
+    Domain& domain = domains_[i];
+    if (mark.told[i] >= domain.told) continue;
+    domain.told = mark.told[i];
+    if (domain.spool) domain.spool->Truncate(mark.bytes[i]);
+  }
 }
 
 bool ReceiptRecorder::AddWritten(const HostPath& path, bool user, bool replaced) {
@@ -27,7 +55,7 @@ bool ReceiptRecorder::AddWritten(const HostPath& path, bool user, bool replaced)
   if (!ReceiptObject::Observe(path, &object)) return false;
   object.replaced = replaced;
   Touched(object.path);
-  entries_.push_back(Entry{user, std::move(object)});
+  Record(user, object);
   return true;
 }
 
@@ -64,33 +92,9 @@ bool ReceiptRecorder::CommitDomain(bool user, std::vector<std::string>* problems
   receipt.date = Receipt::Now();
   receipt.domain = user ? Receipt::kUser : Receipt::kSystem;
   const Receipt* old = Previous(user);
-  // An object told twice (written again by a later item) is listed as it is last: the
-  // last telling of each place is found first, before anything is moved.
-  std::vector<bool> last(entries_.size(), false);
-  size_t count = 0;
-  {
-    std::unordered_map<std::string_view, size_t> lastTold;
-    for (size_t i = 0; i < entries_.size(); ++i) {
-      if (entries_[i].user != user) continue;
-      auto [at, added] = lastTold.try_emplace(entries_[i].object.path.Bytes(), i);
-      if (added) {
-        ++count;
-      } else {
-        last[at->second] = false;
-        at->second = i;
-      }
-      last[i] = true;
-    }
-  }
-  // Reserved whole, so that the places listed point into objects that never move.
-  receipt.objects.reserve(count + (old != nullptr ? old->objects.size() : 0));
-  for (size_t i = 0; i < entries_.size(); ++i) {
-    if (last[i]) receipt.objects.push_back(std::move(entries_[i].object));
-  }
-  std::unordered_set<std::string_view> listed;
-  listed.reserve(count);
-  for (const ReceiptObject& object : receipt.objects) listed.insert(object.path.Bytes());
-  const bool installedHere = !receipt.objects.empty();
+  Domain domain = std::move(domains_[user ? 0 : 1]);
+  domains_[user ? 0 : 1] = Domain();
+  const bool installedHere = domain.told != 0;
   if (!Receipt::ValidIdentifier(identifier_)) {
     if (!installedHere) return true;
     problems->push_back(identifier_.empty() ? "the bundle has no CFBundleIdentifier"
@@ -99,13 +103,66 @@ bool ReceiptRecorder::CommitDomain(bool user, std::vector<std::string>* problems
   }
   HostPath folder = Receipt::Folder(user, /*create=*/false);
   if (!installedHere && old == nullptr) return true;
+  // An object told twice (written again by a later item) is listed once, as it is last
+  // told. The spooled lines are read back for the hashes of their paths; only those that
+  // share a hash are compared whole, so nothing per object stays in memory but the
+  // hashes, and only while they are compared. After an earlier run, the paths this run
+  // lists are kept as well, for what the old receipt lists.
+  std::unordered_set<std::string> listed;
+  std::vector<size_t> superseded;  // the lines of earlier tellings, in order
+  bool readable = true;
+  if (installedHere) {
+    std::vector<uint64_t> hashes;
+    hashes.reserve(domain.told);
+    ReceiptObject object;
+    readable = domain.spool->ForEachLine([&](std::string_view line) {
+      if (!Receipt::ParseObject(line, &object)) return false;
+      hashes.push_back(std::hash<std::string_view>()(object.path.Bytes()));
+      if (old != nullptr) listed.insert(object.path.Bytes());
+      return true;
+    });
+    readable = readable && hashes.size() == domain.told;
+    // The hashes that stand twice or more, each once.
+    std::vector<uint64_t> shared;
+    {
+      std::vector<uint64_t> sorted = hashes;
+      std::sort(sorted.begin(), sorted.end());
+      for (size_t i = 1; i < sorted.size(); ++i) {
+        if (sorted[i] == sorted[i - 1] && (shared.empty() || shared.back() != sorted[i])) {
+          shared.push_back(sorted[i]);
+        }
+      }
+    }
+    if (readable && !shared.empty()) {
+      std::unordered_map<std::string, size_t> lastTold;
+      std::vector<size_t> candidates;
+      size_t index = 0;
+      readable = domain.spool->ForEachLine([&](std::string_view line) {
+        const size_t i = index++;
+        if (!std::binary_search(shared.begin(), shared.end(), hashes[i])) return true;
+        if (!Receipt::ParseObject(line, &object)) return false;
+        candidates.push_back(i);
+        lastTold[object.path.Bytes()] = i;
+        return true;
+      });
+      std::unordered_set<size_t> last;
+      for (const auto& told : lastTold) last.insert(told.second);
+      for (size_t i : candidates) {
+        if (last.count(i) == 0) superseded.push_back(i);
+      }
+    }
+  }
+  if (!readable) {
+    problems->push_back("the objects of this installation could not be read back for its receipt");
+    return false;
+  }
   if (old != nullptr) {
     // What the old receipt lists and this run did not install stays the package's as
     // long as it is there and the package still has it: kept under replace="never", or
     // not replaced as something failed. What the package no longer has goes.
     std::vector<ReceiptObject> dropped;
     for (const ReceiptObject& object : old->objects) {
-      if (listed.count(std::string_view(object.path.Bytes())) != 0) continue;
+      if (listed.count(object.path.Bytes()) != 0) continue;
       if (complete && touched_.count(object.path.Bytes()) == 0) {
         dropped.push_back(object);
         continue;
@@ -116,14 +173,29 @@ bool ReceiptRecorder::CommitDomain(bool user, std::vector<std::string>* problems
       receipt.objects.push_back(object);
     }
     std::set<std::string> own = ownedBefore_;
-    for (std::string_view path : listed) own.emplace(path);
+    for (const std::string& path : listed) own.insert(path);
     ObjectRemoval removal = RemoveObjects(dropped, own);
     for (ReceiptObject& object : removal.left) receipt.objects.push_back(std::move(object));
     if (notes != nullptr) notes->insert(notes->end(), removal.kept.begin(), removal.kept.end());
   }
   if (folder.empty()) folder = Receipt::Folder(user, /*create=*/true);
   std::string problem;
-  if (receipt.Write(folder, &problem)) {
+  Receipt::Lines spooled;
+  if (installedHere) {
+    spooled = [&domain, &superseded](const std::function<void(std::string_view)>& put) {
+      size_t index = 0;
+      auto next = superseded.begin();
+      return domain.spool->ForEachLine([&](std::string_view line) {
+        if (next != superseded.end() && *next == index++) {
+          ++next;
+        } else {
+          put(line);
+        }
+        return true;
+      });
+    };
+  }
+  if (receipt.Write(folder, &problem, spooled)) {
     written_.push_back(Receipt::PackageFolder(folder, identifier_));
     return true;
   }

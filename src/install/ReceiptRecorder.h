@@ -3,17 +3,21 @@
 // completed and the place of every node it was given, and whoever writes objects for
 // the package beside the engine (menu entries, icons, command links) tells it of those.
 // One receipt per domain: the objects of items for the current user go into the
-// user's, all others into the system's. Not copyable.
+// user's, all others into the system's. The objects told go to the disk as they are
+// told, each as its line of the receipt, into an unseen file in the domain's receipts
+// folder (files/SpoolFile.h), so that a run of any number of objects holds none of them
+// in memory. Not copyable.
 #pragma once
 
 #include <cstddef>
-#include <deque>
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "files/SpoolFile.h"
 #include "install/Receipt.h"
 
 class ReceiptRecorder {
@@ -43,10 +47,14 @@ class ReceiptRecorder {
   // The engine: the place of a node of the package, whatever became of it. Kept only
   // when an earlier receipt was read, the one thing it is compared with.
   void Touched(const HostPath& path);
-  // The engine: how many objects are recorded, and dropping those recorded after such
-  // a count (what was put into a folder that is then given up).
-  size_t Mark() const { return entries_.size(); }
-  void DropSince(size_t mark);
+  // The engine: how far the recording is, and dropping what was recorded after such a
+  // point (what was put into a folder that is then given up).
+  struct Position {
+    uint64_t bytes[2] = {0, 0};  // of the user's spool, the system's
+    size_t told[2] = {0, 0};
+  };
+  Position Mark() const;
+  void DropSince(const Position& mark);
 
   // The package also wrote the object at path (for the user's domain or the
   // system's), replacing one that was there when replaced is set: it is read as it is
@@ -68,10 +76,12 @@ class ReceiptRecorder {
   const std::vector<HostPath>& Written() const { return written_; }
 
  private:
-  struct Entry {
-    bool user = true;
-    ReceiptObject object;
+  // What one domain's receipt gets from this run.
+  struct Domain {
+    std::unique_ptr<SpoolFile> spool;  // made with the first object
+    size_t told = 0;
   };
+  void Record(bool user, const ReceiptObject& object);
   bool CommitDomain(bool user, std::vector<std::string>* problems, std::vector<std::string>* notes,
                     bool complete);
 
@@ -79,8 +89,7 @@ class ReceiptRecorder {
   std::string name_;
   std::string version_;
   bool user_ = true;
-  // A deque, so that a run of many objects never holds two copies while it grows.
-  std::deque<Entry> entries_;
+  Domain domains_[2];  // the user's, the system's
   std::unordered_set<std::string> touched_;
   std::set<std::string> ownedBefore_;
   std::unique_ptr<Receipt> previous_[2];  // the user's, the system's

@@ -289,3 +289,41 @@ TEST(ReceiptRecorderTest, AnObjectToldTwiceIsListedOnceAsItWasLast) {
       testenv::ReadFile(env.home() + "/.local/share/installer/receipts/org.example.twice/receipt"),
       receipt.Format());
 }
+
+// What was recorded after a mark is dropped in both domains, whether it still waited in
+// memory or had gone to the disk, and what comes after is kept; the spool leaves no file
+// beside the receipt.
+TEST(ReceiptRecorderTest, WhatWasRecordedAfterAMarkIsDropped) {
+  testenv::IsolatedEnv env;
+  ReceiptRecorder recorder("org.example.mark", "Mark", "1.0");
+  recorder.ReadPrevious();
+  auto tell = [&](bool user, const std::string& prefix, int count) {
+    recorder.BeginItem(user);
+    for (int i = 0; i < count; ++i) {
+      ReceiptObject object;
+      object.path = HostPath(env.home() + "/Applications/" + prefix + std::to_string(i));
+      recorder.Installed(object);
+    }
+  };
+  tell(true, "kept", 2000);  // more than a block: on the disk by now
+  const ReceiptRecorder::Position mark = recorder.Mark();
+  tell(true, "dropped", 2000);
+  tell(false, "dropped", 3);
+  recorder.DropSince(mark);
+  tell(true, "after", 2);
+  std::vector<std::string> problems;
+  ASSERT_TRUE(recorder.Commit(&problems)) << (problems.empty() ? "" : problems[0]);
+  const std::string receipts = env.home() + "/.local/share/installer/receipts";
+  Receipt receipt;
+  ASSERT_TRUE(receipt.Read(HostPath(receipts), "org.example.mark"));
+  ASSERT_EQ(receipt.objects.size(), 2002u);
+  EXPECT_EQ(receipt.objects[1999].path.Bytes(), env.home() + "/Applications/kept1999");
+  EXPECT_EQ(receipt.objects[2001].path.Bytes(), env.home() + "/Applications/after1");
+  // Nothing of the system's domain was left to record.
+  EXPECT_FALSE(fs::exists(env.root() + "/var/lib/installer/receipts/org.example.mark"));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(receipts + "/org.example.mark")) {
+    names.push_back(entry.path().filename());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"receipt"});
+}
