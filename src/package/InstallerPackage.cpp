@@ -147,8 +147,36 @@ InstallerPackage::LoadOutcome InstallerPackage::LoadDescription(const HostPath& 
     *why = "is missing";
     return LoadOutcome::kUnreadable;
   }
-  // Read once: the bytes hashed are the bytes parsed, whatever happens to the file
-  // meanwhile.
+  {
+    // The plain form a builder writes is read element by element from the file, each
+    // block hashed as it is read, so that neither the file nor a tree of it is held:
+    // the bytes hashed are the bytes parsed, whatever happens to the file meanwhile.
+    // Anything else (and any fault, which is then reported as ever) is read again
+    // whole and left to the tree of XmlReader.
+    StreamedDescription streamed;
+    Sha256 hash;
+    uint64_t total = 0;
+    const bool read = XmlStream::Read(path, streamed, [&](std::string_view block) {
+      total += block.size();
+      if (total > kMaxDescriptionBytes) return false;
+      if (expectedHash != nullptr) hash.Update(block.data(), block.size());
+      return true;
+    });
+    if (read) {
+      if (expectedHash != nullptr && (expectedHash->empty() || hash.FinishHex() != *expectedHash)) {
+        *why = "differs from the bundle's manifest";
+        return LoadOutcome::kDamaged;
+      }
+      *why = "does not load: no installer element inside the root element";
+      if (!streamed.foundInstaller) return LoadOutcome::kNotADescription;
+      settings = streamed.settings;
+      items_ = std::move(streamed.items);
+      desktop = std::move(streamed.desktop);
+      why->clear();
+      return LoadOutcome::kLoaded;
+    }
+  }
+  // Read once: the bytes hashed are the bytes parsed.
   std::string bytes;
   if (!ReadWholeFile(path, &bytes, kMaxDescriptionBytes)) {
     *why = FileSizeOf(path) > static_cast<long long>(kMaxDescriptionBytes)
@@ -165,19 +193,6 @@ InstallerPackage::LoadOutcome InstallerPackage::LoadDescription(const HostPath& 
     }
   }
   *why = "does not load: no installer element inside the root element";
-  {
-    // The plain form a builder writes is read element by element; anything else (and
-    // any fault, which is then reported as ever) is left to the tree of XmlReader.
-    StreamedDescription streamed;
-    if (XmlStream::Read(std::string_view(bytes), streamed)) {
-      if (!streamed.foundInstaller) return LoadOutcome::kNotADescription;
-      settings = streamed.settings;
-      items_ = std::move(streamed.items);
-      desktop = std::move(streamed.desktop);
-      why->clear();
-      return LoadOutcome::kLoaded;
-    }
-  }
   XmlReader reader;
   if (!reader.Open(std::string_view(bytes))) {
     *why = "does not load: " + reader.Error();

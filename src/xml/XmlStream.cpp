@@ -124,7 +124,7 @@ bool NamesRepeat(const char* tag, const Shape& shape) {
 // (handed over a block at a time all the same, as the tag scan changes what it reads).
 class Reader {
  public:
-  explicit Reader(FILE* file) : file_(file), buffer_(kBlockSize) {}
+  Reader(FILE* file, const XmlStream::Seen* seen) : file_(file), seen_(seen), buffer_(kBlockSize) {}
   explicit Reader(std::string_view bytes) : bytes_(bytes), buffer_(kBlockSize) {}
 
   bool Run(XmlStream::Handler& handler) {
@@ -191,6 +191,11 @@ class Reader {
     if (file_ != nullptr) {
       got = fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
       if (got == 0 && ferror(file_) != 0) failed_ = true;
+      if (got != 0 && seen_ != nullptr && *seen_ &&
+          !(*seen_)(std::string_view(buffer_.data() + end_, got))) {
+        failed_ = true;
+        return false;
+      }
     } else {
       got = std::min(buffer_.size() - end_, bytes_.size());
       std::copy(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(got),
@@ -202,6 +207,7 @@ class Reader {
   }
 
   FILE* file_ = nullptr;
+  const XmlStream::Seen* seen_ = nullptr;
   std::string_view bytes_;
   std::vector<char> buffer_;
   size_t pos_ = 0;
@@ -217,8 +223,12 @@ bool XmlStream::Read(std::string_view bytes, Handler& handler) {
 }
 
 bool XmlStream::Read(const HostPath& path, Handler& handler) {
+  return Read(path, handler, nullptr);
+}
+
+bool XmlStream::Read(const HostPath& path, Handler& handler, const Seen& seen) {
   std::unique_ptr<FILE, FileCloser> file(OpenStdFile(path, "rb"));
   if (!file) return false;
-  Reader reader(file.get());
+  Reader reader(file.get(), &seen);
   return reader.Run(handler);
 }

@@ -12,6 +12,7 @@
 // then, and what it made of the calls is to be dropped.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include "files/PathString.h"
@@ -33,6 +34,11 @@ class XmlStream {
   // True when the whole file was read and is in the plain form; false for a file that
   // cannot be read and for one that is not in the plain form.
   static bool Read(const HostPath& path, Handler& handler);
+  // The same, handing every block of the file to seen as it is read, before anything of
+  // it is parsed: the bytes seen are exactly the bytes read. When seen returns false the
+  // reading ends there, with false.
+  using Seen = std::function<bool(std::string_view block)>;
+  static bool Read(const HostPath& path, Handler& handler, const Seen& seen);
   // The same for a document already in memory.
   static bool Read(std::string_view bytes, Handler& handler);
 };
