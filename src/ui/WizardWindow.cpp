@@ -165,11 +165,7 @@ bool WizardWindow::ShowPage(int code) {
     continue_.SetTitleFromStringNumber(page.continueTitle.number, true);
     FitButtons();
     ShowOutcome();
-    // An outcome that wraps moves the bar down, keeping the designed gap below it.
-    const int bottom = FitTextDownward(progressText_, kProgressTextBounds, 0);
-    progressBar_.MoveTo(kProgressBarBounds.left,
-                        TopBelow(kProgressBarBounds.top, bottom,
-                                 kProgressBarBounds.top - kProgressTextBounds.bottom));
+    FitProgressText();
     FinishShown();
   } else if (page.code != 0) {
     textView_.Hide();
@@ -255,6 +251,14 @@ void WizardWindow::ShowOutcome() {
     open_.SetChecked(false);
     open_.Show(true);
   }
+}
+
+void WizardWindow::FitProgressText() {
+  // A text that wraps moves the bar down, keeping the designed gap below it.
+  const int bottom = FitTextDownward(progressText_, kProgressTextBounds, 0);
+  progressBar_.MoveTo(kProgressBarBounds.left,
+                      TopBelow(kProgressBarBounds.top, bottom,
+                               kProgressBarBounds.top - kProgressTextBounds.bottom));
 }
 
 void WizardWindow::TakeFinishChoice() {
@@ -358,6 +362,7 @@ void WizardWindow::RunInstallation() {
       }
     }
     progressText_.SetTextWithCFString(notice, true);
+    FitProgressText();
     gui::PumpOneEvent();
   }
   BeforeInstall();

@@ -105,6 +105,9 @@ class WizardWindow : public AppWindow {
   // The finish page's text: the success message, or how many nodes could not be
   // installed.
   void ShowOutcome();
+  // The text above the progress bar (the outcome, or what is installed already) as tall
+  // as it needs, and the bar below it.
+  void FitProgressText();
   void ShowTextFile(const char* name);
   // The progress bar of the installation page, empty, with the range of the package.
   void ShowProgressBar();

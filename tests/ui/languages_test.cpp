@@ -188,8 +188,15 @@ void WalkWizard(TestWizard& wizard, const std::string& where, const std::string&
   if (!shotPrefix.empty()) {
     gui::RenderWindowToPng(wizard.GetWindowRef(), shotPrefix + "-before-install.png");
   }
-  // The installation runs and moves on to the finish page by itself.
+  // The installation runs and moves on to the finish page by itself. From the second
+  // language on the package is installed already, and the installation page says so
+  // above its bar first.
+  wizard.onProgress = [&](int) {
+    if (wizard.progressCalls == 1) ExpectFits(wizard.GetWindowRef(), where + " installing");
+  };
   ASSERT_TRUE(gui::ClickControl(wizard.continueButton().GetControlRef()));
+  wizard.onProgress = nullptr;
+  EXPECT_GE(wizard.progressCalls, 1) << where;
   record("finish");
   if (!shotPrefix.empty()) {
     gui::RenderWindowToPng(wizard.GetWindowRef(), shotPrefix + "-finish.png");
