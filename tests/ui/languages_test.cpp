@@ -79,12 +79,15 @@ void ExpectFits(WindowRef window, const std::string& where) {
     }
     placed.push_back({at, name});
     const OSType kind = gui::GetControlKind(control);
-    if (kind != kControlKindPushButton && kind != kControlKindStaticText) continue;
+    if (kind != kControlKindPushButton && kind != kControlKindStaticText &&
+        kind != kControlKindCheckBox) {
+      continue;
+    }
     Rect bounds, best;
     ASSERT_EQ(gui::GetControlBounds(control, &bounds), noErr);
     ASSERT_EQ(gui::GetBestControlRect(control, &best), noErr);
     const std::string text = uitest::ControlText(control);
-    if (kind == kControlKindPushButton) {
+    if (kind != kControlKindStaticText) {
       EXPECT_GE(bounds.right - bounds.left, best.right - best.left) << where << ": " << text;
     } else {
       EXPECT_GE(bounds.bottom - bounds.top, best.bottom - best.top) << where << ": " << text;
@@ -102,6 +105,8 @@ class LanguagesTest : public uitest::WizardTest {
       fs::copy(entry.path(), fs::path(bundle_.resources()) / entry.path().filename(),
                fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     }
+    bundle_.WriteResource("desktop/entry1.desktop",
+                          "[Desktop Entry]\nType=Application\nName=Hello\nExec=Hello/hello\n");
     platform::bundle::SetMainBundlePath(bundle_.app());
   }
 
@@ -198,6 +203,7 @@ void WalkWizard(TestWizard& wizard, const std::string& where, const std::string&
   wizard.onProgress = nullptr;
   EXPECT_GE(wizard.progressCalls, 1) << where;
   record("finish");
+  EXPECT_TRUE(gui::IsControlVisible(wizard.openBox().GetControlRef())) << where;
   if (!shotPrefix.empty()) {
     gui::RenderWindowToPng(wizard.GetWindowRef(), shotPrefix + "-finish.png");
   }
@@ -220,11 +226,17 @@ TEST_F(LanguagesTest, WindowsSpeakTheDesktopsLanguage) {
     const bool shots = folder == "de" || folder == "ja";
     const std::string prefix = shots ? ArtifactFolder() + "/" + folder : std::string();
 
-    // Three items that cannot be installed, for the longest text of the finish page.
+    // Three items that cannot be installed, for the longest text of the finish page, and
+    // an application with a desktop entry, for the folder it went into and the choice of
+    // opening it below that text.
     const std::string refused = "<install_file name=\"._sidecar\" />\n";
-    // A folder, so that the page before the installation has a space line.
-    LoadPackage(0x7E, "<install_item location=\"screensaver\">\n" + refused + refused + refused +
-                          "<install_folder name=\"Thing.saver\" />\n</install_item>\n");
+    LoadPackage(0x7E, "<install_item location=\"application\" domain=\"current_user\">\n" +
+                          refused + refused + refused +
+                          "<install_folder name=\"Hello\" >\n"
+                          "<install_file name=\"hello\" mode=\"493\" />\n"
+                          "</install_folder>\n</install_item>\n"
+                          "<desktop_entry item=\"1\" resource=\"desktop/entry1.desktop\" "
+                          "name=\"org.example.Hello.desktop\" />\n");
     Shown shown;
     {
       TestWizard wizard(&package_);

@@ -322,7 +322,7 @@ OSStatus GetBestControlRect(ControlRef control, Rect* outRect) {
   const QRect g = widget->geometry();
   int width = g.width();
   int height = g.height();
-  if (live->Kind() == kControlKindPushButton) {
+  if (live->Kind() == kControlKindPushButton || live->Kind() == kControlKindCheckBox) {
     const QSize hint = widget->sizeHint();
     width = hint.width();
     height = std::max(height, hint.height());

@@ -78,9 +78,10 @@ bool IsControlVisible(ControlRef control);
 OSStatus SetControlFontStyle(ControlRef control, const ControlFontStyleRec* style);
 
 // The rectangle (at the control's own top-left corner) a control needs to show all of
-// its content in its current font: a push button's title on one line with the style's
-// margins, at least the button's current height; a static text wrapped at its current
-// width, which stays. Other kinds answer their current bounds.
+// its content in its current font: a push button's or check box's title on one line with
+// the style's margins (and the box), at least the control's current height; a static
+// text wrapped at its current width, which stays. Other kinds answer their current
+// bounds.
 OSStatus GetBestControlRect(ControlRef control, Rect* outRect);
 
 // Content. The title of a push button; the text of a static text (SetControlTitle on a
