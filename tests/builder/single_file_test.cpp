@@ -195,6 +195,33 @@ TEST_F(SingleFile, ADamagedFileRunsNothing) {
   }
 }
 
+// The receipt of an installation from a single file names what it installed, nothing of
+// the private folder it ran from; the uninstall program beside it (which outlives that
+// folder) and the single file itself read and remove it.
+TEST_F(SingleFile, WhatItInstalledIsListedAndRemovedAfterwards) {
+  std::string run = MakeSilent("Hello.run", {"--bundle-version", "1.0"});
+  testsupport::RunResult installed = Start({run});
+  ASSERT_TRUE(installed.exited && installed.status == 1) << installed.Describe();
+  ASSERT_TRUE(Installed());
+  const std::string package =
+      env_.home() + "/.local/share/installer/receipts/org.mkinstaller.Hello";
+  const std::string receipt = ReadFile(package + "/receipt");
+  EXPECT_TRUE(Contains(receipt, "\t" + env_.home() + "/Applications/hello.txt\n")) << receipt;
+  for (const auto& entry : fs::recursive_directory_iterator(package)) {
+    if (!entry.is_regular_file()) continue;
+    EXPECT_FALSE(Contains(ReadFile(entry.path()), runtime_)) << entry.path();
+  }
+
+  testsupport::RunResult listed = Start({package + "/uninstall", "--installed"});
+  EXPECT_TRUE(listed.exited && listed.status == 1) << listed.Describe();
+  EXPECT_TRUE(Contains(listed.out, "org.mkinstaller.Hello\t1.0\t")) << listed.out;
+  testsupport::RunResult removed = Start({run, "--uninstall", "--unattended"});
+  EXPECT_TRUE(removed.exited && removed.status == 1) << removed.Describe();
+  EXPECT_FALSE(Installed());
+  EXPECT_FALSE(fs::exists(package));
+  EXPECT_TRUE(Empty(runtime_));
+}
+
 // Damage that spares the programs (the archive holds them before the payloads) lets the
 // bundle's Installer say so: it is run with --damaged, and the way the user chose, and
 // the file found damaged is gone before it starts.
