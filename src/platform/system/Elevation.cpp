@@ -1,5 +1,6 @@
 #include "platform/system/Elevation.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -18,6 +20,17 @@ namespace platform::system {
 namespace {
 
 const char* NameOf(Elevator elevator) { return elevator == Elevator::kSudo ? "sudo" : "pkexec"; }
+
+// The run with administrator rights this process waits for, and the first request to
+// stop that came meanwhile.
+volatile sig_atomic_t elevatedChild = 0;
+volatile sig_atomic_t stopSignal = 0;
+constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+void PassOn(int signal) {
+  if (stopSignal == 0) stopSignal = signal;
+  if (elevatedChild > 0) kill(elevatedChild, signal);
+}
 
 std::string OwnExecutable() {
   char path[PATH_MAX];
@@ -65,12 +78,38 @@ int RunElevated(Elevator elevator, std::span<const std::string> args) {
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
-  pid_t child = -1;
-  if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
+  // A request to stop while the run with rights goes on is passed on to it (sudo hands
+  // it to the program), and ends this process only once that run has ended: it may still
+  // be reading this bundle, which a single file removes as soon as this process ends.
+  // A signal this process ignores stays ignored.
+  struct sigaction passOn = {};
+  passOn.sa_handler = PassOn;
+  sigemptyset(&passOn.sa_mask);
+  passOn.sa_flags = SA_RESTART;
+  struct sigaction own[std::size(kStopSignals)];
+  stopSignal = 0;
+  elevatedChild = 0;
+  for (size_t i = 0; i < std::size(kStopSignals); ++i) {
+    sigaction(kStopSignals[i], nullptr, &own[i]);
+    if (own[i].sa_handler != SIG_IGN) sigaction(kStopSignals[i], &passOn, nullptr);
   }
+  pid_t child = -1;
+  int status = 0;
+  bool waited = posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) == 0;
+  if (waited) {
+    elevatedChild = child;
+    if (stopSignal != 0) kill(child, stopSignal);
+    while (waitpid(child, &status, 0) < 0) {
+      if (errno != EINTR) {
+        waited = false;
+        break;
+      }
+    }
+  }
+  elevatedChild = 0;
+  for (size_t i = 0; i < std::size(kStopSignals); ++i) sigaction(kStopSignals[i], &own[i], nullptr);
+  if (stopSignal != 0) raise(stopSignal);
+  if (!waited) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

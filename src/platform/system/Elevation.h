@@ -21,7 +21,11 @@ bool HasElevator(Elevator elevator);
 // standard streams, and waits for it. pkexec asks only through the desktop's polkit
 // agent, never in a terminal. Its exit status, or the elevator's own when it refused
 // (sudo: 1 after a wrong password; pkexec: 126 when the user dismissed it, 127 when no
-// agent answered); -1 when it could not be started or was killed.
+// agent answered); -1 when it could not be started or was killed. A SIGTERM, SIGINT or
+// SIGHUP that arrives meanwhile is passed on to the elevator (sudo hands it to the
+// program) and delivered to this process again only once the run has ended, so that
+// nothing of this run (such as a single file's unpacked bundle) goes while that one
+// still reads it.
 int RunElevated(Elevator elevator, std::span<const std::string> args);
 
 // Whether status, from RunElevated, says that the program never ran as root: pkexec
