@@ -34,8 +34,9 @@ OSErr PlaceFile(const std::string& path, bool replace) {
 
 struct Operation {
   const char* what;
-  const char* name;  // what it makes below the folder
+  const char* name;  // what it makes below the folder, or removes there
   std::function<OSErr(const std::string& path)> make;
+  bool removes = false;
 };
 
 const Operation kOperations[] = {
@@ -52,6 +53,9 @@ const Operation kOperations[] = {
        if (status != noErr) pfs::RemoveTemporary(temp);
        return status;
      }},
+    {"a file renamed", "renamed",
+     [](const std::string& p) { return pfs::RenameObject(pfs::HostDirName(p) + "/old", p); }},
+    {"a file deleted", "old", [](const std::string& p) { return pfs::DeleteObject(p); }, true},
 };
 
 TEST(OpenFolder, WhatIsMadeBelowAnAnchorLandsInItWhereverItWasMoved) {
@@ -73,7 +77,8 @@ TEST(OpenFolder, WhatIsMadeBelowAnAnchorLandsInItWhereverItWasMoved) {
     stdfs::create_directory_symlink(elsewhere, up);
 
     EXPECT_EQ(op.make(folder + "/" + op.name), noErr);
-    EXPECT_TRUE(stdfs::exists(stdfs::symlink_status(dir.str() + "/moved/dest/" + op.name)));
+    EXPECT_NE(stdfs::exists(stdfs::symlink_status(dir.str() + "/moved/dest/" + op.name)),
+              op.removes);
     // Nothing lands where the link leads.
     int entries = 0;
     for (const auto& entry : stdfs::recursive_directory_iterator(elsewhere)) {

@@ -62,10 +62,15 @@ void RemoveSidecarAt(int dirFd, const std::string& name) {
   unlinkat(dirFd, ("._" + name).c_str(), 0);
 }
 
-// Removes the orphaned sidecars of a folder when they are all it holds.
-bool RemoveOrphanedSidecars(const std::string& folder) {
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return false;
+// Removes the orphaned sidecars of the folder name in the open folder dirFd when they
+// are all it holds.
+bool RemoveOrphanedSidecars(int dirFd, const std::string& name) {
+  int fd = openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
+  if (dir == nullptr) {
+    CloseDescriptor(fd);
+    return false;
+  }
   std::vector<std::string> orphans;
   bool onlyOrphans = true;
   while (struct dirent* entry = readdir(dir)) {
@@ -241,48 +246,64 @@ OSErr ReadLink(const std::string& path, std::string* target) {
 }
 
 OSErr DeleteObject(const std::string& path) {
+  OpenFolder folder;
+  std::string name;
+  if (OSErr status = folder.OpenParentOf(path, &name)) return status;
+  const int dirFd = folder.Fd();
   struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return LastStatus();
+  if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return LastStatus();
   if (IsLockedMode(st.st_mode)) return fLckdErr;
   NoteChangeAt(path, S_ISDIR(st.st_mode));
   if (S_ISDIR(st.st_mode)) {
-    if (rmdir(path.c_str()) != 0) {
+    if (unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) != 0) {
       int error = errno;
       if (error != ENOTEMPTY && error != EEXIST) return StatusFromErrno(error);
-      if (!RemoveOrphanedSidecars(path)) return fBsyErr;
-      if (rmdir(path.c_str()) != 0) return LastStatus();
+      if (!RemoveOrphanedSidecars(dirFd, name)) return fBsyErr;
+      if (unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) != 0) return LastStatus();
     }
-  } else if (unlink(path.c_str()) != 0) {
+  } else if (unlinkat(dirFd, name.c_str(), 0) != 0) {
     return LastStatus();
   }
-  RemoveSidecar(path);
+  RemoveSidecarAt(dirFd, name);
   return noErr;
 }
 
 OSErr UnlinkObject(const std::string& path) {
   NoteChangeAt(path, false);
-  if (unlink(path.c_str()) != 0) return LastStatus();
-  RemoveSidecar(path);
+  OpenFolder folder;
+  std::string name;
+  if (OSErr status = folder.OpenParentOf(path, &name)) return status;
+  if (unlinkat(folder.Fd(), name.c_str(), 0) != 0) return LastStatus();
+  RemoveSidecarAt(folder.Fd(), name);
   return noErr;
 }
 
 OSErr RenameObject(const std::string& oldPath, const std::string& newPath) {
+  OpenFolder from;
+  OpenFolder to;
+  std::string oldName;
+  std::string newName;
+  if (OSErr status = from.OpenParentOf(oldPath, &oldName)) return status;
+  if (OSErr status = to.OpenParentOf(newPath, &newName)) return status;
+  const int fromFd = from.Fd();
+  const int toFd = to.Fd();
   struct stat st;
-  if (lstat(oldPath.c_str(), &st) != 0) return LastStatus();
+  if (fstatat(fromFd, oldName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return LastStatus();
   if (IsLockedMode(st.st_mode)) return fLckdErr;
   NoteChangeAt(oldPath, S_ISDIR(st.st_mode));
   NoteChangeAt(newPath, S_ISDIR(st.st_mode));
-  if (renameat2(AT_FDCWD, oldPath.c_str(), AT_FDCWD, newPath.c_str(), RENAME_NOREPLACE) != 0) {
+  if (renameat2(fromFd, oldName.c_str(), toFd, newName.c_str(), RENAME_NOREPLACE) != 0) {
     if (errno != EINVAL && errno != ENOSYS) return LastStatus();
     // A file system without the no-replace flag: check, then rename.
     struct stat existing;
-    if (lstat(newPath.c_str(), &existing) == 0) return dupFNErr;
-    if (rename(oldPath.c_str(), newPath.c_str()) != 0) return LastStatus();
+    if (fstatat(toFd, newName.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) return dupFNErr;
+    if (renameat(fromFd, oldName.c_str(), toFd, newName.c_str()) != 0) return LastStatus();
   }
-  std::string oldSidecar = SidecarPathOf(oldPath);
-  std::string newSidecar = SidecarPathOf(newPath);
-  if (oldSidecar.empty() || newSidecar.empty()) return noErr;
-  if (rename(oldSidecar.c_str(), newSidecar.c_str()) != 0) unlink(newSidecar.c_str());
+  const std::string oldSidecar = "._" + oldName;
+  const std::string newSidecar = "._" + newName;
+  if (renameat(fromFd, oldSidecar.c_str(), toFd, newSidecar.c_str()) != 0) {
+    unlinkat(toFd, newSidecar.c_str(), 0);
+  }
   return noErr;
 }
 
