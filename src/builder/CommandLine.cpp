@@ -8,7 +8,6 @@
 
 #include "builder/HostText.h"
 #include "builder/Keywords.h"
-#include "files/TargetChecks.h"
 #include "install/InstallItem.h"
 #include "package/DesktopParts.h"
 #include "package/PageSteps.h"
@@ -131,11 +130,7 @@ const char* InstallNameRefusal(const PathString& name, bool isPath) {
   }
   std::string_view last(name);
   if (isPath) last.remove_prefix(last.rfind('/') + 1);
-  if (last.size() > 2 && last.substr(0, 2) == "._") {
-    return "names beginning with \"._\" belong to sidecars, and are never installed";
-  }
-  if (IsTemporaryName(last)) return "the name is reserved for the installer's temporary objects";
-  return nullptr;
+  return InstallItem::RefusalOfLastName(last);
 }
 
 constexpr const char kOneLanguageChoice[] =

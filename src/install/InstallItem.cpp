@@ -182,10 +182,14 @@ const char* InstallItem::RefusalOf(const PathString& name, const HostPath& desti
   }
   std::string_view last = name;
   if (slash != PathString::npos) last.remove_prefix(slash + 1);
-  if (last.size() > 2 && last.substr(0, 2) == "._") {
+  return RefusalOfLastName(last);
+}
+
+const char* InstallItem::RefusalOfLastName(std::string_view name) {
+  if (name.size() > 2 && name.substr(0, 2) == "._") {
     return "names beginning with \"._\" belong to sidecars";
   }
-  if (IsTemporaryName(last)) return "the name is reserved for the installer's temporary objects";
+  if (IsTemporaryName(name)) return "the name is reserved for the installer's temporary objects";
   return nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "files/PathString.h"
@@ -102,9 +103,11 @@ class InstallItem {
   // Why a file or folder called name may not be placed below destination, or null when
   // it may. Empty, "." and ".." never; a name holding '/' only as a path by itself,
   // that is directly below an item whose children name their own paths (empty
-  // destination). Never a name (or a path's last name) that is a sidecar's ("._x") or
-  // one of the installer's temporary names.
+  // destination). Never a name (or a path's last name) that RefusalOfLastName refuses.
   static const char* RefusalOf(const PathString& name, const HostPath& destination);
+  // Why no object may be called name (one component) wherever it goes, or null: it is
+  // a sidecar's ("._x") or one of the installer's temporary names.
+  static const char* RefusalOfLastName(std::string_view name);
 
   // Reads the node's attributes and children from the package description.
   void Parse(XmlNode& node);
