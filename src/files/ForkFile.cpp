@@ -129,6 +129,21 @@ void ForkFile::AdvisePlacedResource(const char* name) {
 
 bool ForkFile::NextBytesInMemory() const { return !fork_ || newForkOpen_ || fork_->InMemory(); }
 
+long ForkFile::ReadAt(uint64_t offset, void* data, long count) const {
+  if (!fork_ || newForkOpen_ || (data == nullptr && count > 0)) return -1;
+  OSErr status = noErr;
+  int64_t got = fork_->ReadAt(offset, data, count, &status);
+  return status == noErr ? static_cast<long>(got) : -1;
+}
+
+bool ForkFile::InMemoryAt(uint64_t offset) const {
+  return !fork_ || newForkOpen_ || fork_->InMemoryAt(offset);
+}
+
+void ForkFile::AdviseRange(uint64_t offset, uint64_t length) const {
+  if (fork_ && !newForkOpen_) fork_->AdviseRange(offset, length);
+}
+
 bool ForkFile::OpenBundleResource(const char* name) {
   if (OpenPlacedResource(name, nullptr)) return true;
   // Something that is there but does not open is what the full look-up would find.

@@ -107,6 +107,13 @@ class ForkFile {
   // For a fork opened for reading: false when the next bytes are known to be on the
   // disk only, so that reading them waits for it.
   bool NextBytesInMemory() const;
+  // For a data fork opened for reading, shared between threads that each read their
+  // own part of it (platform/fs/Fork.h): up to count bytes at offset, without moving
+  // the position, -1 on failure; whether the bytes at offset are in memory; and the
+  // host told that length bytes from offset will be read.
+  long ReadAt(uint64_t offset, void* data, long count) const;
+  bool InMemoryAt(uint64_t offset) const;
+  void AdviseRange(uint64_t offset, uint64_t length) const;
   bool OpenDataFork(int access);
   bool OpenResourceFork(int access);
   // Writes count bytes at the fork's current position; returns how many were written.

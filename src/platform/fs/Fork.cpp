@@ -106,12 +106,41 @@ void Fork::AdviseRead(const std::string& path) {
   close(fd);
 }
 
-bool Fork::InMemory() const {
+bool Fork::InMemory() const { return InMemoryAt(position_); }
+
+bool Fork::InMemoryAt(uint64_t offset) const {
   if (!open_ || kind_ != Kind::kData || access_ == Access::kWrite) return true;
   char byte;
   struct iovec one = {&byte, 1};
   // A read that may not wait fails with EAGAIN when the page is not in the cache.
-  return preadv2(fd_, &one, 1, static_cast<off_t>(position_), RWF_NOWAIT) >= 0 || errno != EAGAIN;
+  return preadv2(fd_, &one, 1, static_cast<off_t>(offset), RWF_NOWAIT) >= 0 || errno != EAGAIN;
+}
+
+int64_t Fork::ReadAt(uint64_t offset, void* data, int64_t count, OSErr* status) const {
+  *status = noErr;
+  if (!open_ || kind_ != Kind::kData || access_ == Access::kWrite || count < 0) {
+    *status = paramErr;
+    return 0;
+  }
+  auto* bytes = static_cast<char*>(data);
+  int64_t done = 0;
+  while (done < count) {
+    ssize_t got = pread(fd_, bytes + done, static_cast<size_t>(count - done),
+                        static_cast<off_t>(offset + static_cast<uint64_t>(done)));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      *status = StatusFromErrno(errno);
+      break;
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+void Fork::AdviseRange(uint64_t offset, uint64_t length) const {
+  if (!open_ || kind_ != Kind::kData) return;
+  posix_fadvise(fd_, static_cast<off_t>(offset), static_cast<off_t>(length), POSIX_FADV_WILLNEED);
 }
 
 bool Fork::Unchanged() const {

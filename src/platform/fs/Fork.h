@@ -31,6 +31,14 @@ class Fork {
   // not to be in memory (the next read waits for the disk); true otherwise, also when
   // the host cannot tell.
   bool InMemory() const;
+  // The same questions of a data fork opened for reading at any offset, for readers
+  // that share one open fork between threads: ReadAt reads at offset without moving
+  // the position (fewer bytes only where the fork ends, or on failure, *status then
+  // set); InMemoryAt answers as InMemory would there; AdviseRange tells the host that
+  // length bytes from offset will be read soon.
+  int64_t ReadAt(uint64_t offset, void* data, int64_t count, OSErr* status) const;
+  bool InMemoryAt(uint64_t offset) const;
+  void AdviseRange(uint64_t offset, uint64_t length) const;
 
   ~Fork();
   Fork(const Fork&) = delete;
