@@ -62,40 +62,15 @@ bool OpenFork(ForkFile& fork, bool resource) {
   return resource ? fork.OpenResourceFork(kForkRead) : fork.OpenDataFork(kForkRead);
 }
 
-// Compresses the open fork from its current position to its end into a new payload
-// file at path, as one zlib stream at the default level: up to the block threshold the
-// same bytes that Compress gives for the whole fork, made in bounded memory; above it,
-// blocks compressed on several threads (BlockDeflate.h).
-bool WriteForkPayload(ForkFile& fork, const HostPath& path) {
+// Compresses the open fork from its current position to its end as one zlib stream at
+// the default level, handed to write in blocks: up to the block threshold the same bytes
+// that Compress gives for the whole fork, made in bounded memory; above it, blocks
+// compressed on several threads (BlockDeflate.h).
+bool CompressFork(ForkFile& fork, const BlockSink& write) {
   PackBuffers& buffers = Buffers();
   Bytef* input = buffers.input.get();
   Bytef* output = buffers.output.get();
   if (!input || !output) return false;
-  // A payload file carries no Finder information and gets no sidecar. It is made in
-  // place ("x": only where nothing has the name, never through a link): the bundle is
-  // built in a folder of its own and moved into place whole, so a temporary name and
-  // a rename for each payload would only make every packing thread wait on the lock of
-  // the one resources folder.
-  FILE* file = OpenStdFile(path, "wbx");
-  if (file == nullptr && DeleteFile(path, false)) file = OpenStdFile(path, "wbx");
-  if (file == nullptr) return false;
-  std::unique_ptr<FILE, FileCloser> payload(file);
-  // Every write is a whole block of the compressor's output: a buffer of the stream's
-  // own would only copy it, after an fstat to size itself.
-  setvbuf(file, nullptr, _IONBF, 0);
-  // The manifest takes each payload's hash from its bytes as they are written.
-  std::optional<Sha256> hash;
-  if (PackedFilesWatched()) hash.emplace();
-  auto write = [&payload, &hash](const void* data, size_t size) {
-    if (hash) hash->Update(data, size);
-    return fwrite(data, 1, size, payload.get()) == size;
-  };
-  auto close = [&payload, &hash, &path]() {
-    if (fclose(payload.release()) != 0) return false;
-    if (hash) ReportPackedFile(path, hash->FinishHex());
-    return true;
-  };
-
   if (fork.GetForkSize() > kBlockDeflateThreshold) {
     BlockSource source = [&fork](uint8_t* data, long room) -> long {
       long got = fork.Read(data, room);
@@ -103,7 +78,7 @@ bool WriteForkPayload(ForkFile& fork, const HostPath& path) {
       if (got > 0 && !ReportPackedChunk(got)) return -1;
       return got;
     };
-    return DeflateInBlocks(source, write, BlockDeflateThreads()) && close();
+    return DeflateInBlocks(source, write, BlockDeflateThreads());
   }
 
   z_stream* fresh = FreshDeflater(buffers);
@@ -134,7 +109,34 @@ bool WriteForkPayload(ForkFile& fork, const HostPath& path) {
       stream.avail_out = static_cast<uInt>(kWriteChunk);
     }
   }
-  return close();
+  return true;
+}
+
+// Compresses the open fork into a new payload file at path.
+bool WriteForkPayload(ForkFile& fork, const HostPath& path) {
+  // A payload file carries no Finder information and gets no sidecar. It is made in
+  // place ("x": only where nothing has the name, never through a link): the bundle is
+  // built in a folder of its own and moved into place whole, so a temporary name and
+  // a rename for each payload would only make every packing thread wait on the lock of
+  // the one resources folder.
+  FILE* file = OpenStdFile(path, "wbx");
+  if (file == nullptr && DeleteFile(path, false)) file = OpenStdFile(path, "wbx");
+  if (file == nullptr) return false;
+  std::unique_ptr<FILE, FileCloser> payload(file);
+  // Every write is a whole block of the compressor's output: a buffer of the stream's
+  // own would only copy it, after an fstat to size itself.
+  setvbuf(file, nullptr, _IONBF, 0);
+  // The manifest takes each payload's hash from its bytes as they are written.
+  std::optional<Sha256> hash;
+  if (PackedFilesWatched()) hash.emplace();
+  auto write = [&payload, &hash](const uint8_t* data, size_t size) {
+    if (hash) hash->Update(data, size);
+    return fwrite(data, 1, size, payload.get()) == size;
+  };
+  if (!CompressFork(fork, write)) return false;
+  if (fclose(payload.release()) != 0) return false;
+  if (hash) ReportPackedFile(path, hash->FinishHex());
+  return true;
 }
 
 // Writes the payload of one fork of source into resourcesFolder. A fork without a
