@@ -4,7 +4,8 @@ knows, and a few damaged ones, each one file. Nothing binary is kept in the tree
 corpus is made afresh here.
 
     fuzz/seeds.py TARGET OUTDIR      (TARGET: package, xml, strings, infoplist, appledouble,
-                                      png, payload, paths, or all: OUTDIR/TARGET for each)
+                                      png, payload, archive, paths, or all: OUTDIR/TARGET
+                                      for each)
 """
 
 import os
@@ -15,7 +16,8 @@ import zlib
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts", "pylib"))
 import appledouble  # noqa: E402
 
-TARGETS = ("package", "xml", "strings", "infoplist", "appledouble", "png", "payload", "paths")
+TARGETS = ("package", "xml", "strings", "infoplist", "appledouble", "png", "payload", "archive",
+           "paths")
 
 
 def description(installer_attributes, body):
@@ -291,6 +293,39 @@ def payload_seeds():
     }
 
 
+def archive(payloads, entries=None, version=1):
+    """A payload archive of the streams payloads; entries, when given, as (offset, length)
+    pairs in place of the ones that fit them."""
+    head = b"INSTPAYS" + struct.pack("<II", version, 0)
+    body = b"".join(payloads)
+    if entries is None:
+        entries, offset = [], len(head)
+        for payload in payloads:
+            entries.append((offset, len(payload)))
+            offset += len(payload)
+    index = b"".join(struct.pack("<QQ", o, n) + bytes(32) for o, n in entries)
+    return (head + body + index +
+            struct.pack("<QQ", len(entries), len(head) + len(body)) + b"INSTPIDX")
+
+
+def archive_seeds():
+    streams = [zlib.compress(b"first payload\n" * 20), zlib.compress(b""),
+               zlib.compress(bytes(range(256)))]
+    valid = archive(streams)
+    return {
+        "three": valid,
+        "none": archive([]),
+        "one-empty-entry": archive([b""]),
+        "version-2": archive(streams, version=2),
+        "overlapping": archive(streams, [(16, 20), (30, 4)]),
+        "out-of-order": archive(streams, [(40, 4), (16, 4)]),
+        "into-the-index": archive(streams, [(16, 4000)]),
+        "count-too-large": valid[:-24] + struct.pack("<QQ", 4, 16) + b"INSTPIDX",
+        "truncated": valid[:-5],
+        "head-only": valid[:16],
+    }
+
+
 def paths_seeds():
     names = [b"/Library/Fonts/X", b"/Library//Fonts/", b"/", b"///", b"relative/name",
              b"Macintosh HD:Library:Fonts:X", b"Disk:Folder:File", b"Disk:Folder:",
@@ -344,6 +379,7 @@ SEEDS = {
     "appledouble": appledouble_seeds,
     "png": png_seeds,
     "payload": payload_seeds,
+    "archive": archive_seeds,
     "paths": paths_seeds,
 }
 

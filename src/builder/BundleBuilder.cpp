@@ -71,6 +71,10 @@ void BundleBuilder::StopPacking() { pool_.reset(); }
 
 bool BundleBuilder::FinishPacking() {
   bool packed = !pool_ || pool_->Finish();
+  if (pool_ && pool_->Archived()) {
+    package_.archivedPayloads = true;
+    package_.payloadIndexHash = pool_->IndexHash();
+  }
   pool_.reset();
   return packed;
 }
@@ -85,8 +89,8 @@ bool BundleBuilder::MakeStaging() {
   jobs_ = PackingPool::Threads(request_.jobs);
   // A large fork is compressed on as many threads as the build has.
   SetBlockDeflateThreads(jobs_);
-  pool_ = std::make_unique<PackingPool>(
-      workFolder_.Packed(), jobs_,
+  pool_ = std::make_unique<PayloadPacker>(
+      workFolder_.Packed(), jobs_, request_.payloadForm,
       [this](const InstallFile& file, PackOutcome outcome) { NotePacked(file, outcome); });
   return true;
 }

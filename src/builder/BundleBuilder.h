@@ -23,7 +23,7 @@
 #include "builder/DesktopStaging.h"
 #include "builder/SourceWalk.h"
 #include "pack/PackageWriter.h"
-#include "pack/PackingPool.h"
+#include "pack/PayloadPacker.h"
 #include "package/InstallerPackage.h"
 
 class BundleBuilder : public PackageWriter {
@@ -98,7 +98,7 @@ class BundleBuilder : public PackageWriter {
   // The payloads are packed into the work folder's Resources by pool_ while the sources
   // are read; what is packed before the progress is shown is told to it once it is.
   int jobs_ = 1;  // the build's threads
-  std::unique_ptr<PackingPool> pool_;
+  std::unique_ptr<PayloadPacker> pool_;
   bool packFailed_ = false;
   std::mutex progressLock_;
   std::vector<const InstallFile*> packedEarly_;

@@ -1,6 +1,7 @@
 #include "builder/BundleInspector.h"
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "install/InstallFile.h"
 #include "install/InstallFolder.h"
 #include "install/InstallLink.h"
+#include "install/PayloadArchive.h"
 #include "install/ZStream.h"
 #include "package/BundleLayout.h"
 #include "package/InstallerPackage.h"
@@ -114,6 +116,125 @@ HostPath FindPayload(const HostPath& resources, const PathString& name) {
   return HostPath();
 }
 
+enum class Decoded { kWhole, kDamaged, kTrailing, kUnreadable, kMissing, kHashDiffers };
+
+// Decodes a payload in bounded memory, counting what it decodes to; read gives up to
+// size more bytes of it (0 at its end, below 0 on failure).
+Decoded DecodePayload(const std::function<long(unsigned char* data, size_t size)>& read,
+                      unsigned long long* packed, unsigned long long* decoded) {
+  ZStream state(ZStream::Direction::kInflate);
+  if (!state.ok()) return Decoded::kUnreadable;
+  z_stream& stream = state.stream();
+  std::vector<unsigned char> input(256 * 1024);
+  std::vector<unsigned char> output(1024 * 1024);
+  int status = Z_OK;
+  Decoded result = Decoded::kDamaged;
+  *packed = 0;
+  *decoded = 0;
+  while (status != Z_STREAM_END) {
+    if (stream.avail_in == 0) {
+      long got = read(input.data(), input.size());
+      if (got < 0) result = Decoded::kUnreadable;
+      if (got <= 0) break;
+      *packed += static_cast<unsigned long long>(got);
+      stream.next_in = input.data();
+      stream.avail_in = static_cast<uInt>(got);
+    }
+    stream.next_out = output.data();
+    stream.avail_out = static_cast<uInt>(output.size());
+    status = inflate(&stream, Z_NO_FLUSH);
+    if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) break;
+    *decoded += output.size() - stream.avail_out;
+  }
+  if (status == Z_STREAM_END) {
+    bool trailing = stream.avail_in > 0;
+    unsigned char byte;
+    if (!trailing) trailing = read(&byte, 1) != 0;
+    result = trailing ? Decoded::kTrailing : Decoded::kWhole;
+  }
+  return result;
+}
+
+// The payloads of a bundle as the Installer finds them: a file each in Resources (or a
+// language folder), or the entries of its archive, as its description says.
+class BundlePayloads {
+ public:
+  // problems, when given, gets what is wrong with the archive itself.
+  BundlePayloads(const HostPath& resources, const InstallerPackage& package, bool sealed,
+                 std::vector<std::string>* problems)
+      : resources_(resources), archived_(package.archivedPayloads) {
+    if (!archived_) return;
+    archive_ = std::make_unique<PayloadArchive>();
+    std::string why;
+    std::string problem;
+    if (!archive_->Open(Join(resources, PayloadArchive::kFileName), &why)) {
+      problem = why;
+      archive_.reset();
+    } else if (sealed && archive_->IndexHash() != package.payloadIndexHash) {
+      problem = "has an index that is not the one installer.dat names";
+    }
+    if (!problem.empty() && problems != nullptr) {
+      problems->push_back(std::string("Contents/Resources/") + PayloadArchive::kFileName + " " +
+                          problem);
+    }
+  }
+
+  // The payload's size in bytes; -1 when it is missing.
+  long long Size(const PathString& name) const {
+    if (!archived()) {
+      HostPath path = FindPayload(resources_, name);
+      return path.empty() ? -1 : FileSizeOf(path);
+    }
+    PayloadArchive::Entry entry;
+    if (!Find(name, &entry)) return -1;
+    return static_cast<long long>(entry.length);
+  }
+
+  Decoded Decode(const PathString& name, unsigned long long* packed,
+                 unsigned long long* decoded) const {
+    if (!archived()) {
+      HostPath found = FindPayload(resources_, name);
+      if (found.empty() || IsFolderPath(found)) return Decoded::kMissing;
+      File file(OpenStdFile(found, "rb"));
+      if (!file) return Decoded::kUnreadable;
+      return DecodePayload(
+          [&file](unsigned char* data, size_t size) -> long {
+            size_t got = fread(data, 1, size, file.get());
+            return ferror(file.get()) ? -1 : static_cast<long>(got);
+          },
+          packed, decoded);
+    }
+    PayloadArchive::Entry entry;
+    if (!Find(name, &entry)) return Decoded::kMissing;
+    Sha256 hash;
+    uint64_t position = 0;
+    Decoded result = DecodePayload(
+        [&](unsigned char* data, size_t size) -> long {
+          const long want = static_cast<long>(std::min<uint64_t>(size, entry.length - position));
+          long got = want == 0 ? 0 : archive_->ReadAt(entry.offset + position, data, want);
+          if (got != want) return -1;
+          hash.Update(data, static_cast<size_t>(got));
+          position += static_cast<uint64_t>(got);
+          return got;
+        },
+        packed, decoded);
+    if (result == Decoded::kWhole && hash.FinishHex() != EntryHashHex(entry)) {
+      return Decoded::kHashDiffers;
+    }
+    return result;
+  }
+
+ private:
+  bool archived() const { return archived_; }
+  bool Find(const PathString& name, PayloadArchive::Entry* entry) const {
+    return archive_ && archive_->GetEntry(PayloadArchive::EntryNumber(name), entry);
+  }
+
+  HostPath resources_;
+  bool archived_;
+  std::unique_ptr<PayloadArchive> archive_;  // null: an archive that cannot be read
+};
+
 // A name from the description as a listing shows it: on its own line, never steering
 // the terminal.
 std::string ListedName(std::string_view macRoman) { return OneLine(ToUtf8(macRoman)); }
@@ -126,14 +247,15 @@ std::string ModeText(const InstallItem& node) {
   return text;
 }
 
-void ListNode(const InstallItem& node, const HostPath& resources, int depth, std::string* out) {
+void ListNode(const InstallItem& node, const BundlePayloads& payloads, int depth,
+              std::string* out) {
   for (const auto& child : node.Children()) {
     std::string indent(static_cast<size_t>(depth) * 2, ' ');
     if (child->kind == InstallItem::kFolder) {
       const auto& folder = static_cast<const InstallFolder&>(*child);
       *out += indent + ListedName(folder.name) + "/  fdflags " + Hex16(folder.fdflags) +
               ModeText(folder) + "\n";
-      ListNode(folder, resources, depth + 1, out);
+      ListNode(folder, payloads, depth + 1, out);
       continue;
     }
     if (child->kind == InstallItem::kLink) {
@@ -148,8 +270,7 @@ void ListNode(const InstallItem& node, const HostPath& resources, int depth, std
             ModeText(file) + "\n";
     auto fork = [&](const char* label, bool present, const PathString& payload) {
       if (!present) return;
-      HostPath path = FindPayload(resources, payload);
-      long long size = path.empty() ? -1 : FileSizeOf(path);
+      long long size = payloads.Size(payload);
       *out += indent + "    " + label + ": " + ListedName(payload) +
               (size < 0 ? " (missing)" : " (" + std::to_string(size) + " bytes)") + "\n";
     };
@@ -158,52 +279,14 @@ void ListNode(const InstallItem& node, const HostPath& resources, int depth, std
   }
 }
 
-enum class Decoded { kWhole, kDamaged, kTrailing, kUnreadable };
-
-// Decodes a payload file in bounded memory, counting what it decodes to.
-Decoded DecodePayload(const HostPath& path, unsigned long long* packed,
-                      unsigned long long* decoded) {
-  File file(OpenStdFile(path, "rb"));
-  if (!file) return Decoded::kUnreadable;
-  ZStream state(ZStream::Direction::kInflate);
-  if (!state.ok()) return Decoded::kUnreadable;
-  z_stream& stream = state.stream();
-  std::vector<unsigned char> input(256 * 1024);
-  std::vector<unsigned char> output(1024 * 1024);
-  int status = Z_OK;
-  Decoded result = Decoded::kDamaged;
-  *packed = 0;
-  *decoded = 0;
-  while (status != Z_STREAM_END) {
-    if (stream.avail_in == 0) {
-      size_t got = fread(input.data(), 1, input.size(), file.get());
-      if (got == 0) break;
-      *packed += got;
-      stream.next_in = input.data();
-      stream.avail_in = static_cast<uInt>(got);
-    }
-    stream.next_out = output.data();
-    stream.avail_out = static_cast<uInt>(output.size());
-    status = inflate(&stream, Z_NO_FLUSH);
-    if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) break;
-    *decoded += output.size() - stream.avail_out;
-  }
-  if (status == Z_STREAM_END) {
-    bool trailing = stream.avail_in > 0;
-    if (!trailing) trailing = fgetc(file.get()) != EOF;
-    result = trailing ? Decoded::kTrailing : Decoded::kWhole;
-  }
-  return result;
-}
-
-void VerifyNode(const InstallItem& node, const HostPath& resources, const std::string& where,
+void VerifyNode(const InstallItem& node, const BundlePayloads& payloads, const std::string& where,
                 VerifyReport* report) {
   for (const auto& child : node.Children()) {
     if (child->kind == InstallItem::kFolder) {
       const auto& folder = static_cast<const InstallFolder&>(*child);
       std::string path = where + ToUtf8(folder.name) + "/";
       if (folder.name.empty()) report->problems.push_back(path + ": a folder without a name");
-      VerifyNode(folder, resources, path, report);
+      VerifyNode(folder, payloads, path, report);
       continue;
     }
     if (child->kind != InstallItem::kFile) continue;
@@ -213,14 +296,9 @@ void VerifyNode(const InstallItem& node, const HostPath& resources, const std::s
     auto fork = [&](const char* label, bool present, const PathString& payload) {
       if (!present) return;
       std::string what = path + ": " + label + " payload " + ToUtf8(payload);
-      HostPath found = FindPayload(resources, payload);
-      if (found.empty() || IsFolderPath(found)) {
-        report->problems.push_back(what + " is missing");
-        return;
-      }
       unsigned long long packed = 0;
       unsigned long long decoded = 0;
-      switch (DecodePayload(found, &packed, &decoded)) {
+      switch (payloads.Decode(payload, &packed, &decoded)) {
         case Decoded::kWhole:
           ++report->payloads;
           report->packedBytes += packed;
@@ -234,6 +312,12 @@ void VerifyNode(const InstallItem& node, const HostPath& resources, const std::s
           break;
         case Decoded::kUnreadable:
           report->problems.push_back(what + " cannot be read");
+          break;
+        case Decoded::kMissing:
+          report->problems.push_back(what + " is missing");
+          break;
+        case Decoded::kHashDiffers:
+          report->problems.push_back(what + " is not what the archive's index lists");
           break;
       }
     };
@@ -272,6 +356,7 @@ bool ListBundle(const HostPath& bundle, std::string* listing, std::string* error
     return false;
   }
   const PackageSettings& s = package.settings;
+  const BundlePayloads payloads(resources, package, false, nullptr);
   std::string& out = *listing;
   // The package as receipts name it.
   std::string plistText;
@@ -289,13 +374,17 @@ bool ListBundle(const HostPath& bundle, std::string* listing, std::string* error
          "), silent " + std::to_string(s.silent) + ", run_end_script " +
          std::to_string(s.run_end_script) + ", min_os_version " + std::to_string(s.min_os_version) +
          "\n";
+  if (package.archivedPayloads) {
+    out += std::string("payloads: in one archive, Contents/Resources/") +
+           PayloadArchive::kFileName + "\n";
+  }
   int number = 0;
   for (const auto& item : package.Items()) {
     out += "item " + std::to_string(++number) + ": " +
            KeywordOf(LocationKeywords(), item->location) + ", " +
            KeywordOf(DomainKeywords(), item->domain) + ", replace " +
            KeywordOf(ReplaceKeywords(), item->replace) + ", into " + DestinationText(*item) + "\n";
-    ListNode(*item, resources, 1, &out);
+    ListNode(*item, payloads, 1, &out);
   }
   out += ListCarried(bundle);
   return true;
@@ -350,7 +439,8 @@ bool VerifyBundle(const HostPath& bundle, const HostPath& publicKeyFile, VerifyR
         "windows could not open");
   }
   VerifyCarried(bundle, package.settings.silent == 0, &report->problems);
-  for (const auto& item : package.Items()) VerifyNode(*item, resources, "", report);
+  const BundlePayloads payloads(resources, package, report->sealed, &report->problems);
+  for (const auto& item : package.Items()) VerifyNode(*item, payloads, "", report);
   if (package.settings.silent == 0) {
     struct Page {
       SInt32 bit;

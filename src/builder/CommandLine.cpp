@@ -390,6 +390,13 @@ const Option kOptions[] = {
        p.Build().jobs = static_cast<int>(jobs);
        return ok;
      }},
+    {kOutput, "", "--archive", nullptr,
+     "put every payload into one file, payloads.dat (done\n"
+     "by itself above 1000 files); older Installers refuse it",
+     [](Parser& p, const std::string&, const std::string&) {
+       p.Build().payloadForm = PayloadPacker::Form::kArchive;
+       return true;
+     }},
     {kOutput, "-q", "--quiet", nullptr, "print only errors and warnings (no progress)",
      [](Parser& p, const std::string&, const std::string&) { return p.Build().quiet = true; }},
 

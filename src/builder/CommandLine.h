@@ -10,6 +10,7 @@
 
 #include "files/PathString.h"
 #include "install/InstallItem.h"
+#include "pack/PayloadPacker.h"
 #include "platform/MacTypes.h"
 
 // One file or folder a top-level item installs.
@@ -44,6 +45,9 @@ struct BuildRequest {
   bool force = false;
   bool quiet = false;
   int jobs = 0;  // 0: one per processor
+  // A payload file each, or all payloads in one archive; chosen by the tree's size
+  // unless asked for.
+  PayloadPacker::Form payloadForm = PayloadPacker::Form::kChosen;
 
   std::vector<ItemRequest> items;
 

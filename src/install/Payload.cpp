@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -10,6 +11,7 @@
 
 #include "files/ForkFile.h"
 #include "install/BundleManifest.h"
+#include "install/PayloadArchive.h"
 #include "install/PayloadDecoder.h"
 #include "install/PayloadPrefetch.h"
 
@@ -68,6 +70,7 @@ bool PayloadStream::Open(const char* name, PayloadPrefetch* prefetch) {
       return opened;
     }
   }
+  if (PayloadArchive::Archived()) return OpenEntry(name);
   name_ = name;
   placedOnly_ = false;
   if (!Reopen()) return false;
@@ -79,6 +82,7 @@ bool PayloadStream::OpenPlaced(const char* name, bool* placed) {
   Close();
   *placed = true;
   if (name == nullptr) return false;
+  if (PayloadArchive::Archived()) return OpenEntry(name);
   name_ = name;
   placedOnly_ = true;
   source_ = std::make_unique<ForkFile>();
@@ -92,9 +96,57 @@ bool PayloadStream::OpenPlaced(const char* name, bool* placed) {
   return true;
 }
 
-bool PayloadStream::InMemory() const { return !source_ || source_->NextBytesInMemory(); }
+bool PayloadStream::OpenEntry(const char* name) {
+  archive_ = PayloadArchive::Running(&checked_);
+  PayloadArchive::Entry entry;
+  if (!archive_ || !archive_->GetEntry(PayloadArchive::EntryNumber(name), &entry)) {
+    archive_.reset();
+    return false;
+  }
+  entryOffset_ = entry.offset;
+  entryLength_ = entry.length;
+  entryPosition_ = 0;
+  expected_ = checked_ ? EntryHashHex(entry) : std::string();
+  return true;
+}
+
+void PayloadStream::Advise(const char* name) {
+  if (!PayloadArchive::Archived()) {
+    ForkFile::AdvisePlacedResource(name);
+    return;
+  }
+  bool checked = false;
+  std::shared_ptr<const PayloadArchive> archive = PayloadArchive::Running(&checked);
+  PayloadArchive::Entry entry;
+  if (name != nullptr && archive && archive->GetEntry(PayloadArchive::EntryNumber(name), &entry)) {
+    archive->AdviseRange(entry.offset, entry.length);
+  }
+}
+
+bool PayloadStream::InMemory() const {
+  if (archive_) return archive_->InMemoryAt(entryOffset_ + entryPosition_);
+  return !source_ || source_->NextBytesInMemory();
+}
+
+long PayloadStream::ReadSource(uint8_t* data, long count) {
+  if (archive_) {
+    const uint64_t left = entryLength_ - entryPosition_;
+    const long want = static_cast<long>(std::min<uint64_t>(left, static_cast<uint64_t>(count)));
+    long got = want == 0 ? 0 : archive_->ReadAt(entryOffset_ + entryPosition_, data, want);
+    // The archive was checked to hold every entry whole: a short read is a fault.
+    if (got != want) return -1;
+    entryPosition_ += static_cast<uint64_t>(got);
+    return got;
+  }
+  long got = source_->Read(data, count);
+  return source_->LastStatus() != noErr ? -1 : got;
+}
 
 bool PayloadStream::Reopen() {
+  if (archive_) {
+    entryPosition_ = 0;
+    return true;
+  }
   source_ = std::make_unique<ForkFile>();
   bool opened = placedOnly_ ? source_->OpenPlacedResource(name_.c_str(), nullptr)
                             : source_->OpenBundleResource(name_.c_str());
@@ -108,6 +160,7 @@ void PayloadStream::Close() {
   job_.reset();
   if (source_) source_->Close();
   source_.reset();
+  archive_.reset();
 }
 
 bool PayloadStream::DecodeWith(PayloadDecoder& decoder, const Sink& sink) {
@@ -120,8 +173,8 @@ bool PayloadStream::DecodeWith(PayloadDecoder& decoder, const Sink& sink) {
   Sha256 hash;
   for (;;) {
     if (inputSize == 0 && !atEnd) {
-      long got = source_->Read(buffers.input.get(), static_cast<long>(kInputChunk));
-      if (got < 0 || source_->LastStatus() != noErr) return false;
+      long got = ReadSource(buffers.input.get(), static_cast<long>(kInputChunk));
+      if (got < 0) return false;
       if (checked_) hash.Update(buffers.input.get(), static_cast<size_t>(got));
       atEnd = got == 0;
       input = buffers.input.get();
@@ -142,8 +195,8 @@ bool PayloadStream::MatchesManifest(Sha256& hash, bool atEnd) {
   // Bytes after the stream's end count too: the whole file is what the manifest lists.
   DecodeBuffers& buffers = Buffers();
   while (!atEnd) {
-    long got = source_->Read(buffers.input.get(), static_cast<long>(kInputChunk));
-    if (got < 0 || source_->LastStatus() != noErr) return false;
+    long got = ReadSource(buffers.input.get(), static_cast<long>(kInputChunk));
+    if (got < 0) return false;
     hash.Update(buffers.input.get(), static_cast<size_t>(got));
     atEnd = got == 0;
   }
@@ -151,7 +204,7 @@ bool PayloadStream::MatchesManifest(Sha256& hash, bool atEnd) {
 }
 
 bool PayloadStream::DecodeTo(const Sink& sink, const Restart& restart) {
-  if (!source_) return false;
+  if (!source_ && !archive_) return false;
   PayloadDecoder* first = Decoder(PayloadDecoder::Preferred());
   bool complete = first != nullptr && DecodeWith(*first, sink);
   if (!complete && (first == nullptr || first->kind() != PayloadDecoder::Kind::kZlib)) {
@@ -163,7 +216,7 @@ bool PayloadStream::DecodeTo(const Sink& sink, const Restart& restart) {
 }
 
 bool PayloadStream::DecodeInto(ForkFile& fork, Sha256* digest) {
-  if (!job_ && !source_) return false;
+  if (!job_ && !source_ && !archive_) return false;
   bool complete = false;
   if (job_) {
     complete = PayloadPrefetch::WriteInto(*job_, fork, digest);

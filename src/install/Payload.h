@@ -12,6 +12,7 @@
 #include "files/PathString.h"
 
 class ForkFile;
+class PayloadArchive;
 class PayloadDecoder;
 class PayloadPrefetch;
 struct PrefetchJob;
@@ -49,7 +50,11 @@ class PayloadStream {
   bool Open(const char* name, PayloadPrefetch* prefetch = nullptr);
   // Opens the payload only where payloads are placed (ForkFile::OpenPlacedResource),
   // as a helper thread may; *placed is false when only a full look-up can find it.
+  // In a bundle whose payloads are archived (PayloadArchive.h), both read the entry of
+  // the name from the archive; it is placed.
   bool OpenPlaced(const char* name, bool* placed);
+  // Tells the host that the payload called name will be read soon.
+  static void Advise(const char* name);
   // Whether the open payload's first bytes are in memory (ForkFile::NextBytesInMemory).
   bool InMemory() const;
   // Decodes the whole stream into the open fork, from its current position. True when
@@ -65,6 +70,10 @@ class PayloadStream {
 
  private:
   bool Reopen();
+  // Opens name's entry of the running bundle's archive.
+  bool OpenEntry(const char* name);
+  // Up to count bytes more of the open payload; -1 on failure.
+  long ReadSource(uint8_t* data, long count);
   bool DecodeWith(PayloadDecoder& decoder, const Sink& sink);
   // Reads the rest of the payload into hash and compares it with the manifest's.
   bool MatchesManifest(Sha256& hash, bool atEnd);
@@ -74,5 +83,10 @@ class PayloadStream {
   bool checked_ = false;     // the bundle has a manifest
   std::string expected_;     // the payload's hash there; empty: not listed
   std::unique_ptr<ForkFile> source_;
+  // An archived payload: the archive, and the entry's place and the position in it.
+  std::shared_ptr<const PayloadArchive> archive_;
+  uint64_t entryOffset_ = 0;
+  uint64_t entryLength_ = 0;
+  uint64_t entryPosition_ = 0;
   std::shared_ptr<PrefetchJob> job_;  // the payload as decoded ahead, if it was
 };

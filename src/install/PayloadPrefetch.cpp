@@ -144,7 +144,7 @@ void PayloadPrefetch::Work() {
     doneJobs.clear();
     doneBytes.clear();
     for (size_t i = announceFrom; i < announceTo; ++i) {
-      ForkFile::AdvisePlacedResource(names_[i]->c_str());
+      PayloadStream::Advise(names_[i]->c_str());
     }
     Run(job);
     hold.lock();

@@ -17,9 +17,11 @@
 #include "install/InstallItem.h"
 #include "install/InstallLink.h"
 #include "install/Payload.h"
+#include "install/PayloadArchive.h"
 #include "install/ZStream.h"
 #include "pack/BlockDeflate.h"
 #include "pack/PackMonitor.h"
+#include "pack/PayloadArchiveWriter.h"
 
 namespace {
 
@@ -139,16 +141,42 @@ bool WriteForkPayload(ForkFile& fork, const HostPath& path) {
   return true;
 }
 
-// Writes the payload of one fork of source into resourcesFolder. A fork without a
-// payload name must still be empty, or its bytes would be lost without a word.
+// Compresses the open fork into its entry of archive. A payload that does not come
+// whole fails the archive, so that no packing thread waits for it.
+bool WriteForkEntry(ForkFile& fork, const PathString& payloadName, PayloadArchiveWriter& archive) {
+  PayloadArchiveWriter::Payload entry;
+  bool written = archive.Begin(PayloadArchive::EntryNumber(payloadName), &entry) &&
+                 CompressFork(fork, [&entry](const uint8_t* data,
+                                             size_t size) { return entry.Write(data, size); }) &&
+                 entry.Close();
+  if (!written) archive.Fail();
+  return written;
+}
+
+// Writes the payload of one fork of source into resourcesFolder, or into archive when
+// there is one. A fork without a payload name must still be empty, or its bytes would
+// be lost without a word.
 PackOutcome PackFork(const HostPath& source, bool resource, bool named,
-                     const PathString& payloadName, const HostPath& resourcesFolder) {
+                     const PathString& payloadName, const HostPath& resourcesFolder,
+                     PayloadArchiveWriter* archive) {
   ForkFile fork;
   fork.SetPath(source);
-  if (!OpenFork(fork, resource)) return named ? PackOutcome::kFailed : PackOutcome::kPacked;
+  if (!OpenFork(fork, resource)) {
+    if (!named) return PackOutcome::kPacked;
+    if (archive != nullptr) archive->Fail();
+    return PackOutcome::kFailed;
+  }
   PackOutcome outcome = PackOutcome::kPacked;
   if (!named) {
     if (fork.GetForkSize() > 0) outcome = PackOutcome::kSourceChanged;
+  } else if (archive != nullptr) {
+    if (!WriteForkEntry(fork, payloadName, *archive)) {
+      outcome = PackOutcome::kFailed;
+    } else if (!fork.OpenedForkUnchanged()) {
+      // What the archive holds of it cannot be taken back: the build stops.
+      archive->Fail();
+      outcome = PackOutcome::kSourceChanged;
+    }
   } else {
     HostPath path = resourcesFolder.JoinMacRoman(payloadName);
     if (!WriteForkPayload(fork, path)) {
@@ -231,10 +259,12 @@ bool ReadFileFromDisk(const HostPath& path, InstallFile* file) {
   return true;
 }
 
-PackOutcome PackFilePayloads(const InstallFile& file, const HostPath& resourcesFolder) {
+PackOutcome PackFilePayloads(const InstallFile& file, const HostPath& resourcesFolder,
+                             PayloadArchiveWriter* archive) {
   const HostPath& source = file.SourcePath();
-  PackOutcome data = PackFork(source, false, file.hasData, file.dname, resourcesFolder);
-  PackOutcome resource = PackFork(source, true, file.hasResource, file.rname, resourcesFolder);
+  PackOutcome data = PackFork(source, false, file.hasData, file.dname, resourcesFolder, archive);
+  PackOutcome resource =
+      PackFork(source, true, file.hasResource, file.rname, resourcesFolder, archive);
   // A failure to write says more than a change, which a new build may not meet again.
   if (data == PackOutcome::kFailed || resource == PackOutcome::kFailed) {
     return PackOutcome::kFailed;

@@ -7,6 +7,7 @@
 class InstallFile;
 class InstallFolder;
 class InstallLink;
+class PayloadArchiveWriter;
 
 // Source path, name, Finder information, mode, date and the sizes of both forks from the
 // file at path; each non-empty fork draws a payload name (data fork first). False when
@@ -28,6 +29,8 @@ enum class PackOutcome {
   kFailed,  // a fork could not be read or its payload written
 };
 
-// Writes the payload files of both forks of file, read from its source, into
-// resourcesFolder.
-PackOutcome PackFilePayloads(const InstallFile& file, const HostPath& resourcesFolder);
+// Writes the payloads of both forks of file, read from its source, as payload files into
+// resourcesFolder, or, with archive, into their entries of it (any payload that does
+// not come whole then fails the archive).
+PackOutcome PackFilePayloads(const InstallFile& file, const HostPath& resourcesFolder,
+                             PayloadArchiveWriter* archive = nullptr);

@@ -5,13 +5,15 @@
 
 #include "install/InstallFile.h"
 #include "pack/ItemPacking.h"
+#include "pack/PayloadArchiveWriter.h"
 
 int PackingPool::Threads(int jobs) {
   return jobs > 0 ? jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-PackingPool::PackingPool(const HostPath& folder, int threads, Done done)
-    : folder_(folder), done_(std::move(done)) {
+PackingPool::PackingPool(const HostPath& folder, int threads, Done done,
+                         PayloadArchiveWriter* archive)
+    : folder_(folder), done_(std::move(done)), archive_(archive) {
   threads_.reserve(static_cast<size_t>(std::max(1, threads)));
   for (int i = 0; i < std::max(1, threads); ++i) threads_.emplace_back([this] { Work(); });
 }
@@ -38,6 +40,9 @@ void PackingPool::Stop(bool dropWaiting) {
     if (dropWaiting) waiting_.clear();
     closed_ = true;
   }
+  // Payloads that were dropped never come: threads waiting for their turn in the
+  // archive are let go.
+  if (dropWaiting && archive_ != nullptr && !threads_.empty()) archive_->Fail();
   ready_.notify_all();
   for (std::thread& thread : threads_) {
     if (thread.joinable()) thread.join();
@@ -55,7 +60,7 @@ void PackingPool::Work() {
       file = waiting_.front();
       waiting_.pop_front();
     }
-    PackOutcome outcome = PackFilePayloads(*file, folder_);
+    PackOutcome outcome = PackFilePayloads(*file, folder_, archive_);
     if (outcome != PackOutcome::kPacked) {
       std::lock_guard<std::mutex> guard(lock_);
       allPacked_ = false;

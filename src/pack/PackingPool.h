@@ -17,6 +17,7 @@
 #include "pack/ItemPacking.h"
 
 class InstallFile;
+class PayloadArchiveWriter;
 
 class PackingPool {
  public:
@@ -27,8 +28,12 @@ class PackingPool {
   // The threads a build of jobs uses: jobs, or one per processor for 0 or less.
   static int Threads(int jobs);
 
-  // Packs into folder on threads threads (at least one).
-  PackingPool(const HostPath& folder, int threads, Done done);
+  // Packs into folder on threads threads (at least one), or into archive when there is
+  // one (it must outlive the pool): files are then taken in the order they are handed
+  // over, which must be the order of their payload names, so that the payload the
+  // archive needs next is always being packed.
+  PackingPool(const HostPath& folder, int threads, Done done,
+              PayloadArchiveWriter* archive = nullptr);
   ~PackingPool();
   PackingPool(const PackingPool&) = delete;
   PackingPool& operator=(const PackingPool&) = delete;
@@ -46,6 +51,7 @@ class PackingPool {
 
   HostPath folder_;
   Done done_;
+  PayloadArchiveWriter* archive_;
   std::mutex lock_;
   std::condition_variable ready_;
   std::deque<InstallFile*> waiting_;

@@ -13,6 +13,7 @@
 #include "install/InstallFile.h"
 #include "install/ItemAttributes.h"
 #include "install/Payload.h"
+#include "install/PayloadArchive.h"
 #include "install/PayloadPrefetch.h"
 #include "install/ReceiptRecorder.h"
 #include "package/BundleLayout.h"
@@ -36,6 +37,12 @@ void ReadSetting(const XmlNode& installer, const char* name, SInt32& field) {
   field = static_cast<SInt32>(std::clamp<long>(value, INT32_MIN, INT32_MAX));
 }
 
+// The element of the description in its two forms: payloads in a file each, or in one
+// archive.
+constexpr char kPlainElement[] = "installer";
+constexpr char kArchivedElement[] = "archived_installer";
+constexpr char kIndexHashAttribute[] = "payload_index";
+
 void ReadSettings(const XmlNode& installer, PackageSettings& settings) {
   ReadSetting(installer, "steps", settings.steps);
   ReadSetting(installer, "min_os_version", settings.min_os_version);
@@ -49,6 +56,12 @@ bool IsElementNamed(const XmlNode& node, const char* name) {
   return node.GetName(text) && text.Text() != nullptr && std::strcmp(text.Text(), name) == 0;
 }
 
+// Whether node is the description's element, in either form; *archived says which.
+bool IsInstallerElement(const XmlNode& node, bool* archived) {
+  *archived = IsElementNamed(node, kArchivedElement);
+  return *archived || IsElementNamed(node, kPlainElement);
+}
+
 // Builds the package from the elements of a description as they are read, with the
 // same outcome as reading its tree: the settings and the install_item children of the
 // first installer element inside the root, each node made as InstallItem::Parse makes
@@ -56,6 +69,8 @@ bool IsElementNamed(const XmlNode& node, const char* name) {
 class StreamedDescription : public XmlStream::Handler {
  public:
   bool foundInstaller = false;
+  bool archived = false;
+  std::string indexHash;
   PackageSettings settings;
   std::vector<std::unique_ptr<InstallItem>> items;
   DesktopParts desktop;
@@ -63,9 +78,10 @@ class StreamedDescription : public XmlStream::Handler {
   void StartElement(const XmlNode& element) override {
     Open open;
     if (open_.size() == 1) {
-      if (!foundInstaller && IsElementNamed(element, "installer")) {
+      if (!foundInstaller && IsInstallerElement(element, &archived)) {
         foundInstaller = true;
         ReadSettings(element, settings);
+        if (archived) ReadTextAttribute(element, kIndexHashAttribute, indexHash);
         open.installer = true;
       }
     } else if (!open_.empty() && open_.back().installer) {
@@ -118,6 +134,8 @@ void InstallerPackage::Clear() {
   ResetPayloadNames();
   items_.clear();
   settings = PackageSettings();
+  archivedPayloads = false;
+  payloadIndexHash.clear();
   desktop = DesktopParts();
 }
 
@@ -129,6 +147,7 @@ bool InstallerPackage::Load() {
   const bool sealed = PathExists(path) && ExpectedResourceHash(path, &expected);
   std::string why;
   const LoadOutcome outcome = LoadDescription(path, sealed ? &expected : nullptr, &why);
+  PayloadArchive::UseForm(archivedPayloads, payloadIndexHash);
   if (outcome != LoadOutcome::kLoaded) {
     fprintf(stderr,
             "Installer: installer.dat %s: the bundle is damaged, and nothing is installed\n",
@@ -170,6 +189,8 @@ InstallerPackage::LoadOutcome InstallerPackage::LoadDescription(const HostPath& 
       *why = "does not load: no installer element inside the root element";
       if (!streamed.foundInstaller) return LoadOutcome::kNotADescription;
       settings = streamed.settings;
+      archivedPayloads = streamed.archived;
+      payloadIndexHash = std::move(streamed.indexHash);
       items_ = std::move(streamed.items);
       desktop = std::move(streamed.desktop);
       why->clear();
@@ -209,7 +230,10 @@ InstallerPackage::LoadOutcome InstallerPackage::LoadDescription(const HostPath& 
   int count = children.Count();
   for (int i = 0; i < count; ++i) {
     XmlNode child;
-    if (children.GetChild(i, child) && IsElementNamed(child, "installer")) {
+    bool archived = false;
+    if (children.GetChild(i, child) && IsInstallerElement(child, &archived)) {
+      archivedPayloads = archived;
+      if (archived) ReadTextAttribute(child, kIndexHashAttribute, payloadIndexHash);
       ParseInstaller(child);
       why->clear();
       return LoadOutcome::kLoaded;
@@ -369,18 +393,25 @@ bool InstallerPackage::WriteDescription(const HostPath& path) const {
   // Signed, all four: the reader saturates, so a negative setting written as its
   // unsigned form (4294967295 for -1) would come back as 2147483647. Values from 0 up,
   // all a builder makes, are the same digits either way.
-  writer.WriteText("<installer steps=\"")
+  const char* element = archivedPayloads ? kArchivedElement : kPlainElement;
+  writer.WriteText("<")
+      .WriteText(element)
+      .WriteText(" steps=\"")
       .WriteSigned(settings.steps)
       .WriteText("\" min_os_version=\"")
       .WriteSigned(settings.min_os_version)
       .WriteText("\" silent=\"")
       .WriteSigned(settings.silent)
       .WriteText("\" run_end_script=\"")
-      .WriteSigned(settings.run_end_script)
-      .WriteText("\" >\n");
+      .WriteSigned(settings.run_end_script);
+  if (archivedPayloads && !payloadIndexHash.empty()) {
+    writer.WriteText("\" ").WriteText(kIndexHashAttribute).WriteText("=\"");
+    writer.WriteEscaped(payloadIndexHash.c_str());
+  }
+  writer.WriteText("\" >\n");
   for (const auto& item : items_) item->WriteXml(writer);
   WriteDesktopParts(writer, desktop);
-  writer.WriteText("</installer>\n");
+  writer.WriteText("</").WriteText(element).WriteText(">\n");
   return writer.Close();
 }
 

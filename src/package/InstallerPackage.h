@@ -104,6 +104,14 @@ class InstallerPackage {
   InstallItem* AddItem(int location, int domain);
 
   PackageSettings settings;
+  // Whether the payloads are in one archive, Resources/payloads.dat
+  // (install/PayloadArchive.h), rather than in a file each, and the archive's index
+  // hash. The description says so by its element: archived_installer in place of
+  // installer, which an Installer that knows only the one file per payload takes for
+  // no description at all, so that it refuses the bundle rather than install empty
+  // files.
+  bool archivedPayloads = false;
+  std::string payloadIndexHash;
   // Menu entries, icons and commands, put in place after the items (DesktopInstall.h).
   DesktopParts desktop;
   // Set on the finish page when the user chose to open the installed application: the
