@@ -101,6 +101,10 @@ bool SourceWalk::CheckName(const PathString& stored, const std::string& shown) {
     return Fail(shown + ": the name is too long to keep its metadata beside it (\"._\" and " +
                 "the name may have at most " + std::to_string(kMaxSidecarName) + " bytes)");
   }
+  // The Installer would refuse it, and the package could never be installed whole.
+  if (const char* refusal = InstallItem::RefusalOfLastName(stored)) {
+    return Fail(shown + ": " + refusal);
+  }
   return true;
 }
 

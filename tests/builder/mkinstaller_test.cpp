@@ -487,6 +487,7 @@ TEST_F(Mkinstaller, NamesTheFormatCannotCarryAreRefusedNotChanged) {
   WriteFile(src_ + "/Tab/a\tb", "x");
   WriteFile(src_ + "/top\nname", "x");
   WriteFile(src_ + "/Good/ok.txt", "x");
+  WriteFile(src_ + "/Temp/.installer-tmp-1-2", "x");
   struct Case {
     const char* what;
     std::vector<std::string> args;
@@ -500,6 +501,9 @@ TEST_F(Mkinstaller, NamesTheFormatCannotCarryAreRefusedNotChanged) {
       {"a tab inside", {src_ + "/Tab"}, {"Tab/a^Ib", "control character"}},
       {"a line feed in a name given", {src_ + "/top\nname"}, {"top^Jname", "control character"}},
       {"a line feed in --as", {"--as", "a\nb", src_ + "/Tab"}, {"--as", "control character"}},
+      {"a name the Installer keeps for its own",
+       {src_ + "/Temp/.installer-tmp-1-2"},
+       {"Temp/.installer-tmp-1-2", "reserved for the installer's temporary objects"}},
       {"a line feed in the bundle's name",
        {src_ + "/Good"},
        {"the bundle's name holds a control character"},
