@@ -70,8 +70,7 @@ InstallerPackage::LoadOutcome LoadDescription(const HostPath& contents, Installe
   BundleManifest manifest;
   std::string ignored;
   if (sealed && manifest.Read(manifestPath, nullptr, &ignored)) {
-    const std::string* listed = manifest.Find("Resources/installer.dat");
-    if (listed != nullptr) expected = *listed;
+    expected = manifest.Find("Resources/installer.dat").value_or("");
   }
   return package->LoadDescription(Join(Join(contents, "Resources"), kDescriptionFile),
                                   sealed ? &expected : nullptr, why);

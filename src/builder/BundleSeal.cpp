@@ -230,7 +230,7 @@ void CheckSeal(const HostPath& contentsFolder, const HostPath& publicKeyFile, bo
   for (const std::string& relative : others) {
     if (IsManifestFile(relative)) continue;
     problems->push_back("Contents/" + relative +
-                        (manifest.Find(relative) != nullptr
+                        (manifest.Find(relative)
                              ? " is not a regular file (a link, a pipe or a device) where the "
                                "manifest names a file"
                              : " is not in the manifest (added after the build), and not a "
@@ -240,9 +240,9 @@ void CheckSeal(const HostPath& contentsFolder, const HostPath& publicKeyFile, bo
     if (IsManifestFile(relative)) continue;
     present[relative] = true;
     std::string shown = "Contents/" + relative;
-    const std::string* listed = manifest.Find(relative);
+    const std::optional<std::string> listed = manifest.Find(relative);
     std::string hash;
-    if (listed == nullptr) {
+    if (!listed) {
       problems->push_back(shown + " is not in the manifest (added after the build)");
     } else if (!HashFile(Join(contentsFolder, relative), &hash)) {
       problems->push_back(shown + " cannot be read");

@@ -9,9 +9,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files/PathString.h"
 #include "install/Sha256.h"
@@ -36,14 +39,55 @@ class BundleManifest {
   // hash.
   static std::string Format(const std::map<std::string, std::string>& hashes);
 
-  // The hash listed for a path relative to Contents, or null.
-  const std::string* Find(const std::string& relative) const;
-  const std::map<std::string, std::string>& Entries() const { return hashes_; }
+  // The hash listed for a path relative to Contents, if any.
+  std::optional<std::string> Find(std::string_view relative) const;
+
+  // Every path listed, with its hash, in the order of the paths.
+  struct Entry {
+    std::string path;
+    std::string hash;
+  };
+  class Iterator {
+   public:
+    Iterator(const BundleManifest* manifest, size_t index) : manifest_(manifest), index_(index) {}
+    Entry operator*() const;
+    Iterator& operator++() {
+      ++index_;
+      return *this;
+    }
+    bool operator!=(const Iterator& other) const { return index_ != other.index_; }
+
+   private:
+    const BundleManifest* manifest_;
+    size_t index_;
+  };
+  struct Range {
+    Iterator first;
+    Iterator last;
+    Iterator begin() const { return first; }
+    Iterator end() const { return last; }
+  };
+  Range Entries() const { return Range{Iterator(this, 0), Iterator(this, lines_.size())}; }
 
  private:
+  // One line in 40 bytes and its path's: every Installer that checks a bundle of many
+  // files holds its manifest.
+  struct Line {
+    uint32_t pathAt = 0;  // in paths_
+    uint32_t pathLength = 0;
+    unsigned char hash[32];
+  };
+  std::string_view PathOf(const Line& line) const {
+    return std::string_view(paths_).substr(line.pathAt, line.pathLength);
+  }
+  static std::string HexOf(const Line& line);
+  void Clear();
   bool ParseLine(std::string_view line);
+  // Sorts the lines by path; false when a path is listed twice.
+  bool Seal();
 
-  std::map<std::string, std::string> hashes_;
+  std::string paths_;
+  std::vector<Line> lines_;
 };
 
 // The hash of the file at path (through a final link); false when it cannot be read.

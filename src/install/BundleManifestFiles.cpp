@@ -17,7 +17,7 @@ HostPath ContentsFolderOf(const HostPath& bundle) { return bundle.JoinMacRoman("
 }  // namespace
 
 bool BundleManifest::Read(const HostPath& path, std::string* signedText, std::string* why) {
-  hashes_.clear();
+  Clear();
   if (signedText != nullptr) signedText->clear();
   *why = "cannot be read";
   std::unique_ptr<FILE, FileCloser> file(OpenStdFile(path, "rb"));
@@ -51,7 +51,7 @@ bool BundleManifest::Read(const HostPath& path, std::string* signedText, std::st
     pending.erase(0, start);
   }
   if (ferror(file.get()) != 0) return false;
-  if (!pending.empty()) {
+  if (!pending.empty() || !Seal()) {
     *why = "has a malformed line";
     return false;
   }
@@ -106,7 +106,8 @@ bool ExpectedResourceHash(const HostPath& path, std::string* expected) {
   std::string contents = ContentsFolderOf(GetBundleFolderHostPath()).Bytes() + "/";
   const std::string& absolute = path.Bytes();
   if (absolute.compare(0, contents.size(), contents) != 0) return true;
-  const std::string* hash = manifest->Find(absolute.substr(contents.size()));
-  if (hash != nullptr) *expected = *hash;
+  std::optional<std::string> hash =
+      manifest->Find(std::string_view(absolute).substr(contents.size()));
+  if (hash) *expected = std::move(*hash);
   return true;
 }

@@ -357,8 +357,8 @@ bool Unpacker::Check(const std::string& relative, const std::string& hash) {
     checked_ = true;
     return true;
   }
-  const std::string* expected = parsed_->Find(relative);
-  if (expected == nullptr) return Fail("Contents/" + relative + " is not in the manifest");
+  const std::optional<std::string> expected = parsed_->Find(relative);
+  if (!expected) return Fail("Contents/" + relative + " is not in the manifest");
   if (*expected != hash) return Fail("Contents/" + relative + " differs from the manifest");
   matched_.insert(relative);
   checked_ = true;
