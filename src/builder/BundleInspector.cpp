@@ -446,8 +446,8 @@ bool VerifyBundle(const HostPath& bundle, const HostPath& publicKeyFile, VerifyR
       const char* text;
       const char* page;
     };
-    for (const Page& page : {Page{kStepReadMe, "ReadMe.txt", "read-me"},
-                             Page{kStepLicense, "License.txt", "license"}}) {
+    for (const Page& page :
+         {Page{kStepReadMe, kReadMeFile, "read-me"}, Page{kStepLicense, kLicenseFile, "license"}}) {
       if ((package.settings.steps & page.bit) != 0 && FindPayload(resources, page.text).empty()) {
         report->problems.push_back(std::string("Contents/Resources/") + page.text +
                                    " is missing: the " + page.page +

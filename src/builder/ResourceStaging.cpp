@@ -160,7 +160,7 @@ bool CopyTexts(const BuildRequest& request, const HostPath& resourcesFolder, std
     const HostPath beside = request.splash.Parent().JoinHost(name);
     if (PathExists(beside) && StartsWithPngSignature(beside)) splash2x = beside;
   }
-  for (const Text& text : {Text{request.readme, "ReadMe.txt"}, Text{request.license, "License.txt"},
+  for (const Text& text : {Text{request.readme, kReadMeFile}, Text{request.license, kLicenseFile},
                            Text{request.splash, kSplashFile}, Text{splash2x, kSplashFile2x}}) {
     if (text.path.empty()) continue;
     if (!CopyFileBytes(text.path, Join(resourcesFolder, text.name))) {

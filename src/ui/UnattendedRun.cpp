@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "package/BundleLayout.h"
 #include "package/InstallerPackage.h"
 #include "platform/system/SystemVersion.h"
 #include "platform/term/Terminal.h"
@@ -18,7 +19,7 @@ namespace {
 
 // The first line of the license that is not blank.
 std::u16string FirstLicenseLine() {
-  for (const std::u16string& line : SplitLines(ReadResourceCharacters("License.txt"))) {
+  for (const std::u16string& line : SplitLines(ReadResourceCharacters(kLicenseFile))) {
     const size_t start = line.find_first_not_of(u" \t");
     if (start == std::u16string::npos) continue;
     const size_t end = line.find_last_not_of(u" \t");

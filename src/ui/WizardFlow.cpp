@@ -6,11 +6,11 @@
 
 namespace {
 
-WizardPage MakePage(int code, int heading, const char* textFile) {
+WizardPage MakePage(int code, int heading) {
   WizardPage page;
   page.code = code;
   page.heading = heading;
-  page.textFile = textFile;
+  page.textFile = PageTextFile(code);
   page.asksAgreement = code == kPageLicense;
   page.installs = code == kPageInstall;
   page.finishes = code == kPageFinish;
@@ -22,9 +22,8 @@ WizardPage MakePage(int code, int heading, const char* textFile) {
 }
 
 const WizardPage kPages[] = {
-    MakePage(kPageReadMe, 2001, "ReadMe.txt"), MakePage(kPageLicense, 2002, "License.txt"),
-    MakePage(kPageMessage1, 2003, nullptr),    MakePage(kPageMessage2, 2004, nullptr),
-    MakePage(kPageInstall, 2005, nullptr),     MakePage(kPageFinish, 2006, nullptr),
+    MakePage(kPageReadMe, 2001),   MakePage(kPageLicense, 2002), MakePage(kPageMessage1, 2003),
+    MakePage(kPageMessage2, 2004), MakePage(kPageInstall, 2005), MakePage(kPageFinish, 2006),
 };
 
 const WizardPage kNoPage{};
@@ -35,11 +34,8 @@ WizardFlow::WizardFlow(int steps) : pages_(PagesFor(steps)) {}
 
 std::vector<int> WizardFlow::PagesFor(int steps) {
   std::vector<int> pages;
-  // Page codes 1 to 6 are the pages of the steps table, in its order.
-  int code = kPageReadMe;
-  for (const Keyword& page : PageKeywords()) {
-    if (steps & page.value) pages.push_back(code);
-    ++code;
+  for (const WizardPageEntry& page : WizardPages()) {
+    if (steps & page.step) pages.push_back(page.code);
   }
   if (pages.empty()) pages.push_back(kPageFinish);
   return pages;

@@ -6,15 +6,8 @@
 
 #include <vector>
 
+#include "package/PageSteps.h"
 #include "platform/MacTypes.h"
-
-// Page codes, in the order they can appear.
-inline constexpr int kPageReadMe = 1;
-inline constexpr int kPageLicense = 2;
-inline constexpr int kPageMessage1 = 3;
-inline constexpr int kPageMessage2 = 4;
-inline constexpr int kPageInstall = 5;
-inline constexpr int kPageFinish = 6;
 
 // One user-visible text: its string number, and the English text used only when the
 // strings table cannot be asked at all (0 and null where there is none).
