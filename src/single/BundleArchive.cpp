@@ -367,7 +367,9 @@ bool Unpacker::Check(const std::string& relative, const std::string& hash) {
 
 bool Unpacker::Finish() {
   if (!ended_ || left_ != 0 || filled_ != 0) return Fail("the archive is cut short");
-  if (!sawManifest_) return Fail("the bundle has no manifest to be checked against");
+  if (!sawManifest_ || parsed_ == nullptr) {
+    return Fail("the bundle has no manifest to be checked against");
+  }
   for (const auto& [relative, hash] : hashes_) {
     if (!Check(relative, hash)) return false;
   }
