@@ -246,15 +246,36 @@ std::string ModeText(const InstallItem& node) {
   return text;
 }
 
+// The text of a listing, handed on a block of whole lines at a time: the listing of a
+// package of many files is never held whole.
+class Listing {
+ public:
+  explicit Listing(const ListingSink& sink) : sink_(sink) {}
+  std::string& Text() { return text_; }
+  // After whole lines: hands on what waits once it fills a block, or with all, whatever
+  // there is.
+  void Lines(bool all = false) {
+    if (text_.empty() || (!all && text_.size() < 64 * 1024)) return;
+    sink_(text_);
+    text_.clear();
+  }
+
+ private:
+  const ListingSink& sink_;
+  std::string text_;
+};
+
 void ListNode(const InstallItem& node, const BundlePayloads& payloads, int depth,
-              std::string* out) {
+              Listing& listing) {
+  std::string* out = &listing.Text();
   for (const auto& child : node.Children()) {
+    listing.Lines();
     std::string indent(static_cast<size_t>(depth) * 2, ' ');
     if (child->kind == InstallItem::kFolder) {
       const auto& folder = static_cast<const InstallFolder&>(*child);
       *out += indent + ListedName(folder.name) + "/  fdflags " + Hex16(folder.fdflags) +
               ModeText(folder) + "\n";
-      ListNode(folder, payloads, depth + 1, out);
+      ListNode(folder, payloads, depth + 1, listing);
       continue;
     }
     if (child->kind == InstallItem::kLink) {
@@ -345,7 +366,7 @@ void CheckStringsTables(const HostPath& resources, std::vector<std::string>* pro
 
 }  // namespace
 
-bool ListBundle(const HostPath& bundle, std::string* listing, std::string* error) {
+bool ListBundle(const HostPath& bundle, const ListingSink& sink, std::string* error) {
   HostPath resources = Join(Join(bundle, "Contents"), "Resources");
   InstallerPackage package;
   std::string why;
@@ -356,7 +377,8 @@ bool ListBundle(const HostPath& bundle, std::string* listing, std::string* error
   }
   const PackageSettings& s = package.settings;
   const BundlePayloads payloads(resources, package, false, nullptr);
-  std::string& out = *listing;
+  Listing listing(sink);
+  std::string& out = listing.Text();
   // The package as receipts name it.
   std::string plistText;
   std::string identifier;
@@ -383,9 +405,10 @@ bool ListBundle(const HostPath& bundle, std::string* listing, std::string* error
            KeywordOf(LocationKeywords(), item->location) + ", " +
            KeywordOf(DomainKeywords(), item->domain) + ", replace " +
            KeywordOf(ReplaceKeywords(), item->replace) + ", into " + DestinationText(*item) + "\n";
-    ListNode(*item, payloads, 1, &out);
+    ListNode(*item, payloads, 1, listing);
   }
   out += ListCarried(bundle);
+  listing.Lines(/*all=*/true);
   return true;
 }
 

@@ -2,6 +2,7 @@
 // bundle holds everything its description names in a form the installer can use.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,10 @@ struct VerifyReport {
 };
 
 // The settings and the item tree of the bundle's installer.dat, with payload names and
-// sizes, as text. False, with a reason in *error, when there is no readable package.
-bool ListBundle(const HostPath& bundle, std::string* listing, std::string* error);
+// sizes, as text handed to sink a block of whole lines at a time as it is made. False,
+// with a reason in *error, when there is no readable package (sink is then not called).
+using ListingSink = std::function<void(const std::string& text)>;
+bool ListBundle(const HostPath& bundle, const ListingSink& sink, std::string* error);
 
 // Checks every file against the bundle's manifest (and its signature against
 // publicKeyFile, unless empty), Info.plist, the executable it names, installer.dat,

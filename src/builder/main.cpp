@@ -119,15 +119,18 @@ class InspectedBundle {
 };
 
 int List(const CommandLine& command) {
-  std::string listing;
   std::string error;
   InspectedBundle inspected(command.bundle);
   if (!inspected.ok()) return Complain(command.bundleShown + ": " + inspected.error());
-  if (!ListBundle(inspected.bundle(), &listing, &error)) {
+  bool begun = false;
+  auto print = [&](const std::string& text) {
+    if (!begun) Say(stdout, command.bundleShown);
+    begun = true;
+    fputs(platform::text::VisibleText(text).c_str(), stdout);
+  };
+  if (!ListBundle(inspected.bundle(), print, &error)) {
     return Complain(command.bundleShown + ": " + error);
   }
-  Say(stdout, command.bundleShown);
-  fputs(platform::text::VisibleText(listing).c_str(), stdout);
   return kDone;
 }
 
