@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QIcon>
+#include <QImage>
+#include <QMessageBox>
+#include <QStyle>
 #include <string>
 #include <vector>
 
 #include "UiTestBundle.h"
 #include "platform/gui/TestDriver.h"
 #include "platform/gui/WindowManager.h"
+#include "support/IconFamilyWriter.h"
 
 namespace {
 
@@ -280,6 +286,43 @@ TEST(AlertIconTest, IsSharpOnAScreenScaledTo200Percent) {
     EXPECT_GT(seen.iconSide, 16) << kind;
     EXPECT_EQ(seen.iconDevicePixels, 2 * seen.iconSide) << kind;
   }
+}
+
+// The desktop's icon theme gives the icon when it has it in the pixels the screen needs;
+// a picture only as large as the icon's side would be blown up, and is not taken.
+TEST(AlertIconTest, TheThemesIconOnlyWhenItHasThePixels) {
+  if (!uitest::StartWindowSystemAtRatio2()) GTEST_SKIP() << "the window system ran unscaled";
+  uitest::TestBundle bundle;
+  const int side = QApplication::style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
+  const std::string themes = bundle.env().dir() / "icons";
+  QIcon::setThemeSearchPaths({QString::fromStdString(themes)});
+  for (int size : {side, 2 * side}) {
+    // A theme of its own for each size, with the one picture.
+    const std::string theme = "test" + std::to_string(size);
+    const std::string folder = std::to_string(size) + "x" + std::to_string(size);
+    testenv::WriteFile(themes + "/" + theme + "/index.theme",
+                       "[Icon Theme]\nName=Test\nDirectories=" + folder + "\n\n[" + folder +
+                           "]\nSize=" + std::to_string(size) + "\nType=Fixed\n");
+    testenv::WriteFile(themes + "/" + theme + "/" + folder + "/dialog-warning.png",
+                       iconfixture::SquarePng(static_cast<uint32_t>(size), 0, 0xFF, 0));
+    QIcon::setThemeName(QString::fromStdString(theme));
+    QRgb centre = 0;
+    uitest::Waiting look([&]() {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return false;
+      const QImage icon = box->iconPixmap().toImage();
+      centre = icon.pixel(icon.width() / 2, icon.height() * 3 / 4) & 0xFFFFFFu;
+      return platform::gui::PressOpenAlertButton(AlertButton::kDefault);
+    });
+    AskByNumber(nullptr, kAlertFlagCaution, 1004, 1005);
+    ASSERT_TRUE(look.done());
+    if (size == 2 * side) {
+      EXPECT_EQ(centre, 0x00FF00u) << "the theme's picture of " << size << " pixels";
+    } else {
+      EXPECT_NE(centre, 0x00FF00u) << "a picture of " << size << " pixels, blown up";
+    }
+  }
+  QIcon::setThemeName(QString());
 }
 
 }  // namespace
