@@ -54,6 +54,9 @@ constexpr Rect kBackBounds = MakeRect(368, 304, 448, 324);
 constexpr Rect kTextViewBounds = MakeRect(20, 44, 540, 284);
 constexpr Rect kProgressTextBounds = MakeRect(65, 132, 480, 148);
 constexpr Rect kProgressBarBounds = MakeRect(64, 155, 484, 174);
+constexpr Rect kOpenBounds = MakeRect(65, 260, 480, 280);
+// At least this much between the bar, moved down by a long text, and the choice below it.
+constexpr int kGapBelowBar = 12;
 // The space line stands above the buttons, as wide as the text view; lines that do not
 // fit grow it upward, and the text view ends that much higher.
 constexpr Rect kSpaceBounds = MakeRect(20, 280, 540, 296);
@@ -106,7 +109,7 @@ bool WizardWindow::Build() {
       CopyStringNumberText(flow_text::kBack.number, flow_text::kBack.fallback));
   r = kTextViewBounds;
   textView_.Create(this, kTextViewCode, &r, "");
-  r = MakeRect(65, 260, 480, 280);
+  r = kOpenBounds;
   open_.CreateWithCFString(this, kOpenCode, &r, CreateCFString(""));
   open_.Hide();
   r = kSpaceBounds;
@@ -254,11 +257,26 @@ void WizardWindow::ShowOutcome() {
 }
 
 void WizardWindow::FitProgressText() {
-  // A text that wraps moves the bar down, keeping the designed gap below it.
-  const int bottom = FitTextDownward(progressText_, kProgressTextBounds, 0);
-  progressBar_.MoveTo(kProgressBarBounds.left,
-                      TopBelow(kProgressBarBounds.top, bottom,
-                               kProgressBarBounds.top - kProgressTextBounds.bottom));
+  // A text that wraps moves the bar down, keeping the designed gap below it, and the
+  // finish page's choice below the bar. When they would then reach the buttons, all three
+  // start higher, as far up as the heading allows.
+  const int gapAboveBar = kProgressBarBounds.top - kProgressTextBounds.bottom;
+  const int barHeight = kProgressBarBounds.bottom - kProgressBarBounds.top;
+  const bool choice = gui::IsControlVisible(open_.GetControlRef());
+  int barTop = 0, openTop = 0;
+  // Places the three moved by shift; returns how far they reach past the buttons' gap.
+  auto place = [&](int shift) {
+    const int bottom = FitTextDownward(progressText_, kProgressTextBounds, shift);
+    barTop = TopBelow(kProgressBarBounds.top + shift, bottom, gapAboveBar);
+    openTop = TopBelow(kOpenBounds.top, barTop + barHeight, kGapBelowBar);
+    const int end = choice ? openTop + (kOpenBounds.bottom - kOpenBounds.top) : barTop + barHeight;
+    return end - (kContinueBounds.top - kGapBelowBar);
+  };
+  const int overrun = place(0);
+  const int room = kProgressTextBounds.top - TopBelow(0, headingBottom_, kGapBelowBar);
+  if (overrun > 0 && room > 0) place(-std::min(overrun, room));
+  progressBar_.MoveTo(kProgressBarBounds.left, barTop);
+  open_.MoveTo(kOpenBounds.left, openTop);
 }
 
 void WizardWindow::TakeFinishChoice() {

@@ -106,7 +106,7 @@ class WizardWindow : public AppWindow {
   // installed.
   void ShowOutcome();
   // The text above the progress bar (the outcome, or what is installed already) as tall
-  // as it needs, and the bar below it.
+  // as it needs, the bar below it, and the finish page's Open choice below the bar.
   void FitProgressText();
   void ShowTextFile(const char* name);
   // The progress bar of the installation page, empty, with the range of the package.

@@ -96,6 +96,19 @@ void ExpectFits(WindowRef window, const std::string& where) {
   }
 }
 
+// Three items that cannot be installed, for the longest outcome of the finish page, and
+// an application with a desktop entry, for the folder it went into and the choice of
+// opening it below that text.
+std::string FullestFinishItems() {
+  const std::string refused = "<install_file name=\"._sidecar\" />\n";
+  return "<install_item location=\"application\" domain=\"current_user\">\n" + refused + refused +
+         refused +
+         "<install_folder name=\"Hello\" >\n<install_file name=\"hello\" mode=\"493\" />\n"
+         "</install_folder>\n</install_item>\n"
+         "<desktop_entry item=\"1\" resource=\"desktop/entry1.desktop\" "
+         "name=\"org.example.Hello.desktop\" />\n";
+}
+
 class LanguagesTest : public uitest::WizardTest {
  protected:
   void SetUp() override {
@@ -226,17 +239,7 @@ TEST_F(LanguagesTest, WindowsSpeakTheDesktopsLanguage) {
     const bool shots = folder == "de" || folder == "ja";
     const std::string prefix = shots ? ArtifactFolder() + "/" + folder : std::string();
 
-    // Three items that cannot be installed, for the longest text of the finish page, and
-    // an application with a desktop entry, for the folder it went into and the choice of
-    // opening it below that text.
-    const std::string refused = "<install_file name=\"._sidecar\" />\n";
-    LoadPackage(0x7E, "<install_item location=\"application\" domain=\"current_user\">\n" +
-                          refused + refused + refused +
-                          "<install_folder name=\"Hello\" >\n"
-                          "<install_file name=\"hello\" mode=\"493\" />\n"
-                          "</install_folder>\n</install_item>\n"
-                          "<desktop_entry item=\"1\" resource=\"desktop/entry1.desktop\" "
-                          "name=\"org.example.Hello.desktop\" />\n");
+    LoadPackage(0x7E, FullestFinishItems());
     Shown shown;
     {
       TestWizard wizard(&package_);
@@ -265,6 +268,32 @@ TEST_F(LanguagesTest, WindowsSpeakTheDesktopsLanguage) {
       return gui::ClickControl(splash.QuitButton().GetControlRef());
     });
     EXPECT_EQ(splash.Run(), SplashWindow::kQuit);
+  }
+}
+
+// The finish page at its fullest, in every language: the outcome of an installation
+// that could not install three items, the receipt that could not be kept, the folder the
+// application went into and the choice of opening it, all apart and inside the window.
+TEST_F(LanguagesTest, TheFullestFinishPageFitsInEveryLanguage) {
+  // A file where the receipts' folder would be keeps any receipt from being written.
+  testenv::WriteFile(bundle_.env().home() + "/.local/share/installer", "in the way");
+  for (const Locale& locale : kLocales) {
+    SCOPED_TRACE(locale.name);
+    ScopedEnv all("LC_ALL", locale.all);
+    ScopedEnv lang("LANG", locale.lang);
+    ScopedEnv language("LANGUAGE", locale.language);
+    LoadPackage(0x60, FullestFinishItems());
+    TestWizard wizard(&package_);
+    ASSERT_TRUE(wizard.Open());
+    wizard.Show(true);
+    gui::ProcessPendingEvents();
+    ASSERT_TRUE(wizard.installSucceeded);
+    ASSERT_FALSE(package_.ReceiptProblems().empty());
+    EXPECT_TRUE(gui::IsControlVisible(wizard.openBox().GetControlRef()));
+    ExpectFits(wizard.GetWindowRef(), std::string(locale.name) + " fullest finish");
+    if (std::string_view(locale.folder) == "de") {
+      gui::RenderWindowToPng(wizard.GetWindowRef(), ArtifactFolder() + "/de-fullest-finish.png");
+    }
   }
 }
 
