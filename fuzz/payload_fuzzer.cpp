@@ -16,7 +16,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "files/ForkFile.h"
+#include "files/NewForkFile.h"
 #include "install/Payload.h"
 #include "install/PayloadDecoder.h"
 #include "pack/WholePayload.h"
@@ -30,11 +30,12 @@ bool StreamIntoFork(PayloadDecoder::Kind preferred, std::string* written) {
   PayloadDecoder::SetPreferred(preferred);
   PayloadStream payload;
   if (!payload.Open("data1.dat")) std::abort();
-  ForkFile fork;
-  fork.SetPath(target);
-  if (!fork.OpenDataFork(kForkWrite)) std::abort();
+  NewForkFile fork;
+  if (!fork.Create(HostPath(target), nullptr, /*replaceExisting=*/true) || !fork.OpenDataFork()) {
+    std::abort();
+  }
   bool complete = payload.DecodeInto(fork);
-  if (!fork.Close()) std::abort();
+  if (!fork.Close() || !fork.Finish()) std::abort();
   payload.Close();
   *written = fuzzsupport::ReadBytes(target);
   if (!complete && !written->empty()) std::abort();

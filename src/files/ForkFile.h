@@ -1,48 +1,18 @@
-// Files with two forks and Finder information: opening one fork to write (or read)
-// it, changing Finder information by field mask, and making a new file whole.
+// Files with two forks and Finder information: opening one fork of a file that is there
+// to read (or write) it, and changing its Finder information by field mask. A new file
+// is made whole by NewForkFile.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 
-#include "files/CreateFile.h"
+#include "files/FinderInfoChange.h"
 #include "files/PathString.h"
 
 namespace platform::fs {
 class Fork;
-class NewFile;
 }  // namespace platform::fs
-
-// The fields of a FileInfoChange that its mask applies.
-constexpr UInt32 kFileTypeField = 0x01;
-constexpr UInt32 kFileCreatorField = 0x02;
-constexpr UInt32 kFileFlagsField = 0x04;
-constexpr UInt32 kFileLocationField = 0x08;
-constexpr UInt32 kFileReservedField = 0x10;
-constexpr UInt32 kAllFileFields = 0x1F;
-
-struct FileInfoChange {
-  UInt32 mask = 0;  // which fields to apply
-  OSType fileType = 0;
-  OSType fileCreator = 0;
-  UInt16 finderFlags = 0;
-  Point location;
-  UInt16 reservedField = 0;
-};
-
-// The fields of a FolderInfoChange that its mask applies.
-constexpr UInt32 kFolderBoundsField = 0x01;
-constexpr UInt32 kFolderFlagsField = 0x02;
-constexpr UInt32 kFolderLocationField = 0x04;
-constexpr UInt32 kAllFolderFields = 0x07;
-
-struct FolderInfoChange {
-  UInt32 mask = 0;  // which fields to apply
-  UInt16 finderFlags = 0;
-  Rect windowBounds;
-  Point location;
-};
 
 // Access flags of OpenDataFork and OpenResourceFork.
 constexpr int kForkRead = 0x02;
@@ -65,32 +35,9 @@ class ForkFile {
 
   bool SetPath(const PathString& path);  // always true
   bool SetPath(const HostPath& path);    // always true
-  // The file the object names (after SetPath, CreateNewFile or OpenBundleResource).
+  // The file the object names (after SetPath or OpenBundleResource).
   HostPath Path() const { return url_ ? url_->hostPath : HostPath(); }
 
-  // Makes a new empty file at path with the settings of info (or type and creator
-  // '????'), as CreateFile(path, info, false) does, and keeps it: the object then names
-  // it as after SetPath, its forks open without the file being looked up again, and its
-  // Finder information and resource fork reach its sidecar together, once, at Finish.
-  // This is how an installation writes each file. The file is written under a hidden
-  // temporary name and takes its place at Finish, so the place holds what it held until
-  // the file is complete. False when the file cannot be made; LastStatus() then says
-  // why: dupFNErr when anything already has the name (with replaceExisting, an existing
-  // file or link is replaced at Finish instead, and fLckdErr says that it is locked),
-  // fLckdErr when the folder is locked.
-  bool CreateNewFile(const PathString& path, const NewFileInfo* info, bool replaceExisting = false);
-  bool CreateNewFile(const HostPath& path, const NewFileInfo* info, bool replaceExisting = false);
-  // Completes the file CreateNewFile made: closes its forks, writes its sidecar and puts
-  // it in its place. The destructor does the same for a file that is still being made.
-  // False when there is no such file or it could not be completed; nothing of it is
-  // left then, and the place keeps what it held.
-  bool Finish();
-  // Drops the file CreateNewFile made, whatever was written of it; the place keeps what
-  // it held.
-  void Abandon();
-  // The permission bits and modification date (seconds) the file CreateNewFile made gets
-  // at Finish, before it takes its place.
-  void SetModeAndDate(std::optional<uint32_t> mode, std::optional<int64_t> modified);
   // Names the bundle resource called name, found as GetBundleResourcePath finds it,
   // and opens its data fork for reading. A resource directly in the resources folder,
   // where payloads are, is opened by its place without a look-up of its own. False
@@ -151,11 +98,4 @@ class ForkFile {
   OSErr lastStatus_ = noErr;
   std::unique_ptr<platform::fs::Fork> fork_;  // the open fork, if any
   CFURLRef url_;
-
-  // A file made by CreateNewFile, until it is finished, and which of its forks is open.
-  std::unique_ptr<platform::fs::NewFile> newFile_;
-  bool newForkOpen_ = false;
-  bool newForkIsResource_ = false;
-  uint64_t newForkPosition_ = 0;
-  bool lockWhenFinished_ = false;
 };

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "files/ForkFile.h"
 #include "files/HostAttributes.h"
 #include "files/Interruption.h"
+#include "files/NewForkFile.h"
 #include "install/BundleManifest.h"
 #include "install/InstallContext.h"
 #include "install/ItemAttributes.h"
@@ -62,21 +62,21 @@ bool InstallFile::Install(InstallContext& context, const HostPath& destination, 
   HostPath target = TargetPath(name, destination);
   // The file is written under a temporary name and put in its place when complete;
   // making it first also tells, with one look-up, whether the name is taken.
-  ForkFile file;
+  NewForkFile file;
   bool replacing = false;
-  bool created = file.CreateNewFile(target, nullptr);
+  bool created = file.Create(target, nullptr);
   if (!created && file.LastStatus() == dupFNErr) {
     if (policy == kNever) {
       context.FinishNode(NodeOutcome::kKept, name, destination, nullptr);
       return true;
     }
     replacing = true;
-    created = file.CreateNewFile(target, nullptr, /*replaceExisting=*/true);
+    created = file.Create(target, nullptr, /*replaceExisting=*/true);
     // A folder in the file's place is deleted as a file would be: when it is empty.
     if (!created && file.LastStatus() == paramErr && IsFolderPath(target) && !IsAliasPath(target) &&
         DeleteFile(target, false) && !PathExists(target)) {
       replacing = false;
-      created = file.CreateNewFile(target, nullptr);
+      created = file.Create(target, nullptr);
     }
   }
   if (!created) {
@@ -100,7 +100,7 @@ bool InstallFile::Install(InstallContext& context, const HostPath& destination, 
   Sha256 dataHash;
   if (hasData) {
     PayloadStream payload;
-    if (payload.Open(dname.c_str(), context.Prefetch()) && file.OpenDataFork(kForkWrite)) {
+    if (payload.Open(dname.c_str(), context.Prefetch()) && file.OpenDataFork()) {
       if (!payload.DecodeInto(file, recorder != nullptr ? &dataHash : nullptr)) {
         incomplete = kUnwritablePayload;
       }
@@ -115,7 +115,7 @@ bool InstallFile::Install(InstallContext& context, const HostPath& destination, 
   }
   if (hasResource) {
     PayloadStream payload;
-    if (payload.Open(rname.c_str(), context.Prefetch()) && file.OpenResourceFork(kForkWrite)) {
+    if (payload.Open(rname.c_str(), context.Prefetch()) && file.OpenResourceFork()) {
       if (!payload.DecodeInto(file) && incomplete == nullptr) incomplete = kUnwritablePayload;
       bytes += static_cast<uint64_t>(std::max(0L, file.GetForkSize()));
       if (!infoSet) file.SetFileFinderInfo(info);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "files/ForkFile.h"
+#include "files/NewForkFile.h"
 #include "install/BundleManifest.h"
 #include "install/PayloadArchive.h"
 #include "install/PayloadDecoder.h"
@@ -215,7 +216,7 @@ bool PayloadStream::DecodeTo(const Sink& sink, const Restart& restart) {
   return complete;
 }
 
-bool PayloadStream::DecodeInto(ForkFile& fork, Sha256* digest) {
+bool PayloadStream::DecodeInto(NewForkFile& fork, Sha256* digest) {
   if (!job_ && !source_ && !archive_) return false;
   bool complete = false;
   if (job_) {

@@ -12,6 +12,7 @@
 #include "files/PathString.h"
 
 class ForkFile;
+class NewForkFile;
 class PayloadArchive;
 class PayloadDecoder;
 class PayloadPrefetch;
@@ -57,12 +58,13 @@ class PayloadStream {
   static void Advise(const char* name);
   // Whether the open payload's first bytes are in memory (ForkFile::NextBytesInMemory).
   bool InMemory() const;
-  // Decodes the whole stream into the open fork, from its current position. True when
+  // Decodes the whole stream into the open fork of a file being made, from its current
+  // position. True when
   // the stream was complete and valid (its Adler-32 included), every byte was written
   // and, in a bundle with a manifest, the payload file's SHA-256 is the one listed.
   // Otherwise false, and the fork is left empty. With a digest, the bytes written into
   // the fork are hashed into it as they are written.
-  bool DecodeInto(ForkFile& fork, Sha256* digest = nullptr);
+  bool DecodeInto(NewForkFile& fork, Sha256* digest = nullptr);
   // The same decoding into sink; false when the stream was not complete and valid or
   // the sink or restart stopped it.
   bool DecodeTo(const Sink& sink, const Restart& restart);

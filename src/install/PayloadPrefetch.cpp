@@ -8,6 +8,7 @@
 
 #include "files/ForkFile.h"
 #include "files/Interruption.h"
+#include "files/NewForkFile.h"
 #include "install/BundleManifest.h"
 #include "install/Payload.h"
 
@@ -272,7 +273,7 @@ std::shared_ptr<PrefetchJob> PayloadPrefetch::Claim(const std::string& name, boo
   return job;
 }
 
-bool PayloadPrefetch::WriteInto(PrefetchJob& job, ForkFile& fork, Sha256* digest) {
+bool PayloadPrefetch::WriteInto(PrefetchJob& job, NewForkFile& fork, Sha256* digest) {
   PayloadPrefetch& owner = *job.owner;
   Piece piece;
   std::unique_lock<std::mutex> hold(owner.lock_);

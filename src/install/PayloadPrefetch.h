@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-class ForkFile;
+class NewForkFile;
 struct PrefetchJob;
 class Sha256;
 
@@ -49,7 +49,7 @@ class PayloadPrefetch {
   std::shared_ptr<PrefetchJob> Claim(const std::string& name, bool* opened);
   // Writes the job's decoded bytes into fork as they come, hashing them into digest
   // when there is one; true when the payload was complete and every byte was written.
-  static bool WriteInto(PrefetchJob& job, ForkFile& fork, Sha256* digest = nullptr);
+  static bool WriteInto(PrefetchJob& job, NewForkFile& fork, Sha256* digest = nullptr);
   // Gives the job up: what waits of it is dropped and its helper stops.
   static void Release(std::shared_ptr<PrefetchJob> job);
 

@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "files/Folders.h"
-#include "files/ForkFile.h"
 #include "files/HostAttributes.h"
+#include "files/NewForkFile.h"
 #include "files/WholeFile.h"
 #include "install/BundleManifest.h"
 
@@ -361,10 +361,9 @@ bool Receipt::Write(const HostPath& receipts, std::string* problem, const Lines&
   NewFileInfo info;
   info.type = 0;
   info.creator = 0;
-  ForkFile file;
+  NewForkFile file;
   HostPath path = folder.JoinHost(kFileName);
-  bool written =
-      file.CreateNewFile(path, &info, /*replaceExisting=*/true) && file.OpenDataFork(kForkWrite);
+  bool written = file.Create(path, &info, /*replaceExisting=*/true) && file.OpenDataFork();
   // Written a block at a time: the text of a large package is never held whole.
   std::string text;
   AppendHeader(&text);

@@ -4,8 +4,8 @@
 #include <cinttypes>
 #include <string>
 
+#include "files/CreateFile.h"
 #include "files/FileError.h"
-#include "files/ForkFile.h"
 
 XmlWriter::~XmlWriter() { Close(); }
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "files/CreateFile.h"
 #include "files/ForkFile.h"
 #include "support/RunProgram.h"
 #include "support/TestEnv.h"

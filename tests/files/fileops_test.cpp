@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 
+#include "files/CreateFile.h"
 #include "files/Folders.h"
 #include "files/ForkFile.h"
 #include "files/PathString.h"

@@ -1,4 +1,3 @@
-#include "files/CopyObject.h"
 #include "files/ForkFile.h"
 
 #include <fcntl.h>
@@ -7,6 +6,8 @@
 
 #include <filesystem>
 
+#include "files/CopyObject.h"
+#include "files/CreateFile.h"
 #include "files/PathString.h"
 #include "support/TestEnv.h"
 

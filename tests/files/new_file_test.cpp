@@ -1,5 +1,5 @@
 // The ways an installation and a build reach the disk with few look-ups: a file made and
-// kept by a ForkFile until it is finished, bundle resources opened by their place, a
+// kept by a NewForkFile until it is finished, bundle resources opened by their place, a
 // finished bundle moved into place, and Finder information that needs no sidecar.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,7 +8,9 @@
 #include <string>
 
 #include "files/CopyObject.h"
+#include "files/CreateFile.h"
 #include "files/ForkFile.h"
+#include "files/NewForkFile.h"
 #include "files/PathString.h"
 #include "platform/bundle/MainBundle.h"
 #include "support/TestEnv.h"
@@ -45,15 +47,15 @@ class NewFiles : public ::testing::Test {
 
 TEST_F(NewFiles, TheInstallersSequenceOnAKeptFile) {
   std::string path = At("Cr\xC3\xA8me.txt");
-  ForkFile file;
-  ASSERT_TRUE(file.CreateNewFile(At("Cr\x8Fme.txt"), nullptr));  // Mac OS Roman è
+  NewForkFile file;
+  ASSERT_TRUE(file.Create(At("Cr\x8Fme.txt"), nullptr));  // Mac OS Roman è
   // Until a fork is written the file is what CreateFile makes: type and creator '????'.
   FileInfoChange info;
   ASSERT_TRUE(file.GetFileFinderInfo(&info));
   EXPECT_EQ(info.fileType, FourCC("????"));
   EXPECT_EQ(info.fileCreator, FourCC("????"));
 
-  ASSERT_TRUE(file.OpenDataFork(kForkWrite));
+  ASSERT_TRUE(file.OpenDataFork());
   EXPECT_EQ(file.Write("data ", 5), 5);
   EXPECT_EQ(file.Write("fork", 4), 4);
   EXPECT_EQ(file.GetForkSize(), 9);
@@ -63,12 +65,9 @@ TEST_F(NewFiles, TheInstallersSequenceOnAKeptFile) {
   change.fileCreator = FourCC("ttxt");
   change.finderFlags = 0x0400;
   EXPECT_TRUE(file.SetFileFinderInfo(change));
-  char byte;
-  EXPECT_EQ(file.Read(&byte, 1), 0) << "a file being made is written only";
   EXPECT_TRUE(file.Close());
   EXPECT_FALSE(file.Close());
-  EXPECT_FALSE(file.OpenDataFork(kForkRead));
-  ASSERT_TRUE(file.OpenResourceFork(kForkWrite));
+  ASSERT_TRUE(file.OpenResourceFork());
   EXPECT_EQ(file.Write("resource", 8), 8);
   EXPECT_TRUE(file.SetForkSize(3));
   EXPECT_EQ(file.Write("ource", 5), 5);
@@ -91,8 +90,8 @@ TEST_F(NewFiles, SettingsOfTheNewFileAndTakenNames) {
   plain.type = 0;
   plain.creator = 0;
   {
-    ForkFile file;
-    ASSERT_TRUE(file.CreateNewFile(At("plain"), &plain));
+    NewForkFile file;
+    ASSERT_TRUE(file.Create(At("plain"), &plain));
   }  // finished when it goes away
   EXPECT_TRUE(stdfs::exists(At("plain")));
   EXPECT_FALSE(stdfs::exists(At("._plain"))) << "no Finder information, no sidecar";
@@ -100,9 +99,9 @@ TEST_F(NewFiles, SettingsOfTheNewFileAndTakenNames) {
   NewFileInfo locked;
   locked.locked = true;
   locked.invisible = true;
-  ForkFile file;
-  ASSERT_TRUE(file.CreateNewFile(At("locked"), &locked));
-  ASSERT_TRUE(file.OpenDataFork(kForkWrite));
+  NewForkFile file;
+  ASSERT_TRUE(file.Create(At("locked"), &locked));
+  ASSERT_TRUE(file.OpenDataFork());
   EXPECT_EQ(file.Write("x", 1), 1);
   ASSERT_TRUE(file.Finish());
   struct stat st;
@@ -111,12 +110,12 @@ TEST_F(NewFiles, SettingsOfTheNewFileAndTakenNames) {
   EXPECT_EQ(FinderInfoOf(At("locked")).finderFlags & kIsInvisible, kIsInvisible);
   EXPECT_EQ(ReadFile(At("locked")), "x");
 
-  ForkFile again;
-  EXPECT_FALSE(again.CreateNewFile(At("plain"), nullptr));
+  NewForkFile again;
+  EXPECT_FALSE(again.Create(At("plain"), nullptr));
   EXPECT_EQ(again.LastStatus(), dupFNErr);
-  EXPECT_FALSE(again.CreateNewFile(At("missing/file"), nullptr));
+  EXPECT_FALSE(again.Create(At("missing/file"), nullptr));
   EXPECT_NE(again.LastStatus(), dupFNErr);
-  EXPECT_FALSE(again.CreateNewFile("", nullptr));
+  EXPECT_FALSE(again.Create("", nullptr));
   EXPECT_FALSE(again.Finish());
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "files/ForkFile.h"
+#include "files/NewForkFile.h"
 #include "install/Payload.h"
 #include "install/PayloadDecoder.h"
 #include "platform/bundle/MainBundle.h"
@@ -331,9 +332,9 @@ class PayloadIntoForkTest : public ::testing::Test {
     std::string target = env_.dir() / "target";
     std::filesystem::remove(target);
     std::filesystem::remove(env_.dir() / "._target");
-    ForkFile file;
-    EXPECT_TRUE(file.CreateNewFile(target, nullptr));
-    EXPECT_TRUE(resource ? file.OpenResourceFork(kForkWrite) : file.OpenDataFork(kForkWrite));
+    NewForkFile file;
+    EXPECT_TRUE(file.Create(target, nullptr));
+    EXPECT_TRUE(resource ? file.OpenResourceFork() : file.OpenDataFork());
     PayloadStream payload;
     EXPECT_TRUE(payload.Open("data1.dat"));
     *complete = payload.DecodeInto(file);
