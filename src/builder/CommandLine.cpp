@@ -392,7 +392,7 @@ const Option kOptions[] = {
      }},
     {kOutput, "", "--archive", nullptr,
      "put every payload into one file, payloads.dat (done\n"
-     "by itself above 1000 files); older Installers refuse it",
+     "by itself above 100 files); older Installers refuse it",
      [](Parser& p, const std::string&, const std::string&) {
        p.Build().payloadForm = PayloadPacker::Form::kArchive;
        return true;

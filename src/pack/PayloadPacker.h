@@ -19,8 +19,9 @@ class PayloadPacker {
   enum class Form { kChosen, kFiles, kArchive };
   // Above this many files a tree's payloads go into an archive when the form is chosen
   // here: from there on the archive builds faster and takes less room on the disk than
-  // a file per payload (docs/speed.md).
-  static constexpr size_t kArchiveFromFiles = 1000;
+  // a file per payload, whose flush to the disk alone costs about a millisecond each
+  // (docs/speed.md).
+  static constexpr size_t kArchiveFromFiles = 100;
 
   // Packs into folder (a bundle's Resources folder being made) on threads threads.
   PayloadPacker(const HostPath& folder, int threads, Form form, PackingPool::Done done);

@@ -114,17 +114,17 @@ TEST_F(Archive, EveryPayloadIsCheckedByTheIndexTheDescriptionNames) {
   EXPECT_TRUE(Contains(verify.err, "data1.dat is missing")) << verify.err;
 }
 
-// Without --archive the number of files decides: a payload file each up to 1000 files,
+// Without --archive the number of files decides: a payload file each up to 100 files,
 // one archive above.
 TEST_F(Archive, TheFormFollowsTheNumberOfFiles) {
-  for (int count : {1000, 1001}) {
+  for (int count : {100, 101}) {
     SCOPED_TRACE(count);
     std::string tree = src_ + "/Many" + std::to_string(count);
     for (int i = 0; i < count; ++i) WriteFile(tree + "/f" + std::to_string(i), std::to_string(i));
     std::string bundle = work_ + "/M" + std::to_string(count) + ".app";
     RunResult made = Make({"-o", bundle, "-q", "--silent", tree});
     ASSERT_EQ(made.status, 0) << made.err;
-    const bool archived = count > 1000;
+    const bool archived = count > 100;
     EXPECT_EQ(fs::exists(Payloads(bundle)), archived);
     EXPECT_EQ(HasPayloadFiles(bundle), !archived);
     RunResult verify = Make({"--verify", bundle});
