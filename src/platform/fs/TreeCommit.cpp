@@ -13,8 +13,15 @@
 namespace platform::fs {
 namespace {
 
-// fsync of the open object at fd and, for a folder, of everything inside it. Takes fd.
-int SyncOpen(int fd) {
+// What is done to each object of a tree.
+enum class Pass {
+  kStartWriteback,  // files: their dirty pages set on their way to the disk, not waited for
+  kFlush,           // everything: fsync
+};
+
+// The pass over the open object at fd and, for a folder, over everything inside it,
+// without following links. Takes fd.
+int Walk(int fd, Pass pass) {
   struct stat st;
   int first = 0;
   if (fstat(fd, &st) != 0) first = errno;
@@ -34,13 +41,18 @@ int SyncOpen(int fd) {
           if (errno != ELOOP && first == 0) first = errno;
           continue;
         }
-        int error = SyncOpen(child);
+        int error = Walk(child, pass);
         if (first == 0) first = error;
       }
       closedir(dir);
     }
   }
-  if (fsync(fd) != 0 && first == 0 && errno != EINVAL) first = errno;
+  if (pass == Pass::kFlush) {
+    if (fsync(fd) != 0 && first == 0 && errno != EINVAL) first = errno;
+  } else if (first == 0 && S_ISREG(st.st_mode)) {
+    // Only a start: a failure here shows again in the flush.
+    sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  }
   if (close(fd) != 0 && first == 0 && errno != EINTR) first = errno;
   return first;
 }
@@ -48,22 +60,20 @@ int SyncOpen(int fd) {
 }  // namespace
 
 OSErr SyncTree(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return StatusFromErrno(errno);
-  // One flush of the volume that holds the tree commits the journal once; an fsync
-  // per file commits it once per file, which made a build of 20 000 small files wait
-  // ten times longer on the disk than it worked. A write error of the volume shows
-  // here too. Where the volume cannot be flushed as a whole, each object is.
-  if (syncfs(fd) == 0) {
-    close(fd);
-    return noErr;
+  // Only the tree's own objects: a flush of the whole volume (syncfs) would wait for
+  // every other program's writes there too. All files start their writeback first, so
+  // that the disk gets them together, and are then flushed one by one: the first fsync
+  // commits the journal for the metadata of all of them, and the rest find little left
+  // to wait for.
+  // Each pass opens the root anew: descriptors that share one opening share the
+  // position of its listing too.
+  for (Pass pass : {Pass::kStartWriteback, Pass::kFlush}) {
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return StatusFromErrno(errno);
+    int error = Walk(fd, pass);
+    if (pass == Pass::kFlush) return StatusFromErrno(error);
   }
-  if (errno != ENOSYS && errno != EINVAL) {
-    int error = errno;
-    close(fd);
-    return StatusFromErrno(error);
-  }
-  return StatusFromErrno(SyncOpen(fd));
+  return noErr;
 }
 
 }  // namespace platform::fs
