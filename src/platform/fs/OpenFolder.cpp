@@ -1,8 +1,10 @@
 #include "platform/fs/OpenFolder.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <mutex>
@@ -26,8 +28,29 @@ namespace {
 using Shared = std::shared_ptr<const OpenFolder::Descriptor>;
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-// Enough for any tree a description can nest, in a process's usual 1024 descriptors.
-constexpr size_t kMostAnchors = 256;
+// Anchors a run holds at first: enough for any real tree, in a process's usual 1024
+// descriptors.
+constexpr size_t kFirstMostAnchors = 256;
+// A path holds at most about 2048 folders; descriptors kept for the rest of the process.
+constexpr size_t kDeepestAnchors = PATH_MAX / 2 + 64;
+constexpr rlim_t kSpareDescriptors = 256;
+
+// How many anchors the process may hold once a tree is deeper than the first limit:
+// each level of it held open keeps the walks short, so the limit on descriptors is
+// raised toward its hard limit as far as that takes.
+size_t RaisedMostAnchors() {
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return kFirstMostAnchors;
+  const rlim_t wanted = kDeepestAnchors + kSpareDescriptors;
+  if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted) {
+    struct rlimit raised = limit;
+    raised.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
+    if (setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+  }
+  if (limit.rlim_cur == RLIM_INFINITY) return kDeepestAnchors;
+  if (limit.rlim_cur <= kFirstMostAnchors + kSpareDescriptors) return kFirstMostAnchors;
+  return std::min<size_t>(kDeepestAnchors, limit.rlim_cur - kSpareDescriptors);
+}
 
 struct Anchored {
   uint64_t id;
@@ -39,6 +62,8 @@ struct Anchors {
   std::mutex lock;
   std::vector<Anchored> list;
   uint64_t lastId = 0;
+  size_t most = kFirstMostAnchors;
+  bool raised = false;
 };
 
 Anchors& State() {
@@ -54,22 +79,18 @@ size_t Covers(std::string_view root, std::string_view path) {
   return path[root.size()] == '/' ? root.size() + 1 : 0;
 }
 
-// The deepest anchor at or above path, and what of path lies below it.
+// The anchor at or above path made last (anchors nest as the folders they hold, so the
+// deepest), and what of path lies below it.
 Shared Deepest(std::string_view path, std::string_view* rest) {
   Anchors& a = State();
   std::lock_guard<std::mutex> hold(a.lock);
-  const Anchored* best = nullptr;
-  size_t bestLength = 0;
-  for (const Anchored& anchor : a.list) {
-    size_t covered = Covers(anchor.path, path);
-    if (covered > 0 && (best == nullptr || anchor.path.size() >= best->path.size())) {
-      best = &anchor;
-      bestLength = covered;
+  for (auto it = a.list.rbegin(); it != a.list.rend(); ++it) {
+    if (size_t covered = Covers(it->path, path)) {
+      *rest = path.substr(covered);
+      return it->descriptor;
     }
   }
-  if (best == nullptr) return nullptr;
-  *rest = path.substr(bestLength);
-  return best->descriptor;
+  return nullptr;
 }
 
 OSErr StatusOfStep(int error) {
@@ -137,17 +158,19 @@ OSErr FolderAnchor::Anchor(const std::string& path, bool followLink) {
   if (OSErr status = Reach(folder, followLink, &descriptor)) return status;
   Anchors& a = State();
   std::lock_guard<std::mutex> hold(a.lock);
-  if (a.list.size() < kMostAnchors) {
-    id_ = ++a.lastId;
-    a.list.push_back(Anchored{id_, std::move(folder), descriptor});
+  if (a.list.size() >= a.most && !a.raised) {
+    a.raised = true;
+    a.most = RaisedMostAnchors();
   }
-  folder_ = OpenFolder();
-  folder_.descriptor_ = std::move(descriptor);
+  // Beyond the limit the folder was only opened and checked; it closes again.
+  if (a.list.size() < a.most) {
+    id_ = ++a.lastId;
+    a.list.push_back(Anchored{id_, std::move(folder), std::move(descriptor)});
+  }
   return noErr;
 }
 
 void FolderAnchor::Release() {
-  folder_.Close();
   if (id_ == 0) return;
   Anchors& a = State();
   std::lock_guard<std::mutex> hold(a.lock);

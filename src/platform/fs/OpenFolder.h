@@ -2,7 +2,8 @@
 // rename a folder, or one above it, while a run works moves where its objects land.
 //
 // A FolderAnchor holds a folder open for as long as it lives. Every OpenFolder of a
-// folder at or below an anchor's path starts from the deepest such anchor and goes down
+// folder at or below an anchor's path starts from the latest such anchor (the deepest,
+// as anchors nest the way the folders they hold do) and goes down
 // one component at a time, relative to the descriptor it has, never following a link:
 // what is made, renamed or removed in it is in the anchored folder's tree, whatever was
 // renamed in the meantime, and a link that stands in the place of a folder below an
@@ -37,7 +38,6 @@ class OpenFolder {
   struct Descriptor;
 
  private:
-  friend class FolderAnchor;
   std::shared_ptr<const Descriptor> descriptor_;
 };
 
@@ -52,17 +52,16 @@ class FolderAnchor {
   // followed (a destination the user's layout names); without, path's last component
   // must be a folder itself. Either way the folders above path are reached as
   // OpenFolder reaches them. dirNFErr when it is not a folder; the host's status
-  // otherwise. A run holds at most a few hundred anchors at once: beyond that the
+  // otherwise. A run holds a few hundred anchors at once, and as many as a path can
+  // nest folders once a tree goes deeper (the process's soft limit on descriptors is
+  // then raised toward its hard limit for them); beyond what the limit allows, the
   // folder is opened and checked, and what is below it is reached from the anchor
   // above.
   OSErr Anchor(const std::string& path, bool followLink);
   void Release();
-  // The anchored folder (open whether or not it is one of the anchors).
-  const OpenFolder& Folder() const { return folder_; }
 
  private:
-  OpenFolder folder_;
-  uint64_t id_ = 0;
+  uint64_t id_ = 0;  // 0 while it is not one of the anchors
 };
 
 }  // namespace platform::fs
