@@ -19,13 +19,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=root_lib.sh
 source "$here/root_lib.sh"
 
-mkdir -p "$cache"
-(
-  flock 9
-  portable_make_root "$cache/debian-root.tar" ""
-) 9>"$cache/debian-root.lock"
-rc=$?
-[ "$rc" -eq 0 ] || exit "$rc"
+portable_make_cached_root "$cache/debian-root.tar" "" || exit $?
 
 portable_work desktop || exit 1
 

@@ -24,14 +24,8 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 command -v ansible-playbook >/dev/null || { echo "FAIL: ansible is missing (scripts/setup installs it)" >&2; exit 1; }
-mkdir -p "$cache"
 tar=$cache/debian-root-python.tar
-(
-  flock 9
-  portable_make_root "$tar" python3
-) 9>"$cache/debian-root.lock"
-rc=$?
-[ "$rc" -eq 0 ] || exit "$rc"
+portable_make_cached_root "$tar" python3 || exit $?
 
 portable_work fleet || exit 1
 

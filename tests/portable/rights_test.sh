@@ -31,13 +31,7 @@ source "$here/../e2e/drive_lib.sh"
 
 packages="$(awk '$1 == "windows" {print $2}' "$baseline" | paste -sd, -),sudo,pkexec,polkitd,dbus"
 tar="$cache/debian-root-rights.tar"
-mkdir -p "$cache"
-(
-  flock 9
-  portable_make_root "$tar" "$packages"
-) 9>"$cache/debian-root.lock"
-rc=$?
-[ "$rc" -eq 0 ] || exit "$rc"
+portable_make_cached_root "$tar" "$packages" || exit $?
 
 portable_work rights || exit 1
 root="$work/root"

@@ -4,6 +4,7 @@
 #   portable_make_roots CACHE BASELINE   makes (once) CACHE/debian-root.tar, Debian's
 #                                        minbase, and CACHE/debian-root-windows.tar,
 #                                        minbase with the baseline packages of windows
+#   portable_make_cached_root TAR PKGS   makes (once) TAR with the packages PKGS
 #   portable_enter TAR DIR               unpacks TAR into DIR and mounts /proc there
 #   portable_bind_x11 DIR                binds the host's /tmp/.X11-unix into DIR
 #   portable_leave                       unmounts everything entered and removes it
@@ -70,6 +71,17 @@ portable_make_root() {
   rm -f "$log"
   mv "$tar.part.tar" "$tar"
   printf '%s' "$packages" >"$tar.packages"
+}
+
+# Makes TAR (once) with PACKAGES, as portable_make_root does, one maker at a time across
+# the tests and builds that share TAR's folder.
+portable_make_cached_root() {
+  local tar=$1 packages=$2
+  mkdir -p "$(dirname "$tar")"
+  (
+    flock 9
+    portable_make_root "$tar" "$packages"
+  ) 9>"$(dirname "$tar")/debian-root.lock"
 }
 
 portable_make_roots() {
