@@ -3,10 +3,14 @@
 #include <zstd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "install/BundleManifest.h"
@@ -394,41 +398,132 @@ void Unpacker::TellFailure() const {
 
 namespace {
 
-bool Decompress(int fd, uint64_t archiveOffset, uint64_t archiveSize,
-                const std::function<bool()>& stopped, Unpacker* unpacker, UnpackedBundle* out,
-                std::string* error) {
+// Hands decoded blocks, in order, to the unpacker on a thread of its own, so that
+// decoding the next blocks and writing and hashing the last ones go on at once.
+class FeedThread {
+ public:
+  static constexpr size_t kBlocks = 4;
+
+  explicit FeedThread(Unpacker* unpacker)
+      : unpacker_(unpacker),
+        blocks_(kBlocks, std::vector<unsigned char>(ZSTD_DStreamOutSize())),
+        thread_([this] { Run(); }) {}
+  ~FeedThread() { End(); }
+  FeedThread(const FeedThread&) = delete;
+  FeedThread& operator=(const FeedThread&) = delete;
+
+  size_t BlockSize() const { return blocks_[0].size(); }
+  // A block to decode into, once one is free; null when the unpacker has failed.
+  unsigned char* Free() {
+    std::unique_lock<std::mutex> guard(lock_);
+    changed_.wait(guard, [this] { return busy_ < kBlocks || failed_; });
+    return failed_ ? nullptr : blocks_[next_].data();
+  }
+  // The block Free gave, with size bytes decoded into it, for the unpacker.
+  void Hand(size_t size) {
+    if (size == 0) return;
+    std::lock_guard<std::mutex> guard(lock_);
+    handed_.emplace_back(next_, size);
+    ++busy_;
+    next_ = (next_ + 1) % kBlocks;
+    changed_.notify_all();
+  }
+  // No more blocks: waits until every one handed was fed. False when the unpacker
+  // failed (its reason in its error).
+  bool End() {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      ended_ = true;
+      changed_.notify_all();
+    }
+    if (thread_.joinable()) thread_.join();
+    return !failed_;
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> guard(lock_);
+    for (;;) {
+      changed_.wait(guard, [this] { return !handed_.empty() || ended_; });
+      if (handed_.empty()) return;
+      auto [block, size] = handed_.front();
+      handed_.pop_front();
+      guard.unlock();
+      bool fed = unpacker_->Feed(blocks_[block].data(), size);
+      guard.lock();
+      --busy_;
+      failed_ = !fed;
+      changed_.notify_all();
+      if (failed_) return;
+    }
+  }
+
+  Unpacker* unpacker_;
+  std::vector<std::vector<unsigned char>> blocks_;
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::deque<std::pair<size_t, size_t>> handed_;  // block, bytes decoded into it
+  size_t next_ = 0;                               // the block Free gives
+  size_t busy_ = 0;                               // blocks handed and not yet fed
+  bool ended_ = false;
+  bool failed_ = false;
+  std::thread thread_;  // last: it starts once the rest is made
+};
+
+// Decodes the archive into feed's blocks; false with why in *why (empty when the
+// unpacker failed first, or when stopped says so, then with *interrupted).
+bool Decode(int fd, uint64_t archiveOffset, uint64_t archiveSize,
+            const std::function<bool()>& stopped, FeedThread* feed, UnpackedBundle* out,
+            bool* interrupted, std::string* why) {
   std::unique_ptr<ZSTD_DCtx, size_t (*)(ZSTD_DCtx*)> context(ZSTD_createDCtx(), ZSTD_freeDCtx);
-  if (!context) return Refuse(error, "the decompressor could not start");
+  if (!context) return Refuse(why, "the decompressor could not start");
   std::vector<unsigned char> in(ZSTD_DStreamInSize());
-  std::vector<unsigned char> decoded(ZSTD_DStreamOutSize());
   uint64_t consumed = 0;
   size_t left = 1;
   while (consumed < archiveSize) {
     if (stopped()) {
-      error->clear();
+      *interrupted = true;
       return false;
     }
     size_t want = static_cast<size_t>(std::min<uint64_t>(in.size(), archiveSize - consumed));
     if (platform::launch::ReadAt(fd, in.data(), want, archiveOffset + consumed) !=
         static_cast<long long>(want)) {
-      return Refuse(error, "the archive cannot be read whole");
+      return Refuse(why, "the archive cannot be read whole");
     }
     consumed += want;
     ZSTD_inBuffer input = {in.data(), want, 0};
     ZSTD_outBuffer output;
     do {
-      if (left == 0) return Refuse(error, "bytes follow the end of the archive");
-      output = {decoded.data(), decoded.size(), 0};
+      if (left == 0) return Refuse(why, "bytes follow the end of the archive");
+      unsigned char* block = feed->Free();
+      if (block == nullptr) return false;
+      output = {block, feed->BlockSize(), 0};
       left = ZSTD_decompressStream(context.get(), &output, &input);
       if (ZSTD_isError(left)) {
-        return Refuse(error,
-                      std::string("the archive is damaged (") + ZSTD_getErrorName(left) + ")");
+        return Refuse(why, std::string("the archive is damaged (") + ZSTD_getErrorName(left) + ")");
       }
-      if (!unpacker->Feed(decoded.data(), output.pos)) return false;
+      feed->Hand(output.pos);
       out->bytes += output.pos;
     } while (input.pos < input.size || (output.pos == output.size && left != 0));
   }
-  if (left != 0) return Refuse(error, "the archive is cut short");
+  if (left != 0) return Refuse(why, "the archive is cut short");
+  return true;
+}
+
+bool Decompress(int fd, uint64_t archiveOffset, uint64_t archiveSize,
+                const std::function<bool()>& stopped, Unpacker* unpacker, UnpackedBundle* out,
+                std::string* error) {
+  // Until the feeding thread has ended, only it writes *error (through the unpacker).
+  std::string why;
+  bool interrupted = false;
+  FeedThread feed(unpacker);
+  bool decoded = Decode(fd, archiveOffset, archiveSize, stopped, &feed, out, &interrupted, &why);
+  if (!feed.End()) return false;
+  if (interrupted) {
+    error->clear();
+    return false;
+  }
+  if (!decoded) return Refuse(error, why);
   return unpacker->Finish();
 }
 
