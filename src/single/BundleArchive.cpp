@@ -88,6 +88,10 @@ BundleArchiveWriter::BundleArchiveWriter(Sink sink, int level, int threads)
   if (context_ == nullptr) return;
   ZSTD_CCtx_setParameter(context_, ZSTD_c_compressionLevel, level);
   ZSTD_CCtx_setParameter(context_, ZSTD_c_checksumFlag, 1);
+  // A window of 2 MiB rather than the 8 MiB of the high levels: the launcher decodes a
+  // quarter faster (its history stays in the processor's cache) for about 2.5 % more
+  // bytes on a bundle of the window libraries, and nothing more on a small one.
+  ZSTD_CCtx_setParameter(context_, ZSTD_c_windowLog, 21);
   if (threads > 0) ZSTD_CCtx_setParameter(context_, ZSTD_c_nbWorkers, threads);
   out_.resize(ZSTD_CStreamOutSize());
 }
