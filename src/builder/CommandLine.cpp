@@ -8,6 +8,7 @@
 
 #include "builder/HostText.h"
 #include "builder/Keywords.h"
+#include "builder/NameRules.h"
 #include "install/InstallItem.h"
 #include "package/DesktopParts.h"
 #include "package/PageSteps.h"
@@ -111,9 +112,9 @@ bool IsCustomLike(int location) {
   return location != InstallItem::kApplication && location != InstallItem::kScreenSaver;
 }
 
-// Why an installation would refuse a node named name on every machine, or null: the
-// installer's own rules for names, and for the path of a custom-like item a part "."
-// or ".." or an empty last part, which name no object of their own.
+// Why a node named name cannot be packaged, or null: the rule for every name packed
+// (builder/NameRules.h), and for the path of a custom-like item a part "." or ".." or
+// an empty last part, which name no object of their own.
 const char* InstallNameRefusal(const PathString& name, bool isPath) {
   if (isPath) {
     std::string_view rest(name);
@@ -130,7 +131,7 @@ const char* InstallNameRefusal(const PathString& name, bool isPath) {
   }
   std::string_view last(name);
   if (isPath) last.remove_prefix(last.rfind('/') + 1);
-  return InstallItem::RefusalOfLastName(last);
+  return PackagedNameRefusal(last);
 }
 
 constexpr const char kOneLanguageChoice[] =

@@ -4,6 +4,7 @@
 
 #include "builder/BuildFiles.h"
 #include "builder/HostText.h"
+#include "builder/NameRules.h"
 #include "files/FileError.h"
 #include "files/FolderListing.h"
 #include "files/ForkFile.h"
@@ -16,9 +17,6 @@
 #include "platform/text/GlobMatch.h"
 
 namespace {
-
-// The longest name, in bytes, that the file systems an installation meets take.
-constexpr size_t kMaxSidecarName = 255;
 
 // Folders nested deeper than this are taken for a loop of links. A folder reached
 // through a link counts as several levels, so that a loop is seen before the host stops
@@ -90,22 +88,8 @@ bool SourceWalk::CheckOutside(const SourceRequest& source) {
 }
 
 bool SourceWalk::CheckName(const PathString& stored, const std::string& shown) {
-  if (stored.empty()) return Fail(shown + ": the name cannot be written in Mac OS Roman");
-  for (unsigned char c : stored) {
-    // A package description cannot carry these: the file would install under another name.
-    if (c < 0x20) return Fail(shown + ": a name with a control character cannot be packaged");
-  }
-  // An installed object keeps its type, creator and resource fork in "._NAME", which
-  // no file system takes beyond 255 bytes.
-  if (ToUtf8(stored).size() + 2 > kMaxSidecarName) {
-    return Fail(shown + ": the name is too long to keep its metadata beside it (\"._\" and " +
-                "the name may have at most " + std::to_string(kMaxSidecarName) + " bytes)");
-  }
-  // The Installer would refuse it, and the package could never be installed whole.
-  if (const char* refusal = InstallItem::RefusalOfLastName(stored)) {
-    return Fail(shown + ": " + refusal);
-  }
-  return true;
+  const char* refusal = PackagedNameRefusal(stored);
+  return refusal == nullptr || Fail(shown + ": " + refusal);
 }
 
 bool SourceWalk::Excluded(const std::string& relative) const {
