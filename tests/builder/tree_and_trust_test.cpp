@@ -5,10 +5,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -24,6 +22,7 @@
 #include "platform/fs/RemoveTree.h"
 #include "platform/term/LocaleText.h"
 #include "platform/text/TextEncoding.h"
+#include "support/OtherUserLoop.h"
 
 namespace {
 
@@ -613,7 +612,6 @@ TEST_F(TreeAndTrust, WorkFoldersOfKilledBuildsAreRemovedByTheNextBuild) {
 // anything a link leads to.
 TEST_F(TreeAndTrust, ACleanupRacedByAnotherUserRemovesNothingOutsideTheWorkFolders) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run the other user's loop";
-  constexpr uid_t kNobody = 65534;
   chmod(env_.dir().str().c_str(), 0755);
   WriteFile(src_ + "/a.txt", "a");
   const std::string shared = env_.dir() / "shared";
@@ -631,28 +629,16 @@ TEST_F(TreeAndTrust, ACleanupRacedByAnotherUserRemovesNothingOutsideTheWorkFolde
   const std::string open = dead + "/open";
   const std::string planted = shared + "/.K.app.mkinstaller-999999999-4567";
 
-  pid_t other = fork();
-  if (other == 0) {
-    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(1);
-    const std::string sub = open + "/sub";
-    const std::string aside = open + "/aside";
-    for (;;) {
-      rename(sub.c_str(), aside.c_str());
-      symlink(victim.c_str(), sub.c_str());
-      symlink(victim.c_str(), planted.c_str());
-      unlink(sub.c_str());
-      rename(aside.c_str(), sub.c_str());
-      unlink(planted.c_str());
-    }
-  }
-  struct Stop {
-    pid_t pid;
-    ~Stop() {
-      kill(pid, SIGKILL);
-      int status;
-      waitpid(pid, &status, 0);
-    }
-  } stop{other};
+  const std::string sub = open + "/sub";
+  const std::string aside = open + "/aside";
+  testenv::OtherUserLoop other([&] {
+    rename(sub.c_str(), aside.c_str());
+    symlink(victim.c_str(), sub.c_str());
+    symlink(victim.c_str(), planted.c_str());
+    unlink(sub.c_str());
+    rename(aside.c_str(), sub.c_str());
+    unlink(planted.c_str());
+  });
   for (int attempt = 0; attempt < 200; ++attempt) {
     SCOPED_TRACE("attempt " + std::to_string(attempt));
     // The killed build's folder, made while only root may write into it (what is left

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -15,6 +13,7 @@
 #include "install/InstallFolder.h"
 #include "install/InstallItem.h"
 #include "platform/fs/RemoveTree.h"
+#include "support/OtherUserLoop.h"
 #include "support/TestEnv.h"
 #include "xml/XmlChildren.h"
 #include "xml/XmlNode.h"
@@ -357,7 +356,7 @@ TEST_F(ItemsTest, NodesBelowAFolderThatCouldNotBeMadeAreToldInTheirOwnFolders) {
 // there, and nothing temporary is left in the user's folders.
 TEST_F(ItemsTest, AKeptFolderSwappedForALinkIsNeverWrittenThrough) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run the other user's loop";
-  constexpr uid_t kNobody = 65534;
+  using testenv::kNobody;
   chmod(env_.dir().str().c_str(), 0755);
   const std::string home = env_.home();
   ASSERT_EQ(chown(home.c_str(), kNobody, kNobody), 0);
@@ -365,6 +364,7 @@ TEST_F(ItemsTest, AKeptFolderSwappedForALinkIsNeverWrittenThrough) {
   const std::string rootOnly = env_.dir() / "root-only";
   ASSERT_EQ(mkdir(rootOnly.c_str(), 0700), 0);
   const std::string folder = home + "/F";
+  const std::string aside = home + "/aside";
   auto item = ParseItem(
       "<install_item location=\"custom\" replace=\"never\"><install_folder name=\"" + folder +
       "\"><install_file name=\"a\"/><install_folder name=\"sub\">"
@@ -381,22 +381,16 @@ TEST_F(ItemsTest, AKeptFolderSwappedForALinkIsNeverWrittenThrough) {
     SCOPED_TRACE("attempt " + std::to_string(attempt));
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
     ASSERT_EQ(chown(folder.c_str(), kNobody, kNobody), 0);
-    pid_t other = fork();
-    if (other == 0) {
-      if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(1);
-      const std::string aside = home + "/aside";
-      for (;;) {
+    {
+      testenv::OtherUserLoop other([&] {
         rename(folder.c_str(), aside.c_str());
         symlink(rootOnly.c_str(), folder.c_str());
         unlink(folder.c_str());
         rename(aside.c_str(), folder.c_str());
-      }
+      });
+      InstallContext context;
+      item->Install(context, HostPath(), InstallItem::kNever);
     }
-    InstallContext context;
-    item->Install(context, HostPath(), InstallItem::kNever);
-    kill(other, SIGKILL);
-    int status;
-    waitpid(other, &status, 0);
     ASSERT_TRUE(fs::is_empty(rootOnly));
     ASSERT_EQ(temporaries(), std::vector<std::string>());
     // What the user's loop left goes: the folder wherever it is, a link.

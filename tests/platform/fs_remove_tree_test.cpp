@@ -3,15 +3,14 @@
 // steer the removal out of it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
 #include "platform/fs/RemoveTree.h"
+#include "support/OtherUserLoop.h"
 #include "support/TestEnv.h"
 
 namespace pfs = platform::fs;
@@ -62,26 +61,14 @@ TEST(RemoveTree, ALinkSwappedInWhileItWalksIsNeverCrossed) {
   const std::string tree = dir / "tree";
   const std::string open = tree + "/open";
 
-  pid_t other = fork();
-  if (other == 0) {
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(1);
-    const std::string sub = open + "/sub";
-    const std::string aside = open + "/aside";
-    for (;;) {
-      rename(sub.c_str(), aside.c_str());
-      symlink(victim.c_str(), sub.c_str());
-      unlink(sub.c_str());
-      rename(aside.c_str(), sub.c_str());
-    }
-  }
-  struct Stop {
-    pid_t pid;
-    ~Stop() {
-      kill(pid, SIGKILL);
-      int status;
-      waitpid(pid, &status, 0);
-    }
-  } stop{other};
+  const std::string sub = open + "/sub";
+  const std::string aside = open + "/aside";
+  testenv::OtherUserLoop other([&] {
+    rename(sub.c_str(), aside.c_str());
+    symlink(victim.c_str(), sub.c_str());
+    unlink(sub.c_str());
+    rename(aside.c_str(), sub.c_str());
+  });
   for (int attempt = 0; attempt < 300 && Count(victim) == files; ++attempt) {
     // The tree is made while only root may write into it.
     if (stdfs::exists(open)) chmod(open.c_str(), 0755);
