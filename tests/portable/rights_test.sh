@@ -4,8 +4,9 @@
 #
 #   rights_test.sh MKINSTALLER BASELINE CACHE
 #
-# One interactive package of an application for all users (into /opt, which is not
-# there yet) and one for the user's own Applications folder:
+# A package of an application for all users (into /opt, which is not there yet) and one
+# for the user's own Applications folder:
+# - silent: nothing written, the cause said on one line, status 0;
 # - the terminal way in tmux: the check finds /opt for root only and says so once, the
 #   user goes on through the real sudo and types the password; installed, /opt made and
 #   root's, the user's items and everything else in their home the user's;
@@ -60,13 +61,16 @@ echo "Read me." >"$work/src/ReadMe.txt"
 "$mkinstaller" -q -o "$work/Rights.app" --bundle-version 1.0 --readme "$work/src/ReadMe.txt" \
   --item application --domain all_users "$work/src/Tool" \
   --item application --domain current_user "$work/src/Mine" 2>/dev/null || exit 1
+"$mkinstaller" -q -o "$work/Silent.app" --bundle-version 1.0 --silent \
+  --item application --domain all_users "$work/src/Tool" \
+  --item application --domain current_user "$work/src/Mine" 2>/dev/null || exit 1
 
 portable_enter "$tar" "$root" || exit 1
 # sudo reads the password from the terminal: the pseudo-terminals of the host, where
 # tmux makes them.
 mount --bind /dev/pts "$root/dev/pts" || exit 1
 PORTABLE_MOUNTS+=("$root/dev/pts")
-cp -a "$work/Rights.app" "$root/srv/"
+cp -a "$work/Rights.app" "$work/Silent.app" "$root/srv/"
 rmdir "$root/opt" || exit 1
 installer=/srv/Rights.app/Contents/MacOS/Installer
 password='a pass word'
@@ -117,6 +121,16 @@ expect_installed() {
 uninstall() {
   rm -rf "$root/opt" "$root/home/tester/Applications" "$root/home/tester/.local"
 }
+
+echo "== silent, without rights =="
+chroot --userspec="$(ids tester)" "$root" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/home/tester \
+  LANG=C.UTF-8 /srv/Silent.app/Contents/MacOS/Installer >"$work/out" 2>&1
+status=$?
+[ "$status" -eq 0 ] || fail "silent without rights: status $status"
+[ "$(cat "$work/out")" = "Installer: needs administrator rights to write /opt: run it with sudo" ] ||
+  fail "silent without rights said: $(cat "$work/out")"
+[ ! -e "$root/opt" ] && [ ! -e "$root/home/tester/Applications" ] &&
+  [ ! -e "$root/home/tester/.local" ] || fail "silent without rights wrote something"
 
 echo "== the terminal way, through sudo with the password typed =="
 tmux -L "$tmux_socket" new-session -d -x 120 -y 40 \
