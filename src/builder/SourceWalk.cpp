@@ -207,8 +207,10 @@ bool SourceWalk::Walk(const HostPath& path, const std::string& shown, int depth,
   // Listed as empty, its contents would be left out without a word.
   ClearLastFileError();
   if (!CanListFolder(path)) return Fail(shown + ": the folder cannot be read" + Cause());
+  // Without their paths: a folder of 100,000 files would hold 5 MB of them while it is
+  // walked.
   std::vector<FolderEntry> entries;
-  ListFolder(path, &entries);
+  ListFolderNames(path, &entries);
   std::unique_ptr<InstallFolder> folder;
   if (node != nullptr) folder = std::make_unique<InstallFolder>();
   for (const std::string& orphan : OrphanSidecarNames(path)) {
@@ -233,8 +235,8 @@ bool SourceWalk::Walk(const HostPath& path, const std::string& shown, int depth,
     int levels = entry.isLink ? kLinkDepth : 1;
     bool listedFile = !entry.isLink && !entry.isFolder;
     std::unique_ptr<InstallItem> child;
-    if (!Walk(entry.path, shown + "/" + entry.hostName, depth + levels, inside, keepLinks,
-              folder ? &child : nullptr, listedFile)) {
+    if (!Walk(path.JoinHost(entry.hostName), shown + "/" + entry.hostName, depth + levels, inside,
+              keepLinks, folder ? &child : nullptr, listedFile)) {
       return false;
     }
     if (folder) folder->AddChild(std::move(child));

@@ -6,15 +6,17 @@
 #include "platform/fs/OrphanSidecars.h"
 #include "platform/fs/TreeFiles.h"
 
-bool ListFolder(const HostPath& folder, std::vector<FolderEntry>* entries) {
+namespace {
+
+bool List(const HostPath& folder, bool paths, std::vector<FolderEntry>* entries) {
   HostPath entry;
   bool isFolder = false;
   bool isLink = false;
   bool named = true;
   if (BeginFolderScan(folder, entry, &isFolder, &isLink)) {
     do {
-      FolderEntry listed{entry, std::string(entry.Name()), GetLastComponent(entry, false), isFolder,
-                         isLink};
+      FolderEntry listed{paths ? entry : HostPath(), std::string(entry.Name()),
+                         GetLastComponent(entry, false), isFolder, isLink};
       if (listed.name.empty()) named = false;
       entries->push_back(std::move(listed));
     } while (NextFolderEntry(entry, &isFolder, &isLink));
@@ -24,6 +26,16 @@ bool ListFolder(const HostPath& folder, std::vector<FolderEntry>* entries) {
     return a.name != b.name ? a.name < b.name : a.hostName < b.hostName;
   });
   return named;
+}
+
+}  // namespace
+
+bool ListFolder(const HostPath& folder, std::vector<FolderEntry>* entries) {
+  return List(folder, /*paths=*/true, entries);
+}
+
+bool ListFolderNames(const HostPath& folder, std::vector<FolderEntry>* entries) {
+  return List(folder, /*paths=*/false, entries);
 }
 
 bool CanListFolder(const HostPath& folder) {

@@ -23,6 +23,9 @@ struct FolderEntry {
 // are listed all the same. A folder that cannot be listed, or is empty, gives no
 // entries and true.
 bool ListFolder(const HostPath& folder, std::vector<FolderEntry>* entries);
+// The same without the paths (path stays empty): for a folder of very many entries that
+// are visited one after another, each path made when it is needed.
+bool ListFolderNames(const HostPath& folder, std::vector<FolderEntry>* entries);
 
 // Whether folder's entries can be read, for code that must not take a folder it may
 // not list for an empty one. When not, LastFileErrorText gives the host's reason.
