@@ -121,7 +121,7 @@ void PayloadPrefetch::Work() {
   std::unique_lock<std::mutex> hold(lock_);
   for (;;) {
     work_.wait(hold, [&] {
-      return stop_ || (nextToStart_ < names_.size() && ahead_.size() < kMostAhead);
+      return stop_ || (!paused_ && nextToStart_ < names_.size() && ahead_.size() < kMostAhead);
     });
     if (stop_) return;
     auto job = std::make_shared<PrefetchJob>();
@@ -239,19 +239,42 @@ bool PayloadPrefetch::Push(PrefetchJob& job, Piece&& piece) {
   return true;
 }
 
-std::shared_ptr<PrefetchJob> PayloadPrefetch::Claim(const std::string& name, bool* opened) {
-  std::unique_lock<std::mutex> hold(lock_);
+size_t PayloadPrefetch::FindLocked(const std::string& name) {
   size_t start = ahead_.empty() ? nextToStart_ : ahead_.front()->index;
   size_t end = std::min(names_.size(), start + kSearch);
   size_t found = start;
   while (found < end && *names_[found] != name) ++found;
-  if (found == end) return nullptr;
-  const size_t before = ahead_.size();
+  if (found == end) return names_.size();
   while (!ahead_.empty() && ahead_.front()->index < found) {
     DropLocked(*ahead_.front());
     doneJobs_.push_back(std::move(ahead_.front()));
     ahead_.pop_front();
   }
+  return found;
+}
+
+void PayloadPrefetch::Pass(const std::string& name) {
+  std::lock_guard<std::mutex> hold(lock_);
+  paused_ = true;
+  size_t found = FindLocked(name);
+  if (found == names_.size()) return;
+  if (!ahead_.empty() && ahead_.front()->index == found) {
+    DropLocked(*ahead_.front());
+    doneJobs_.push_back(std::move(ahead_.front()));
+    ahead_.pop_front();
+  }
+  if (nextToStart_ <= found) nextToStart_ = found + 1;
+}
+
+std::shared_ptr<PrefetchJob> PayloadPrefetch::Claim(const std::string& name, bool* opened) {
+  std::unique_lock<std::mutex> hold(lock_);
+  if (paused_) {
+    paused_ = false;
+    work_.notify_all();
+  }
+  const size_t before = ahead_.size();
+  size_t found = FindLocked(name);
+  if (found == names_.size()) return nullptr;
   if (ahead_.empty()) {
     if (nextToStart_ < found) nextToStart_ = found;
     work_.notify_all();

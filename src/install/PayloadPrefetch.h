@@ -47,6 +47,10 @@ class PayloadPrefetch {
   // found by a full look-up: the caller then reads it itself. *opened: whether it
   // was found and opened.
   std::shared_ptr<PrefetchJob> Claim(const std::string& name, bool* opened);
+  // The payload called name is read by someone else (a worker making its file): it is
+  // passed over as the walk passes over a kept file's. Until the next Claim no new
+  // payloads are started, as those that follow are likely to be passed too.
+  void Pass(const std::string& name);
   // Writes the job's decoded bytes into fork as they come, hashing them into digest
   // when there is one; true when the payload was complete and every byte was written.
   static bool WriteInto(PrefetchJob& job, NewForkFile& fork, Sha256* digest = nullptr);
@@ -65,6 +69,9 @@ class PayloadPrefetch {
   void Recycle(Piece& piece);
   bool Push(PrefetchJob& job, Piece&& piece);
   bool IsHead(const PrefetchJob& job) const;
+  // The index of the payload called name among those the walk may ask for next, with
+  // the payloads before it dropped; names_.size() when it is not among them.
+  size_t FindLocked(const std::string& name);
   void DropLocked(PrefetchJob& job);
 
   std::vector<const std::string*> names_;
@@ -80,6 +87,7 @@ class PayloadPrefetch {
   PrefetchJob* current_ = nullptr;                  // claimed, being written
   size_t waiting_ = 0;
   bool stop_ = false;
+  bool paused_ = false;                            // payloads were passed, none claimed since
   std::vector<std::unique_ptr<uint8_t[]>> spare_;  // blocks of kPayloadBlock to reuse
   // What the writer is done with, freed by a helper, on whose side it was allocated:
   // memory that one thread takes and another gives back costs the writer the lock of
