@@ -1,0 +1,118 @@
+#include "install/TreeWorkers.h"
+
+#include <algorithm>
+#include <atomic>
+#include <utility>
+
+#include "files/Interruption.h"
+
+namespace {
+
+// Workers are spread over folders, so more of them gain as long as there are
+// processors (20 000 files in folders of 50: 8 workers and 14 within the noise of a
+// busy machine, both well ahead of 4).
+constexpr int kMostWorkers = 14;
+// Nodes added and not yet told, at most: each holds its path and, once made, its
+// receipt until its turn. Enough for every worker to have a run.
+constexpr size_t kMostWaiting = 2048;
+// The most nodes of one folder in a run, so that a large folder is shared.
+constexpr size_t kLongestRun = 128;
+
+std::atomic<int> configured{-1};
+
+}  // namespace
+
+void TreeWorkers::Configure(int workers) { configured = workers; }
+
+int TreeWorkers::Count() {
+  int workers = configured;
+  if (workers >= 0) return workers;
+  int processors = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(processors - 1, 0, kMostWorkers);
+}
+
+TreeWorkers::TreeWorkers(int workers) {
+  for (int i = 0; i < workers; ++i) threads_.push_back(StartQuietThread([this] { Work(); }));
+}
+
+TreeWorkers::~TreeWorkers() {
+  TellAll();
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    stop_ = true;
+  }
+  work_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+}
+
+void TreeWorkers::Work() {
+  std::unique_lock<std::mutex> hold(lock_);
+  for (;;) {
+    work_.wait(hold, [&] { return stop_ || !toMake_.empty(); });
+    if (toMake_.empty()) return;
+    std::vector<Entry*> run = std::move(toMake_.front());
+    toMake_.pop_front();
+    for (Entry* entry : run) {
+      hold.unlock();
+      entry->node->Make();
+      hold.lock();
+      entry->made = true;
+      if (entry == &order_.front()) made_.notify_one();
+    }
+  }
+}
+
+void TreeWorkers::Dispatch() {
+  if (gathered_.empty()) return;
+  toMake_.push_back(std::move(gathered_));
+  gathered_.clear();
+  work_.notify_one();
+}
+
+bool TreeWorkers::TellFirst(std::unique_lock<std::mutex>& hold, bool wait) {
+  if (order_.empty()) return false;
+  if (wait) {
+    if (!order_.front().made) Dispatch();
+    made_.wait(hold, [&] { return order_.front().made; });
+  }
+  if (!order_.front().made) return false;
+  std::unique_ptr<Node> node = std::move(order_.front().node);
+  order_.pop_front();
+  hold.unlock();
+  node->Tell();
+  node.reset();
+  hold.lock();
+  return true;
+}
+
+void TreeWorkers::Add(std::unique_ptr<Node> node, bool make, const std::string& folder) {
+  // Without workers a node is made where it is added.
+  if (make && threads_.empty()) node->Make();
+  std::unique_lock<std::mutex> hold(lock_);
+  while (TellFirst(hold, false)) {
+  }
+  while (order_.size() >= kMostWaiting) TellFirst(hold, true);
+  const bool toMake = make && !threads_.empty();
+  order_.push_back(Entry{std::move(node), !toMake});
+  if (toMake) {
+    if (!gathered_.empty() && (folder != gatheredFolder_ || gathered_.size() >= kLongestRun)) {
+      Dispatch();
+    }
+    if (gathered_.empty()) gatheredFolder_ = folder;
+    gathered_.push_back(&order_.back());
+  }
+  while (TellFirst(hold, false)) {
+  }
+}
+
+void TreeWorkers::TellReady() {
+  std::unique_lock<std::mutex> hold(lock_);
+  while (TellFirst(hold, false)) {
+  }
+}
+
+void TreeWorkers::TellAll() {
+  std::unique_lock<std::mutex> hold(lock_);
+  while (TellFirst(hold, true)) {
+  }
+}
