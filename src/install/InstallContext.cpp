@@ -2,8 +2,57 @@
 
 #include "install/ReceiptRecorder.h"
 
+namespace {
+
+// A node with nothing for the workers to make, told in its turn.
+class ToldNode : public TreeWorkers::Node {
+ public:
+  ToldNode(InstallContext& context, NodeOutcome outcome, const PathString& name,
+           const HostPath& destination, const char* reason, uint64_t bytes)
+      : context_(context),
+        outcome_(outcome),
+        name_(name),
+        destination_(destination),
+        reason_(reason),
+        bytes_(bytes) {}
+  void Tell() override { context_.TellNode(outcome_, name_, destination_, reason_, bytes_); }
+
+ private:
+  InstallContext& context_;
+  NodeOutcome outcome_;
+  PathString name_;
+  HostPath destination_;
+  const char* reason_;
+  uint64_t bytes_;
+};
+
+}  // namespace
+
+void InstallContext::PauseWorkers() {
+  Settle();
+  ++paused_;
+}
+
+void InstallContext::Defer(std::unique_ptr<TreeWorkers::Node> node, bool make,
+                           const HostPath& folder) {
+  workers_->Add(std::move(node), make, folder.Bytes());
+}
+
+void InstallContext::Settle() {
+  if (workers_ != nullptr) workers_->TellAll();
+}
+
 void InstallContext::FinishNode(NodeOutcome outcome, const PathString& name,
                                 const HostPath& destination, const char* reason, uint64_t bytes) {
+  if (Deferring()) {
+    Defer(std::make_unique<ToldNode>(*this, outcome, name, destination, reason, bytes), false);
+  } else {
+    TellNode(outcome, name, destination, reason, bytes);
+  }
+}
+
+void InstallContext::TellNode(NodeOutcome outcome, const PathString& name,
+                              const HostPath& destination, const char* reason, uint64_t bytes) {
   if (outcome == NodeOutcome::kFailed) ++failed_;
   if (recorder_ != nullptr && !name.empty()) {
     // As InstallItem::TargetPath places it.

@@ -1,6 +1,7 @@
 // One installation as its walk of the item tree sees it: whom it tells what became of
 // each node (the account of the run, a progress bar), the payloads decoded ahead for
-// it, and where its nodes are while a folder is built under a temporary name. Made by
+// it, the workers that make the nodes of folders built under a temporary name, and
+// where its nodes are while such a folder is built. Made by
 // whoever starts the installation and passed down to every node, so that nothing of a
 // run lives in the process beyond it. Not copyable.
 #pragma once
@@ -12,6 +13,7 @@
 
 #include "files/PathString.h"
 #include "install/NodeOutcome.h"
+#include "install/TreeWorkers.h"
 
 class PayloadPrefetch;
 class ReceiptRecorder;
@@ -40,14 +42,40 @@ class InstallContext {
   void SetRecorder(ReceiptRecorder* recorder) { recorder_ = recorder; }
   ReceiptRecorder* Recorder() const { return recorder_; }
 
+  // The workers that make the nodes inside folders being built, or null: every node is
+  // then made where the walk finds it. Not owned.
+  void SetWorkers(TreeWorkers* workers) { workers_ = workers; }
+  // Between these calls the walk is inside a folder it builds under a temporary name
+  // (or inside one made in such a folder). Calls nest.
+  void BeginBuilding() { ++building_; }
+  void EndBuilding() { --building_; }
+  // Between these calls nothing is handed to the workers (a folder whose names are not
+  // all different, where what is made first decides what the next finds). Pausing
+  // tells every node handed on so far first. Calls nest.
+  void PauseWorkers();
+  void ResumeWorkers() { --paused_; }
+  // Whether the node the walk is at goes to the workers: it is inside a folder being
+  // built, and they are there and not paused. Its outcome is then told, and its
+  // progress call made, only in its turn, through Defer; FinishNode does so itself.
+  bool Deferring() const { return workers_ != nullptr && building_ > 0 && paused_ == 0; }
+  // While deferring: hands the node to the workers (with make, to be made in folder) or
+  // only queues it to be told in its turn.
+  void Defer(std::unique_ptr<TreeWorkers::Node> node, bool make,
+             const HostPath& folder = HostPath());
+  // Tells every node handed on so far, waiting for the workers to make them.
+  void Settle();
+
   // Tells the recorder the node's place and the listener its outcome, then makes the
-  // node's progress call.
+  // node's progress call; while deferring, all that in the node's turn.
   void FinishNode(NodeOutcome outcome, const PathString& name, const HostPath& destination,
                   const char* reason, uint64_t bytes = 0);
   // The same for a top-level item of the given kind ("custom"), which is told by that
   // and its place among the items where it has no folder (destination empty).
   void FinishItem(NodeOutcome outcome, const char* kind, const HostPath& destination,
                   const char* reason);
+  // The same at once, for a node whose turn it is.
+  void TellNode(NodeOutcome outcome, const PathString& name, const HostPath& destination,
+                const char* reason, uint64_t bytes = 0);
   // How many nodes have been told as failed so far.
   long FailedSoFar() const { return failed_; }
 
@@ -72,6 +100,9 @@ class InstallContext {
   Listener listener_;
   PayloadPrefetch* prefetch_ = nullptr;
   ReceiptRecorder* recorder_ = nullptr;
+  TreeWorkers* workers_ = nullptr;
+  int building_ = 0;
+  int paused_ = 0;
   struct HeldReport {
     NodeOutcome outcome;
     PathString name;

@@ -9,6 +9,7 @@
 #include "install/InstallContext.h"
 #include "install/ItemAttributes.h"
 #include "install/Payload.h"
+#include "install/PayloadPrefetch.h"
 #include "install/ReceiptRecorder.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlWriter.h"
@@ -50,6 +51,61 @@ void InstallFile::SetSource(const HostPath& path, long size) {
   source_ = std::make_unique<Source>(Source{path, size});
 }
 
+// What became of a file once it was made: its node's outcome and, for one that is
+// complete, its receipt.
+struct InstallFile::Made {
+  NodeOutcome outcome = NodeOutcome::kInstalled;
+  const char* reason = nullptr;
+  uint64_t bytes = 0;
+  bool recorded = false;
+  ReceiptObject object;
+  // Made on a worker: a payload was not where payloads are placed, so nothing was made
+  // and the file is made again in its turn, where the full look-up may be done.
+  bool lookUp = false;
+};
+
+namespace {
+
+// A file inside a folder being built, made on a worker and told in its turn.
+class MadeFile : public TreeWorkers::Node {
+ public:
+  MadeFile(const InstallFile& file, InstallContext& context, const HostPath& destination,
+           HostPath target, int policy)
+      : file_(file),
+        context_(context),
+        destination_(destination),
+        target_(std::move(target)),
+        policy_(policy),
+        hashing_(context.Recorder() != nullptr) {}
+  void Make() override {
+    // Nothing more is started once a stop was asked for, as on the installing thread.
+    if (StopRequested()) {
+      made_.outcome = NodeOutcome::kFailed;
+      made_.reason = kInterruptedReason;
+      return;
+    }
+    file_.Make(target_, policy_, nullptr, hashing_, /*onWorker=*/true, &made_);
+  }
+  void Tell() override {
+    if (made_.lookUp) {
+      made_ = InstallFile::Made();
+      file_.Make(target_, policy_, nullptr, hashing_, /*onWorker=*/false, &made_);
+    }
+    file_.Tell(context_, destination_, target_, made_);
+  }
+
+ private:
+  const InstallFile& file_;
+  InstallContext& context_;
+  HostPath destination_;
+  HostPath target_;
+  int policy_;
+  bool hashing_;
+  InstallFile::Made made_;
+};
+
+}  // namespace
+
 bool InstallFile::Install(InstallContext& context, const HostPath& destination, int policy) {
   if (const char* refusal = RefusalOf(name, destination)) {
     context.FinishNode(NodeOutcome::kFailed, name, destination, refusal);
@@ -60,6 +116,44 @@ bool InstallFile::Install(InstallContext& context, const HostPath& destination, 
     return true;
   }
   HostPath target = TargetPath(name, destination);
+  if (context.Deferring()) {
+    // Its payloads are decoded on the worker that makes it.
+    if (PayloadPrefetch* prefetch = context.Prefetch()) {
+      if (hasData) prefetch->Pass(dname);
+      if (hasResource) prefetch->Pass(rname);
+    }
+    context.Defer(
+        std::make_unique<MadeFile>(*this, context, destination, std::move(target), policy),
+        /*make=*/true, destination);
+    return true;
+  }
+  Made made;
+  Make(target, policy, context.Prefetch(), context.Recorder() != nullptr, false, &made);
+  Tell(context, destination, target, made);
+  return true;
+}
+
+void InstallFile::Make(const HostPath& target, int policy, PayloadPrefetch* prefetch, bool hashing,
+                       bool onWorker, Made* made) const {
+  auto fail = [made](const char* reason) {
+    made->outcome = NodeOutcome::kFailed;
+    made->reason = reason;
+  };
+  // A worker opens the payloads only where they are placed, and before anything is
+  // made, so that a file whose payload needs the full look-up is left to its turn.
+  PayloadStream data;
+  PayloadStream resource;
+  bool dataOpened = false;
+  bool resourceOpened = false;
+  if (onWorker) {
+    bool placed = true;
+    if (hasData) dataOpened = data.OpenPlaced(dname.c_str(), &placed);
+    if (placed && hasResource) resourceOpened = resource.OpenPlaced(rname.c_str(), &placed);
+    if (!placed) {
+      made->lookUp = true;
+      return;
+    }
+  }
   // The file is written under a temporary name and put in its place when complete;
   // making it first also tells, with one look-up, whether the name is taken.
   NewForkFile file;
@@ -67,8 +161,8 @@ bool InstallFile::Install(InstallContext& context, const HostPath& destination, 
   bool created = file.Create(target, nullptr);
   if (!created && file.LastStatus() == dupFNErr) {
     if (policy == kNever) {
-      context.FinishNode(NodeOutcome::kKept, name, destination, nullptr);
-      return true;
+      made->outcome = NodeOutcome::kKept;
+      return;
     }
     replacing = true;
     created = file.Create(target, nullptr, /*replaceExisting=*/true);
@@ -79,10 +173,7 @@ bool InstallFile::Install(InstallContext& context, const HostPath& destination, 
       created = file.Create(target, nullptr);
     }
   }
-  if (!created) {
-    context.FinishNode(NodeOutcome::kFailed, name, destination, DescribeFailure(file.LastStatus()));
-    return true;
-  }
+  if (!created) return fail(DescribeFailure(file.LastStatus()));
 
   FileInfoChange info;
   info.mask = kFileInfoMask;
@@ -96,14 +187,11 @@ bool InstallFile::Install(InstallContext& context, const HostPath& destination, 
   uint64_t dataBytes = 0;
   bool infoSet = false;
   // The data fork is hashed for the receipt as it is written.
-  ReceiptRecorder* recorder = context.Recorder();
   Sha256 dataHash;
   if (hasData) {
-    PayloadStream payload;
-    if (payload.Open(dname.c_str(), context.Prefetch()) && file.OpenDataFork()) {
-      if (!payload.DecodeInto(file, recorder != nullptr ? &dataHash : nullptr)) {
-        incomplete = kUnwritablePayload;
-      }
+    if (!onWorker) dataOpened = data.Open(dname.c_str(), prefetch);
+    if (dataOpened && file.OpenDataFork()) {
+      if (!data.DecodeInto(file, hashing ? &dataHash : nullptr)) incomplete = kUnwritablePayload;
       dataBytes = static_cast<uint64_t>(std::max(0L, file.GetForkSize()));
       bytes += dataBytes;
       file.SetFileFinderInfo(info);
@@ -112,11 +200,12 @@ bool InstallFile::Install(InstallContext& context, const HostPath& destination, 
     } else {
       incomplete = kMissingPayload;
     }
+    data.Close();
   }
   if (hasResource) {
-    PayloadStream payload;
-    if (payload.Open(rname.c_str(), context.Prefetch()) && file.OpenResourceFork()) {
-      if (!payload.DecodeInto(file) && incomplete == nullptr) incomplete = kUnwritablePayload;
+    if (!onWorker) resourceOpened = resource.Open(rname.c_str(), prefetch);
+    if (resourceOpened && file.OpenResourceFork()) {
+      if (!resource.DecodeInto(file) && incomplete == nullptr) incomplete = kUnwritablePayload;
       bytes += static_cast<uint64_t>(std::max(0L, file.GetForkSize()));
       if (!infoSet) file.SetFileFinderInfo(info);
       file.Close();
@@ -127,28 +216,34 @@ bool InstallFile::Install(InstallContext& context, const HostPath& destination, 
   if (incomplete != nullptr && replacing) {
     // A user's file is replaced only by a complete one.
     file.Abandon();
-    context.FinishNode(NodeOutcome::kFailed, name, destination, incomplete);
-    return true;
+    return fail(incomplete);
   }
   file.SetModeAndDate(mode, modified);
-  if (!file.Finish()) {
-    context.FinishNode(NodeOutcome::kFailed, name, destination, DescribeFailure(file.LastStatus()));
-    return true;
-  }
-  if (recorder != nullptr && incomplete == nullptr) {
-    ReceiptObject object;
+  if (!file.Finish()) return fail(DescribeFailure(file.LastStatus()));
+  if (hashing && incomplete == nullptr) {
+    made->recorded = true;
+    ReceiptObject& object = made->object;
     object.kind = ReceiptObject::Kind::kFile;
     object.size = dataBytes;
     object.dataHash = dataHash.FinishHex();
     object.replaced = replacing;
-    object.path = context.ShownPath(target);
     RecordFinished(target, &object);
-    recorder->Installed(std::move(object));
   }
   // A new file whose payload let it down is still made, its fork empty.
-  context.FinishNode(incomplete != nullptr ? NodeOutcome::kFailed : NodeOutcome::kInstalled, name,
-                     destination, incomplete, bytes);
-  return true;
+  made->outcome = incomplete != nullptr ? NodeOutcome::kFailed : NodeOutcome::kInstalled;
+  made->reason = incomplete;
+  made->bytes = bytes;
+}
+
+void InstallFile::Tell(InstallContext& context, const HostPath& destination, const HostPath& target,
+                       Made& made) const {
+  if (made.recorded) {
+    if (ReceiptRecorder* recorder = context.Recorder()) {
+      made.object.path = context.ShownPath(target);
+      recorder->Installed(std::move(made.object));
+    }
+  }
+  context.TellNode(made.outcome, name, destination, made.reason, made.bytes);
 }
 
 void InstallFile::ReadAttributes(const XmlNode& node) {

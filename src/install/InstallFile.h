@@ -5,6 +5,8 @@
 
 #include "install/InstallItem.h"
 
+class PayloadPrefetch;
+
 class InstallFile : public InstallItem {
  public:
   InstallFile();
@@ -36,6 +38,14 @@ class InstallFile : public InstallItem {
   const HostPath& SourcePath() const;
   long PackingSize() const { return source_ ? source_->size : 0; }
   void SetSource(const HostPath& path, long size);
+
+  // Making the file at target (on the installing thread, or on a worker inside a
+  // folder being built) and telling what became of it, in its turn.
+  struct Made;
+  void Make(const HostPath& target, int policy, PayloadPrefetch* prefetch, bool hashing,
+            bool onWorker, Made* made) const;
+  void Tell(InstallContext& context, const HostPath& destination, const HostPath& target,
+            Made& made) const;
 
  private:
   struct Source {

@@ -1,5 +1,8 @@
 #include "install/InstallFolder.h"
 
+#include <string_view>
+#include <unordered_set>
+
 #include "files/CopyObject.h"
 #include "files/EnteredFolder.h"
 #include "files/FolderListing.h"
@@ -40,7 +43,52 @@ void CarryUserObjects(const HostPath& old, const HostPath& built, const ReceiptR
   }
 }
 
+// Whether no two of the nodes have the same name.
+bool NamesDiffer(const InstallItem::ChildList& children) {
+  if (children.size() < 2) return true;
+  std::unordered_set<std::string_view> names;
+  names.reserve(children.size());
+  for (const auto& child : children) {
+    if (!names.insert(child->NodeName()).second) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+// A folder made inside one being built, completed in its turn.
+class InstallFolder::FinishedFolder : public TreeWorkers::Node {
+ public:
+  FinishedFolder(const InstallFolder& node, InstallContext& context,
+                 std::unique_ptr<NewFolder> folder, std::unique_ptr<EnteredFolder> entered,
+                 const HostPath& destination, const HostPath& target, bool exists,
+                 long failedBefore, const ReceiptRecorder::Position& recordedBefore)
+      : node_(node),
+        context_(context),
+        folder_(std::move(folder)),
+        entered_(std::move(entered)),
+        destination_(destination),
+        target_(target),
+        exists_(exists),
+        failedBefore_(failedBefore),
+        recordedBefore_(recordedBefore) {}
+  void Tell() override {
+    entered_.reset();
+    node_.Complete(context_, *folder_, destination_, target_, exists_, failedBefore_,
+                   recordedBefore_);
+  }
+
+ private:
+  const InstallFolder& node_;
+  InstallContext& context_;
+  std::unique_ptr<NewFolder> folder_;
+  std::unique_ptr<EnteredFolder> entered_;
+  HostPath destination_;
+  HostPath target_;
+  bool exists_;
+  long failedBefore_;
+  ReceiptRecorder::Position recordedBefore_;
+};
 
 InstallFolder::InstallFolder() { kind = kFolder; }
 
@@ -87,9 +135,9 @@ bool InstallFolder::Install(InstallContext& context, const HostPath& destination
 
   // A new folder, or one that replaces what is there, is built complete before it takes
   // its place.
-  NewFolder folder;
-  if (!folder.Create(target, exists)) {
-    const char* reason = DescribeFailure(folder.LastStatus());
+  auto folder = std::make_unique<NewFolder>();
+  if (!folder->Create(target, exists)) {
+    const char* reason = DescribeFailure(folder->LastStatus());
     // Nothing can be made inside a folder that is not there, so its nodes are not tried
     // one by one: with names nested deep each try would cost the length of an ever
     // longer path, and a hostile description could keep the installer busy for hours.
@@ -97,18 +145,57 @@ bool InstallFolder::Install(InstallContext& context, const HostPath& destination
     context.FinishNode(NodeOutcome::kFailed, name, destination, reason);
     return true;
   }
-  const HostPath& inside = folder.BuildPath();
+  const HostPath inside = folder->BuildPath();
+  // Made under its own name inside a folder that is itself being built.
+  const bool inPlace = inside.Bytes() == target.Bytes();
   ForkFile flags;
   flags.SetPath(inside);
   FolderInfoChange change;
   change.mask = kFolderFlagsField;
   change.finderFlags = fdflags;
   flags.SetFolderFinderInfo(change);
+  // What the workers made before is counted and recorded before this folder is.
+  if (!inPlace) context.Settle();
   const long failedBefore = context.FailedSoFar();
   ReceiptRecorder* recorder = context.Recorder();
   // What is recorded inside a folder that is then given up was never in its place.
   const ReceiptRecorder::Position recordedBefore =
       recorder != nullptr ? recorder->Mark() : ReceiptRecorder::Position();
+  if (exists) context.HoldReports();
+  context.BeginFolderAlias(inside, target);
+  context.BeginBuilding();
+  // Where two children share a name, the one made first decides what the other finds:
+  // they are made in order.
+  const bool inOrder = context.Deferring() && !NamesDiffer(children);
+  if (inOrder) context.PauseWorkers();
+  // Held while what is in it is made, on whichever thread.
+  auto entered = std::make_unique<EnteredFolder>();
+  entered->Enter(inside);
+  InstallChildren(context, inside, policy);
+  if (inOrder) context.ResumeWorkers();
+  context.EndBuilding();
+  if (inPlace && context.Deferring()) {
+    // Completed in its turn, once everything in it is made.
+    context.Defer(
+        std::make_unique<FinishedFolder>(*this, context, std::move(folder), std::move(entered),
+                                         destination, target, exists, failedBefore, recordedBefore),
+        /*make=*/false);
+    context.EndFolderAlias();
+    return true;
+  }
+  context.Settle();
+  entered.reset();
+  context.EndFolderAlias();
+  Complete(context, *folder, destination, target, exists, failedBefore, recordedBefore);
+  return true;
+}
+
+void InstallFolder::Complete(InstallContext& context, NewFolder& folder,
+                             const HostPath& destination, const HostPath& target, bool exists,
+                             long failedBefore,
+                             const ReceiptRecorder::Position& recordedBefore) const {
+  const HostPath& inside = folder.BuildPath();
+  ReceiptRecorder* recorder = context.Recorder();
   // What is installed into a copy that replaces the user's folder is told only once the
   // copy is in its place.
   constexpr char kKeptReason[] = "the existing folder was kept";
@@ -117,27 +204,19 @@ bool InstallFolder::Install(InstallContext& context, const HostPath& destination
     if (recorder != nullptr) recorder->DropSince(recordedBefore);
     if (exists) context.ReleaseReports(false, kKeptReason);
   };
-  if (exists) context.HoldReports();
-  context.BeginFolderAlias(inside, target);
-  {
-    EnteredFolder entered;
-    entered.Enter(inside);
-    InstallChildren(context, inside, policy);
-  }
-  context.EndFolderAlias();
   // The mode and date before the folder takes its place, so that it arrives complete.
   ApplyModeAndDate(inside, *this);
   if (StopRequested()) {
     abandon();
-    context.FinishNode(NodeOutcome::kFailed, name, destination, kInterruptedReason);
-    return true;
+    context.TellNode(NodeOutcome::kFailed, name, destination, kInterruptedReason);
+    return;
   }
   if (exists && context.FailedSoFar() != failedBefore) {
     // The user's folder is replaced only by a complete one.
     abandon();
-    context.FinishNode(NodeOutcome::kFailed, name, destination,
-                       "something in it could not be installed, so the existing folder was kept");
-    return true;
+    context.TellNode(NodeOutcome::kFailed, name, destination,
+                     "something in it could not be installed, so the existing folder was kept");
+    return;
   }
   std::vector<std::pair<HostPath, HostPath>> carried;
   if (exists && recorder != nullptr && recorder->HasPrevious() && !IsAliasPath(target) &&
@@ -150,9 +229,8 @@ bool InstallFolder::Install(InstallContext& context, const HostPath& destination
       MoveObject(it->second, it->first.Parent());
     }
     abandon();
-    context.FinishNode(NodeOutcome::kFailed, name, destination,
-                       DescribeFailure(folder.LastStatus()));
-    return true;
+    context.TellNode(NodeOutcome::kFailed, name, destination, DescribeFailure(folder.LastStatus()));
+    return;
   }
   if (exists) context.ReleaseReports(true, nullptr);
   if (recorder != nullptr) {
@@ -164,8 +242,7 @@ bool InstallFolder::Install(InstallContext& context, const HostPath& destination
     ReadHostAttributes(target, false, &object.mode, &modified);
     recorder->Installed(std::move(object));
   }
-  context.FinishNode(NodeOutcome::kInstalled, name, destination, nullptr);
-  return true;
+  context.TellNode(NodeOutcome::kInstalled, name, destination, nullptr);
 }
 
 void InstallFolder::ReadAttributes(const XmlNode& node) {

@@ -4,6 +4,9 @@
 #pragma once
 
 #include "install/InstallItem.h"
+#include "install/ReceiptRecorder.h"
+
+class NewFolder;
 
 class InstallFolder : public InstallItem {
  public:
@@ -17,4 +20,12 @@ class InstallFolder : public InstallItem {
 
   UInt16 fdflags = 0;
   PathString name;
+
+ private:
+  class FinishedFolder;
+  // Once everything in it is told: its mode and date, and it takes its place (or is
+  // given up); then its own node is told.
+  void Complete(InstallContext& context, NewFolder& folder, const HostPath& destination,
+                const HostPath& target, bool exists, long failedBefore,
+                const ReceiptRecorder::Position& recordedBefore) const;
 };

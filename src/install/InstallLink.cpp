@@ -23,6 +23,9 @@ bool InstallLink::Install(InstallContext& context, const HostPath& destination, 
     context.FinishNode(NodeOutcome::kFailed, name, destination, kInterruptedReason);
     return true;
   }
+  // Made on the installing thread: what the workers made before is told first, so that
+  // the receipt has the objects in order.
+  context.Settle();
   HostPath path = TargetPath(name, destination);
   OSErr status = noErr;
   bool replaced = false;

@@ -16,6 +16,7 @@
 #include "install/PayloadArchive.h"
 #include "install/PayloadPrefetch.h"
 #include "install/ReceiptRecorder.h"
+#include "install/TreeWorkers.h"
 #include "package/BundleLayout.h"
 #include "package/DesktopInstall.h"
 #include "package/InstallReport.h"
@@ -280,14 +281,18 @@ bool InstallerPackage::InstallAll(InstallContext& context, bool readAgain) {
     std::vector<const InstallItem*> items;
     std::vector<bool> installed;
     {
-      // Gone before the guard, which may end the process: its helpers are joined first.
+      // Gone before the guard, which may end the process: their threads are joined first.
       PayloadPrefetch prefetch(PayloadNamesInOrder());
       if (prefetch.Running()) context.SetPrefetch(&prefetch);
+      TreeWorkers workers;
+      if (workers.Running()) context.SetWorkers(&workers);
       const HostPath destination;
       for (const auto& item : items_) {
         installed.push_back(item->Install(context, destination, item->replace));
         items.push_back(item.get());
       }
+      context.Settle();
+      context.SetWorkers(nullptr);
       context.SetPrefetch(nullptr);
     }
     desktopOutcome_ = DesktopOutcome();

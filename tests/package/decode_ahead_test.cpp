@@ -1,8 +1,10 @@
-// Decoding payloads ahead on helper threads changes nothing an installation does: the
-// same objects at every progress call, the same failure lines, the same tree at the
-// end, with no helpers, with one, with several on a budget smaller than one block, and
-// from a cold cache (where the helpers announce the payloads ahead to the host); and the
-// decoded bytes that wait stay within the budget.
+// Decoding payloads ahead on helper threads, and making the files of folders being built
+// on workers, changes nothing an installation does: the same objects at every progress
+// call (the workers may have made more inside a folder not yet in its place), the same
+// failure lines, log and receipt, the same tree at the end, with no helpers, with one,
+// with several on a budget smaller than one block, from a cold cache (where the helpers
+// announce the payloads ahead to the host), and with workers; and the decoded bytes
+// that wait stay within the budget.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -19,6 +21,7 @@
 #include "install/InstallContext.h"
 #include "install/Payload.h"
 #include "install/PayloadPrefetch.h"
+#include "install/TreeWorkers.h"
 #include "package/InstallerPackage.h"
 #include "platform/bundle/MainBundle.h"
 #include "support/PackageText.h"
@@ -44,8 +47,11 @@ std::map<std::string, std::string> Snapshot(const std::string& folder) {
   if (!fs::exists(folder)) return entries;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     // Folders being made carry a temporary name that counts up through the process.
-    std::string name = std::regex_replace(entry.path().lexically_relative(folder).string(),
-                                          std::regex("installer-tmp-[0-9-]+"), "installer-tmp");
+    static const std::regex temporary("installer-tmp-[0-9-]+");
+    std::string name = entry.path().lexically_relative(folder).string();
+    if (name.find("installer-tmp-") != std::string::npos) {
+      name = std::regex_replace(name, temporary, "installer-tmp");
+    }
     entries[name] = entry.is_regular_file() ? testenv::ReadFile(entry.path().string()) : "/";
   }
   return entries;
@@ -54,6 +60,9 @@ std::map<std::string, std::string> Snapshot(const std::string& folder) {
 struct Trace {
   std::string folder;
   std::vector<std::map<std::string, std::string>> steps;
+  std::string failures;
+  std::string log;
+  std::string receipt;
 };
 
 class DecodeAheadTest : public ::testing::Test {
@@ -65,11 +74,16 @@ class DecodeAheadTest : public ::testing::Test {
 
   void SetUp() override {
     fs::create_directories(resources_);
+    testenv::WriteFile(bundle_ + "/Contents/Info.plist",
+                       "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
+                       "<key>CFBundleIdentifier</key><string>org.example.ahead</string>"
+                       "<key>CFBundleVersion</key><string>1.0</string></dict></plist>");
     platform::bundle::SetMainBundlePath(bundle_);
   }
   void TearDown() override {
     platform::bundle::SetMainBundlePath("");
     PayloadPrefetch::Configure(-1, 1024 * 1024);
+    TreeWorkers::Configure(-1);
   }
 
   void Payload(int number, const std::string& stream) {
@@ -89,22 +103,40 @@ class DecodeAheadTest : public ::testing::Test {
   }
 
   // Installs the package into a fresh folder, with the pre-existing file that replace
-  // "never" keeps; the steps seen and the failure lines written.
-  Trace Install(std::string* failures) {
+  // "never" keeps and the folder that "always" replaces; the steps seen, the failure
+  // lines, the log and the receipt written (without its date).
+  Trace Install() {
     fs::remove_all(installed_);
+    const std::string receipts[] = {env_.home() + "/.local/share/installer/receipts",
+                                    env_.root() + "/var/lib/installer/receipts"};
+    for (const std::string& folder : receipts) fs::remove_all(folder);
     fs::create_directories(installed_ + "/kept");
     testenv::WriteFile(installed_ + "/kept/old", "kept as it was");
+    fs::create_directories(installed_ + "/replaced/gone");
     Trace trace;
     trace.folder = installed_;
     InstallContext context;
     context.SetProgress([&trace] { trace.steps.push_back(Snapshot(trace.folder)); });
-    std::string log = env_.dir() / "failures";
-    FILE* stream = fopen(log.c_str(), "w");
+    std::string failures = env_.dir() / "failures";
+    std::string log = env_.dir() / "log";
+    fs::remove(log);
+    FILE* stream = fopen(failures.c_str(), "w");
     InstallerPackage package;
     package.SetFailureStream(stream);
+    package.SetLogPath(log);
     EXPECT_TRUE(package.InstallAll(context));
     fclose(stream);
-    *failures = testenv::ReadFile(log);
+    trace.failures = testenv::ReadFile(failures);
+    trace.log = testenv::ReadFile(log);
+    for (const std::string& folder : receipts) {
+      if (!fs::exists(folder)) continue;
+      for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file()) continue;
+        trace.receipt += entry.path().string() + "\n" +
+                         std::regex_replace(testenv::ReadFile(entry.path().string()),
+                                            std::regex("date[^\n]*"), "date");
+      }
+    }
     return trace;
   }
 };
@@ -139,8 +171,22 @@ TEST_F(DecodeAheadTest, SameObjectsProgressAndOutcomesWithAndWithoutHelpers) {
       "<install_file name=\"missing\" dname=\"data7.dat\" />\n"
       "<install_file name=\"twice\" dname=\"data8.dat\" />\n"
       "<install_file name=\"again\" dname=\"data8.dat\" />\n"
-      "<install_file name=\"../refused\" dname=\"data9.dat\" />\n" +
+      "<install_file name=\"../refused\" dname=\"data9.dat\" />\n"
+      "<install_folder name=\"locked\" mode=\"448\">" +
       files +
+      "<install_link name=\"link\" target=\"../first\" />\n"
+      "<install_file name=\"after-link\" dname=\"data1.dat\" />\n"
+      "<install_folder name=\"inner\" mtime=\"1000000000\">\n"
+      "<install_file name=\"deep\" dname=\"data10.dat\" /></install_folder>\n"
+      "</install_folder>\n"
+      "<install_folder name=\"same names\">\n"
+      "<install_file name=\"dup\" dname=\"data1.dat\" />\n"
+      "<install_file name=\"dup\" dname=\"data8.dat\" />\n"
+      "<install_file name=\"other\" dname=\"data11.dat\" /></install_folder>\n"
+      "</install_folder></install_item>\n"
+      "<install_item location=\"custom\" replace=\"always\"><install_folder name=\"" +
+      installed_ + "/replaced\">" + files +
+      "<install_file name=\"missing\" dname=\"data7.dat\" />\n"
       "</install_folder></install_item>\n"
       "<install_item location=\"custom\" replace=\"never\"><install_folder name=\"" +
       installed_ +
@@ -150,30 +196,41 @@ TEST_F(DecodeAheadTest, SameObjectsProgressAndOutcomesWithAndWithoutHelpers) {
   testenv::WriteFile(resources_ + "/installer.dat", description);
 
   PayloadPrefetch::Configure(0, 0);
-  std::string plainFailures;
-  Trace plain = Install(&plainFailures);
+  TreeWorkers::Configure(0);
+  Trace plain = Install();
   ASSERT_FALSE(plain.steps.empty());
   std::map<std::string, std::string> done = plain.steps.back();
   EXPECT_EQ(done["tree/first"], "first");
   EXPECT_TRUE(done["tree/big"] == big);
   EXPECT_EQ(done["tree/cut"], "");
   EXPECT_EQ(done["tree/again"], "read twice");
+  EXPECT_EQ(done["tree/locked/inner/deep"], done["tree/locked/small10"]);
+  EXPECT_EQ(done["tree/same names/dup"], "read twice");
   EXPECT_EQ(done["kept/old"], "kept as it was");
-  EXPECT_NE(plainFailures.find("missing"), std::string::npos);
+  EXPECT_EQ(done.count("replaced/gone"), 1u) << "the folder with a failure in it is kept";
+  EXPECT_EQ(fs::status(installed_ + "/tree/locked").permissions(), fs::perms(0700));
+  EXPECT_NE(plain.failures.find("missing"), std::string::npos);
+  EXPECT_NE(plain.receipt.find("small59"), std::string::npos);
 
   struct Setting {
     int helpers;
     size_t budget;
     bool cold;
+    int workers;
   };
-  for (Setting setting : {Setting{1, 2 * 1024 * 1024, false}, Setting{3, 64 * 1024, false},
-                          Setting{2, 1, false}, Setting{3, 1024 * 1024, true}}) {
-    SCOPED_TRACE(setting.helpers);
+  for (Setting setting :
+       {Setting{1, 2 * 1024 * 1024, false, 0}, Setting{3, 64 * 1024, false, 0},
+        Setting{2, 1, false, 0}, Setting{3, 1024 * 1024, true, 0}, Setting{0, 0, false, 1},
+        Setting{3, 1024 * 1024, false, 4}, Setting{2, 64 * 1024, true, 8}}) {
+    SCOPED_TRACE(std::to_string(setting.helpers) + " helpers, " + std::to_string(setting.workers) +
+                 " workers");
     PayloadPrefetch::Configure(setting.helpers, setting.budget);
+    TreeWorkers::Configure(setting.workers);
     if (setting.cold) DropPayloadsFromCache();
-    std::string failures;
-    Trace ahead = Install(&failures);
-    EXPECT_EQ(failures, plainFailures);
+    Trace ahead = Install();
+    EXPECT_EQ(ahead.failures, plain.failures);
+    EXPECT_EQ(ahead.log, plain.log);
+    EXPECT_EQ(ahead.receipt, plain.receipt);
     ASSERT_EQ(ahead.steps.size(), plain.steps.size());
     for (size_t i = 0; i < plain.steps.size(); ++i) {
       std::string differs;
@@ -181,11 +238,16 @@ TEST_F(DecodeAheadTest, SameObjectsProgressAndOutcomesWithAndWithoutHelpers) {
         auto it = ahead.steps[i].find(name);
         if (it == ahead.steps[i].end() || it->second != bytes) differs += " " + name;
       }
+      // What workers made ahead can only be inside a folder that is not in its place.
       for (const auto& [name, bytes] : ahead.steps[i]) {
-        if (plain.steps[i].count(name) == 0) differs += " +" + name;
+        if (plain.steps[i].count(name) == 0 && (setting.workers == 0 || name[0] != '.')) {
+          differs += " +" + name;
+        }
       }
       EXPECT_EQ(differs, "") << "progress call " << i;
     }
+    EXPECT_EQ(fs::status(installed_ + "/tree/locked").permissions(), fs::perms(0700));
+    if (setting.workers > 0) continue;
     // No more waits than the budget, and beyond it only one decoded block of the fork
     // being written, which passes when nothing of that fork waits.
     EXPECT_GT(PayloadPrefetch::PeakWaiting(), 0u);
