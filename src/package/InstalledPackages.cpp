@@ -191,9 +191,13 @@ int CompareVersions(const std::string& a, const std::string& b) {
 std::string InstalledVersion::Describe() const {
   switch (kind) {
     case Kind::kSame:
-      return "version " + installed + " is installed (" + date + "): installing again repairs it";
+      // A package built without a version is named without one.
+      return (installed.empty() ? "this package" : "version " + installed) + " is installed (" +
+             date + "): installing again repairs it";
     case Kind::kUpgrade:
-      return "this replaces version " + installed + " with " + offered;
+      return "this replaces " +
+             (installed.empty() ? "the installed version" : "version " + installed) + " with " +
+             offered;
     case Kind::kDowngrade:
       return "a newer version, " + installed + ", is installed";
     case Kind::kNone:

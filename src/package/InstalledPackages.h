@@ -68,7 +68,8 @@ struct InstalledVersion {
   std::string offered;    // the bundle's version
   // The line that says so: "version 1.0 is installed (DATE): installing again repairs
   // it", "this replaces version 1.0 with 2.0", "a newer version, 2.0, is installed";
-  // empty for kNone.
+  // empty for kNone. A side without a version is said without one ("this package is
+  // installed (DATE)", "this replaces the installed version with 2.0").
   std::string Describe() const;
 };
 InstalledVersion CompareWithInstalled();

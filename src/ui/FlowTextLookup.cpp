@@ -22,14 +22,26 @@ std::u16string VersionNotice(const InstalledVersion& installed) {
   const char* offered = installed.offered.c_str();
   switch (installed.kind) {
     case InstalledVersion::Kind::kSame: {
+      if (installed.installed.empty()) {
+        const std::array<MessageArgument, 1> args{installed.date.c_str()};
+        return FormatFlowText(flow_text::kSameUnversioned, args);
+      }
       const std::array<MessageArgument, 2> args{old, installed.date.c_str()};
       return FormatFlowText(flow_text::kSameVersion, args);
     }
     case InstalledVersion::Kind::kUpgrade: {
+      if (installed.installed.empty()) {
+        const std::array<MessageArgument, 1> args{offered};
+        return FormatFlowText(flow_text::kUpgradeUnversioned, args);
+      }
       const std::array<MessageArgument, 2> args{old, offered};
       return FormatFlowText(flow_text::kUpgrade, args);
     }
     case InstalledVersion::Kind::kDowngrade: {
+      if (installed.offered.empty()) {
+        const std::array<MessageArgument, 1> args{old};
+        return FormatFlowText(flow_text::kDowngradeUnversioned, args);
+      }
       const std::array<MessageArgument, 2> args{old, offered};
       return FormatFlowText(flow_text::kDowngrade, args);
     }

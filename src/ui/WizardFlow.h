@@ -71,13 +71,20 @@ inline constexpr FlowText kGoOnAsAdministrator{
 inline constexpr FlowText kContinueAsAdministrator{2042, "Continue as Administrator"};
 // Said before installing where the package is installed already: the same version
 // (version, date), an upgrade (old, new), a downgrade (title; installed, offered) and
-// the button that confirms the downgrade.
+// the button that confirms the downgrade. A package built without a version has texts
+// of its own that name none: the same again (date), an upgrade from it (new), a
+// downgrade to it (installed).
 inline constexpr FlowText kSameVersion{
     2021, "Version %s is installed (%s): installing again repairs it."};
+inline constexpr FlowText kSameUnversioned{
+    2026, "This package is installed (%s): installing again repairs it."};
 inline constexpr FlowText kUpgrade{2022, "This replaces version %s with %s."};
+inline constexpr FlowText kUpgradeUnversioned{2027, "This replaces the installed version with %s."};
 inline constexpr FlowText kDowngradeTitle{2023, "A newer version is installed"};
 inline constexpr FlowText kDowngrade{
     2024, "A newer version, %s, is installed. Install version %s over it?"};
+inline constexpr FlowText kDowngradeUnversioned{
+    2028, "A newer version, %s, is installed. Install this package over it?"};
 inline constexpr FlowText kInstallOlder{2025, "Install Older Version"};
 }  // namespace flow_text
 

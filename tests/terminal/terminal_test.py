@@ -566,6 +566,18 @@ def case_versions(root):
     check(status == 1 and "This replaces version 1.0 with 2.0." in text,
           "versions: an upgrade says what it replaces", text)
 
+    # A package built without a version is told without an empty one, on every side.
+    bare = Work(root, "versions-none")
+    status, text = terminal(bare, b"\n\n\na\n\n\ny\n")
+    check(status == 1 and "A newer version, 2.0, is installed. Install this package over it?"
+          in text and "100% (" in text, "versions: a package without a version over 2.0", text)
+    status, text = terminal(bare, answers)
+    check(status == 1 and "This package is installed (" in text and "Version  " not in text,
+          "versions: the same package without a version again", text)
+    status, text = terminal(new, answers)
+    check(status == 1 and "This replaces the installed version with 2.0." in text,
+          "versions: an upgrade from a package without a version", text)
+
 
 # The page before the installation shows the space it needs; a destination that cannot
 # be written is found before the installation page, said once, and nothing is written.

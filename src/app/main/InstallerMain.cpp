@@ -56,9 +56,12 @@ int InstallerMain(std::span<const char* const> args) {
   if ((package.settings.silent != 0 || options.unattended) && !options.allowDowngrade) {
     InstalledVersion installed = CompareWithInstalled();
     if (installed.kind == InstalledVersion::Kind::kDowngrade) {
-      term::WriteMessage(term::Stream::kError,
-                         "Installer: " + installed.Describe() + "; nothing was installed (" +
-                             "--allow-downgrade installs version " + installed.offered + ")");
+      term::WriteMessage(
+          term::Stream::kError,
+          "Installer: " + installed.Describe() + "; nothing was installed (" +
+              "--allow-downgrade installs " +
+              (installed.offered.empty() ? std::string("it") : "version " + installed.offered) +
+              ")");
       return 0;
     }
   }
