@@ -9,6 +9,11 @@
 #include "package/PageSteps.h"
 #include "platform/MacTypes.h"
 
+// The exit status of a run with administrator rights that was to go on in windows but
+// could not show any: the run that started it shows its own windows again and says how
+// to install with rights instead.
+inline constexpr int kStatusNoWindowsWithRights = 4;
+
 // One user-visible text: its string number, and the English text used only when the
 // strings table cannot be asked at all (0 and null where there is none).
 struct FlowText {

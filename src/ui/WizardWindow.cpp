@@ -354,7 +354,8 @@ WizardWindow::Elevation WizardWindow::GoOnAsAdministrator(const InstallCheck& ch
   Show(false);
   gui::PumpOneEvent();
   const int status = sys::RunElevated(sys::Elevator::kPkexec, rerunArgs);
-  if (sys::ElevationRefused(sys::Elevator::kPkexec, status)) {
+  if (sys::ElevationRefused(sys::Elevator::kPkexec, status) ||
+      status == kStatusNoWindowsWithRights) {
     Show(true);
     return Elevation::kUnavailable;
   }

@@ -117,7 +117,8 @@ class WizardWindow : public AppWindow {
   bool CheckBeforeInstalling();
   // Where only administrator rights are missing: offers to go on as administrator,
   // through pkexec. kUnavailable when the way is not there or was refused (no agent,
-  // the password dialog dismissed), so that the command to type is shown instead.
+  // the password dialog dismissed), or the run as root could show no window, so that
+  // the command to type is shown instead.
   enum class Elevation { kWentOn, kDeclined, kUnavailable };
   Elevation GoOnAsAdministrator(const InstallCheck& check);
   void RunInstallation();

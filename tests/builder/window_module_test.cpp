@@ -92,6 +92,17 @@ TEST_F(WindowModule, InteractiveRunLoadsItWhole) {
   EXPECT_FALSE(Installed());
 }
 
+TEST_F(WindowModule, ARunWithRightsThatCanShowNoWindowSaysSoInItsStatus) {
+  // The run that started it tells the user, in its own windows, how to go on instead.
+  SKIP_WITHOUT_WINDOW_MODULE();
+  ASSERT_EQ(Make({"-q", "-o", work_ + "/I.app", work_ + "/hello.txt"}).status, 0);
+  RunResult run = buildertest::Run(
+      {work_ + "/I.app/Contents/MacOS/Installer", "--windows", "--installing"}, work_, Env(false));
+  EXPECT_EQ(run.status, 4);
+  EXPECT_TRUE(Contains(run.err, "Installer: no windows can be shown: ")) << run.err;
+  EXPECT_FALSE(Installed());
+}
+
 TEST_F(WindowModule, WithoutItAnInteractiveRunIsAWizardThatCannotOpen) {
   SKIP_WITHOUT_WINDOW_MODULE();
   for (bool silent : {false, true}) {

@@ -322,6 +322,7 @@ TEST_F(WizardTest, RightsAloneMissingAreAskedForThroughPkexecAndTheCommandIsTheF
       {"the user declines", true, false, 0, false, false},
       {"the password dialog dismissed", true, true, 126, true, false},
       {"no agent answers", true, true, 127, true, false},
+      {"the run with rights could show no window", true, true, 4, true, false},
       {"the run with rights ran", true, true, 1, false, true},
       {"the run with rights could not install everything", true, true, 3, false, true},
   };

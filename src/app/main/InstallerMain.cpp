@@ -14,6 +14,7 @@
 #include "platform/system/Elevation.h"
 #include "platform/term/StandardStreams.h"
 #include "ui/CheckBeforeInstall.h"
+#include "ui/WizardFlow.h"
 
 namespace term = platform::term;
 
@@ -75,8 +76,9 @@ int InstallerMain(std::span<const char* const> args) {
     status = RunInteractiveWay(package, options, installSucceeded);
   }
   if (status == 0) return 0;
-  // A way that went on in a run with administrator rights gives that run's status.
-  if (status == 3) return 3;
+  // A way that went on in a run with administrator rights gives that run's status, and
+  // such a run that could show no window says so to the one that started it.
+  if (status == 3 || status == kStatusNoWindowsWithRights) return status;
   if (installSucceeded && package.settings.run_end_script == 1) RunClosingScript();
   // Only a wizard's finish page chooses it: silent and unattended runs start nothing.
   if (installSucceeded && package.openChosen) StartInstalledApplication(package.DesktopResult());

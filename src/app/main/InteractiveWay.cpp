@@ -10,6 +10,7 @@
 #include "platform/term/Terminal.h"
 #include "ui/TerminalWizard.h"
 #include "ui/UnattendedRun.h"
+#include "ui/WizardFlow.h"
 
 namespace term = platform::term;
 
@@ -41,9 +42,10 @@ int RunInteractiveWay(InstallerPackage& package, const RunOptions& options,
     request.installing = true;
     InteractiveOutcome outcome = RunInteractiveModule(package, request);
     if (!outcome.ran) {
+      // The run whose windows went through the pages says so in them.
       term::WriteMessage(term::Stream::kError,
                          "Installer: no windows can be shown: " + outcome.unavailable);
-      return 0;
+      return kStatusNoWindowsWithRights;
     }
     installSucceeded = outcome.installSucceeded;
     return outcome.status;

@@ -138,5 +138,6 @@ const char* RunOptionsHelp() {
          "Exit status: 0 when nothing ran (no package, Quit on the first page, the\n"
          "windows could not open, the license was not accepted, an unknown option);\n"
          "1 when a run took place; 3 when its installation could not install some of\n"
-         "the package's files or folders.\n";
+         "the package's files or folders; 4 when a run with --installing --windows could\n"
+         "show no window.\n";
 }
