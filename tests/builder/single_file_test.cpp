@@ -91,6 +91,13 @@ TEST_F(SingleFile, InstallsStartedEitherWayAndLeavesNothingBehind) {
     EXPECT_TRUE(Installed());
     EXPECT_TRUE(Empty(runtime_));
   }
+  // A bundle whose payloads are one archive installs from the unpacked folder as well.
+  std::string archived = MakeSilent("Archived.run", {"--archive"});
+  fs::remove_all(env_.home() + "/Applications");
+  testsupport::RunResult result = Start({archived});
+  EXPECT_TRUE(result.exited && result.status == 1) << result.Describe();
+  EXPECT_EQ(ReadFile(env_.home() + "/Applications/hello.txt"), "hello\n");
+  EXPECT_TRUE(Empty(runtime_));
 }
 
 // What the Installer is given and what it returns, through the launcher.
