@@ -198,6 +198,11 @@ class Unpacker {
 
  private:
   bool Fail(const std::string& what) { return Refuse(error_, what); }
+  // A failure of the folder unpacked into, not of the archive.
+  bool FailWriting(const std::string& what) {
+    out_->notWritten = true;
+    return Fail(what);
+  }
   bool Entry();
   bool EndFile();
   bool Check(const std::string& relative, const std::string& hash);
@@ -231,7 +236,7 @@ bool Unpacker::Feed(const unsigned char* data, size_t size) {
     if (left_ > 0) {
       size_t take = static_cast<size_t>(std::min<uint64_t>(left_, size));
       if (!platform::launch::WriteAll(fd_, data, take, error_)) {
-        return Fail(path_ + ": " + *error_);
+        return FailWriting(path_ + ": " + *error_);
       }
       hash_->Update(data, take);
       if (keepText_) manifest_.append(reinterpret_cast<const char*>(data), take);
@@ -310,7 +315,7 @@ bool Unpacker::Entry() {
   if (folder) {
     if (size != 0) return Fail(path + ": a folder with bytes");
     bool made = false;
-    if (!platform::launch::MakeFolderAt(root_, path, error_, &made)) return Fail(*error_);
+    if (!platform::launch::MakeFolderAt(root_, path, error_, &made)) return FailWriting(*error_);
     if (path == out_->name) {
       if (!made) return Fail(path + " is there already");
       out_->made = true;
@@ -323,7 +328,7 @@ bool Unpacker::Entry() {
     return Fail(path + ": a file outside the bundle's Contents");
   }
   fd_ = platform::launch::CreateFileAt(root_, path, (mode & 0100) != 0, error_);
-  if (fd_ < 0) return Fail(*error_);
+  if (fd_ < 0) return FailWriting(*error_);
   checked_ = false;
   path_ = path.substr(contents.size());
   left_ = size;
@@ -340,7 +345,7 @@ bool Unpacker::Entry() {
 bool Unpacker::EndFile() {
   int fd = fd_;
   fd_ = -1;
-  if (!platform::launch::CloseWritten(fd, error_)) return Fail(path_ + ": " + *error_);
+  if (!platform::launch::CloseWritten(fd, error_)) return FailWriting(path_ + ": " + *error_);
   out_->files += 1;
   std::string hash = hash_->FinishHex();
   if (keepText_) {

@@ -53,6 +53,9 @@ struct UnpackedBundle {
   // top of root), for the caller to remove; empty when there is none.
   bool programsWhole = false;
   std::string unchecked;
+  // After a failure: it was root that could not take the bundle (a full disk, no free
+  // inodes), not the archive that was damaged.
+  bool notWritten = false;
 };
 
 // Unpacks the archive of archiveSize bytes at archiveOffset of the open file fd into

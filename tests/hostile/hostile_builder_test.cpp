@@ -275,6 +275,40 @@ TEST_F(HostileBuild, AFailedForcedBuildKeepsTheOldBundle) {
   EXPECT_EQ(std::distance(fs::directory_iterator(small), fs::directory_iterator()), 1);
 }
 
+// A single file started where its bundle finds no room (too few bytes, too few inodes)
+// installs nothing and says why, never that it is damaged, and leaves nothing there.
+TEST_F(HostileBuild, ASingleFileWithoutRoomToUnpackSaysSoAndLeavesNothing) {
+  WriteFile(src_ + "/Tree/big.bin", Incompressible(400 << 10));
+  const std::string run = work_ + "/Big.run";
+  ASSERT_EQ(Make({"-q", "--single-file", "-o", run, src_ + "/Tree"}).status, 0);
+  struct Case {
+    size_t bytes;
+    long inodes;
+  } cases[] = {{256 << 10, -1}, {64 << 20, 12}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bytes) + " bytes, " + std::to_string(c.inodes) + " inodes");
+    const std::string small = top_ + "/runtime";
+    fs::create_directories(small);
+    hostile::SmallDisk disk(small, c.bytes, c.inodes);
+    if (!disk.mounted()) GTEST_SKIP() << "no way to mount a small file system here";
+    fs::permissions(small, fs::perms::owner_all);
+    RunOptions options;
+    options.env = {{"HOME", top_ + "/home"},
+                   {"TMPDIR", tmp_},
+                   {"XDG_RUNTIME_DIR", small},
+                   {"DISPLAY", std::nullopt},
+                   {"WAYLAND_DISPLAY", std::nullopt}};
+    options.workingFolder = work_;
+    RunResult result = hostile::Run(run, options);
+    EXPECT_TRUE(result.exited && result.status == 0) << result.Describe();
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_NE(result.err.find("cannot be unpacked into"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("damaged"), std::string::npos) << result.err;
+    EXPECT_TRUE(fs::is_empty(small));
+    EXPECT_TRUE(fs::is_empty(top_ + "/home"));
+  }
+}
+
 // A build stopped by SIGINT, SIGTERM or SIGHUP, before it starts or while it packs,
 // ends by that signal with the old bundle as it was and no work folder anywhere.
 TEST_F(HostileBuild, AnInterruptedBuildLeavesTheOldBundleAndNoWorkFolder) {

@@ -9,7 +9,8 @@
 // arguments "--extract DIR" it unpacks the bundle into DIR instead and runs nothing.
 //
 // A file that is damaged or cut short installs nothing: one line on standard error, and
-// exit status 0, as the Installer ends when it has nothing it can install. When the
+// exit status 0, as the Installer ends when it has nothing it can install; so does a
+// folder that cannot take the bundle (a full disk), said as such, never as damage. When the
 // damage spared the bundle's programs (the archive holds them before the payloads, and
 // each file is checked as it ends), its Installer is run with --damaged as well, to say
 // so in a window where a display is usable, else in the terminal.
@@ -123,6 +124,11 @@ int main(int argc, char** argv) {
   bool unpacked = Unpack(self, root, &bundle, &error);
   launch::CloseFile(root);
   EndIfInterrupted(folder);
+  if (!unpacked && bundle.notWritten) {
+    launch::RemoveTree(folder);
+    return Say(kNothingDone, "nothing was installed: the installer cannot be unpacked into " +
+                                 folder + ": " + error);
+  }
   if (!unpacked) {
     Say(kNothingDone, "this installer is damaged, nothing was installed: " + error);
     if (!bundle.programsWhole) {
