@@ -534,8 +534,9 @@ const Option kOptions[] = {
        return ok;
      }},
     {kResources, "", "--icon", "FILE",
-     "the bundle's icon, which its windows show: an icon family (.icns), or a square\n"
-     "PNG of 16, 32, 64, 128, 256, 512 or 1024 pixels made into one (installer.icns)",
+     "the bundle's icon, which its windows show: an icon\n"
+     "family (.icns), or a square PNG of 16, 32, 64, 128,\n"
+     "256, 512 or 1024 pixels made into one (installer.icns)",
      BuildPath<&BuildRequest::icon>},
     {kResources, "", "--name", "NAME", "CFBundleName (default: the bundle's name without .app)",
      [](Parser& p, const std::string&, const std::string& value) {

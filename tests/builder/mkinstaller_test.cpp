@@ -666,6 +666,8 @@ TEST_F(Mkinstaller, HelpAndUnknownOptions) {
                            "--steps", "--jobs"}) {
     EXPECT_TRUE(Contains(help.out, part)) << part;
   }
+  // The descriptions wrap in their column, as wide as the usage lines at most.
+  for (const std::string& line : Lines(help.out)) EXPECT_LE(line.size(), 90u) << line;
   RunResult unknown = Make({"--bogus"});
   EXPECT_EQ(unknown.status, 2);
   EXPECT_TRUE(Contains(unknown.err, "unknown option --bogus"));
