@@ -539,6 +539,52 @@ TEST_F(HostileInstall, ADiskThatFillsInTheMiddle) {
   EXPECT_EQ(hostile::Join(ChangesOutside(before, Snapshot(top_), allowed)), "");
 }
 
+TEST_F(HostileInstall, ADiskThatFillsWhileAFolderIsMadeOnSeveralThreads) {
+  // The files of a new folder are made on worker threads, each sub-folder's on its own:
+  // the disk fills in several at once. What did not fit is told in the order of the
+  // description, and the folder takes its place with every file whole or empty.
+  hostile::SmallDisk disk(apps_, 1 << 20);
+  if (!disk.mounted()) GTEST_SKIP() << "no way to mount a small file system here";
+  // Small as payloads, as the check before the first write sees them.
+  const std::string big(300 << 10, 'b');
+  Payload("big.dat", big);
+  Payload("small.dat", "small");
+  std::string parts;
+  std::vector<std::string> order;
+  for (char part = 'A'; part <= 'F'; ++part) {
+    std::string children;
+    for (int i = 0; i < 8; ++i) {
+      const std::string name = (i == 4 ? "big" : "small") + std::to_string(i);
+      children += File(name, i == 4 ? "big.dat" : "small.dat");
+      order.push_back(std::string(1, part) + "/" + name);
+    }
+    parts += Folder(std::string(1, part), children);
+  }
+  Package(
+      Description(kSilent, Item("application", "current_user", "always", Folder("Tree", parts))));
+  RunResult result = Install();
+  EXPECT_RAN(result, 3);
+  size_t at = 0;
+  for (const std::string& path : order) {
+    const std::string name = path.substr(path.find('/') + 1);
+    const std::string installed = apps_ + "/Tree/" + path;
+    const std::string expected = name.compare(0, 3, "big") == 0 ? big : "small";
+    const std::string folder = apps_ + "/Tree/" + path.substr(0, 1);
+    const size_t line = result.err.find("\"" + name + "\" in \"" + folder + "\"", at);
+    if (line != std::string::npos) {
+      // Told in turn, and whatever is left of it is empty.
+      at = line;
+      EXPECT_TRUE(!fs::exists(installed) || fs::file_size(installed) == 0) << path;
+    } else {
+      EXPECT_TRUE(ReadFile(installed) == expected) << path;
+    }
+  }
+  EXPECT_NE(result.err.find("could not install"), std::string::npos) << result.err;
+  for (const auto& [path, what] : Snapshot(apps_)) {
+    EXPECT_EQ(path.find(".installer-tmp-"), std::string::npos) << path;
+  }
+}
+
 TEST_F(HostileInstall, AMissingOrUnusableHomeSkipsTheUserItemsOnly) {
   WriteFile(outside_ + "/home-file", "not a folder");
   Payload("data1.dat", "installed");
