@@ -302,7 +302,8 @@ TEST_F(HostileBuild, ASingleFileWithoutRoomToUnpackSaysSoAndLeavesNothing) {
     RunResult result = hostile::Run(run, options);
     EXPECT_TRUE(result.exited && result.status == 0) << result.Describe();
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
-    EXPECT_NE(result.err.find("cannot be unpacked into"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("cannot be unpacked into " + small + ": "), std::string::npos)
+        << result.err;
     EXPECT_EQ(result.err.find("damaged"), std::string::npos) << result.err;
     EXPECT_TRUE(fs::is_empty(small));
     EXPECT_TRUE(fs::is_empty(top_ + "/home"));

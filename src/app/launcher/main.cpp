@@ -126,8 +126,9 @@ int main(int argc, char** argv) {
   EndIfInterrupted(folder);
   if (!unpacked && bundle.notWritten) {
     launch::RemoveTree(folder);
+    // The private folder is gone: the folder it was made in is where room is missing.
     return Say(kNothingDone, "nothing was installed: the installer cannot be unpacked into " +
-                                 folder + ": " + error);
+                                 folder.substr(0, folder.rfind('/')) + ": " + error);
   }
   if (!unpacked) {
     Say(kNothingDone, "this installer is damaged, nothing was installed: " + error);
