@@ -31,9 +31,7 @@ int TreeWorkers::Count() {
   return std::clamp(processors - 1, 0, kMostWorkers);
 }
 
-TreeWorkers::TreeWorkers(int workers) {
-  for (int i = 0; i < workers; ++i) threads_.push_back(StartQuietThread([this] { Work(); }));
-}
+TreeWorkers::TreeWorkers(int workers) : workers_(std::max(workers, 0)) {}
 
 TreeWorkers::~TreeWorkers() {
   TellAll();
@@ -66,6 +64,11 @@ void TreeWorkers::Dispatch() {
   if (gathered_.empty()) return;
   toMake_.push_back(std::move(gathered_));
   gathered_.clear();
+  // A worker more for each run until there are enough: an installation that builds no
+  // folder, or a small one, starts few or none.
+  if (threads_.size() < static_cast<size_t>(workers_)) {
+    threads_.push_back(StartQuietThread([this] { Work(); }));
+  }
   work_.notify_one();
 }
 
@@ -87,12 +90,12 @@ bool TreeWorkers::TellFirst(std::unique_lock<std::mutex>& hold, bool wait) {
 
 void TreeWorkers::Add(std::unique_ptr<Node> node, bool make, const std::string& folder) {
   // Without workers a node is made where it is added.
-  if (make && threads_.empty()) node->Make();
+  if (make && workers_ == 0) node->Make();
   std::unique_lock<std::mutex> hold(lock_);
   while (TellFirst(hold, false)) {
   }
   while (order_.size() >= kMostWaiting) TellFirst(hold, true);
-  const bool toMake = make && !threads_.empty();
+  const bool toMake = make && workers_ > 0;
   order_.push_back(Entry{std::move(node), !toMake});
   if (toMake) {
     if (!gathered_.empty() && (folder != gatheredFolder_ || gathered_.size() >= kLongestRun)) {

@@ -42,7 +42,8 @@ class TreeWorkers {
   TreeWorkers(const TreeWorkers&) = delete;
   TreeWorkers& operator=(const TreeWorkers&) = delete;
 
-  bool Running() const { return !threads_.empty(); }
+  // Whether nodes are made on workers; they are started as they are needed.
+  bool Running() const { return workers_ > 0; }
 
   // Adds a node after all those added so far; with make, a worker makes it first, the
   // same worker as the nodes just before it with the same folder (any text that names
@@ -73,5 +74,6 @@ class TreeWorkers {
   std::vector<Entry*> gathered_;            // the run being gathered
   std::string gatheredFolder_;              // where its nodes go
   bool stop_ = false;
-  std::vector<std::thread> threads_;
+  const int workers_;                 // at most
+  std::vector<std::thread> threads_;  // started so far; only the installing thread starts them
 };
