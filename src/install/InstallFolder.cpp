@@ -60,20 +60,18 @@ bool NamesDiffer(const InstallItem::ChildList& children) {
 class InstallFolder::FinishedFolder : public TreeWorkers::Node {
  public:
   FinishedFolder(const InstallFolder& node, InstallContext& context,
-                 std::unique_ptr<NewFolder> folder, std::unique_ptr<EnteredFolder> entered,
-                 const HostPath& destination, const HostPath& target, bool exists,
-                 long failedBefore, const ReceiptRecorder::Position& recordedBefore)
+                 std::unique_ptr<NewFolder> folder, const HostPath& destination,
+                 const HostPath& target, bool exists, long failedBefore,
+                 const ReceiptRecorder::Position& recordedBefore)
       : node_(node),
         context_(context),
         folder_(std::move(folder)),
-        entered_(std::move(entered)),
         destination_(destination),
         target_(target),
         exists_(exists),
         failedBefore_(failedBefore),
         recordedBefore_(recordedBefore) {}
   void Tell() override {
-    entered_.reset();
     node_.Complete(context_, *folder_, destination_, target_, exists_, failedBefore_,
                    recordedBefore_);
   }
@@ -82,7 +80,6 @@ class InstallFolder::FinishedFolder : public TreeWorkers::Node {
   const InstallFolder& node_;
   InstallContext& context_;
   std::unique_ptr<NewFolder> folder_;
-  std::unique_ptr<EnteredFolder> entered_;
   HostPath destination_;
   HostPath target_;
   bool exists_;
@@ -168,23 +165,27 @@ bool InstallFolder::Install(InstallContext& context, const HostPath& destination
   // they are made in order.
   const bool inOrder = context.Deferring() && !NamesDiffer(children);
   if (inOrder) context.PauseWorkers();
-  // Held while what is in it is made, on whichever thread.
-  auto entered = std::make_unique<EnteredFolder>();
-  entered->Enter(inside);
-  InstallChildren(context, inside, policy);
-  if (inOrder) context.ResumeWorkers();
-  context.EndBuilding();
+  {
+    // The folder built under a temporary name is held until everything in it is made,
+    // on whichever thread; what the workers make in a folder made in place inside it
+    // is reached from there, so such a folder is let go as the walk leaves it (and
+    // the open folders stay as few as the folders being walked).
+    EnteredFolder entered;
+    entered.Enter(inside);
+    InstallChildren(context, inside, policy);
+    if (inOrder) context.ResumeWorkers();
+    context.EndBuilding();
+    if (!inPlace) context.Settle();
+  }
   if (inPlace && context.Deferring()) {
     // Completed in its turn, once everything in it is made.
-    context.Defer(
-        std::make_unique<FinishedFolder>(*this, context, std::move(folder), std::move(entered),
-                                         destination, target, exists, failedBefore, recordedBefore),
-        /*make=*/false);
+    context.Defer(std::make_unique<FinishedFolder>(*this, context, std::move(folder), destination,
+                                                   target, exists, failedBefore, recordedBefore),
+                  /*make=*/false);
     context.EndFolderAlias();
     return true;
   }
   context.Settle();
-  entered.reset();
   context.EndFolderAlias();
   Complete(context, *folder, destination, target, exists, failedBefore, recordedBefore);
   return true;
