@@ -6,6 +6,7 @@
 // run lives in the process beyond it. Not copyable.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -64,6 +65,11 @@ class InstallContext {
              const HostPath& folder = HostPath());
   // Tells every node handed on so far, waiting for the workers to make them.
   void Settle();
+  // A worker found a payload on the disk only (a cold cache): from then on the walk
+  // tells the host of each payload as it hands its file on, so that the reads are under
+  // way before a worker gets to it. Any thread.
+  void NotePayloadsCold() { payloadsCold_ = true; }
+  bool PayloadsCold() const { return payloadsCold_; }
 
   // Tells the recorder the node's place and the listener its outcome, then makes the
   // node's progress call; while deferring, all that in the node's turn.
@@ -103,6 +109,7 @@ class InstallContext {
   TreeWorkers* workers_ = nullptr;
   int building_ = 0;
   int paused_ = 0;
+  std::atomic<bool> payloadsCold_{false};
   struct HeldReport {
     NodeOutcome outcome;
     PathString name;

@@ -62,6 +62,8 @@ struct InstallFile::Made {
   // Made on a worker: a payload was not where payloads are placed, so nothing was made
   // and the file is made again in its turn, where the full look-up may be done.
   bool lookUp = false;
+  // Made on a worker: its data payload was on the disk only.
+  bool cold = false;
 };
 
 namespace {
@@ -85,6 +87,7 @@ class MadeFile : public TreeWorkers::Node {
       return;
     }
     file_.Make(target_, policy_, nullptr, hashing_, /*onWorker=*/true, &made_);
+    if (made_.cold) context_.NotePayloadsCold();
   }
   void Tell() override {
     if (made_.lookUp) {
@@ -122,6 +125,10 @@ bool InstallFile::Install(InstallContext& context, const HostPath& destination, 
       if (hasData) prefetch->Pass(dname);
       if (hasResource) prefetch->Pass(rname);
     }
+    if (context.PayloadsCold()) {
+      if (hasData) PayloadStream::Advise(dname.c_str());
+      if (hasResource) PayloadStream::Advise(rname.c_str());
+    }
     context.Defer(
         std::make_unique<MadeFile>(*this, context, destination, std::move(target), policy),
         /*make=*/true, destination);
@@ -153,6 +160,7 @@ void InstallFile::Make(const HostPath& target, int policy, PayloadPrefetch* pref
       made->lookUp = true;
       return;
     }
+    made->cold = dataOpened && !data.InMemory();
   }
   // The file is written under a temporary name and put in its place when complete;
   // making it first also tells, with one look-up, whether the name is taken.
