@@ -281,10 +281,12 @@ TEST_F(HostileBuild, ASingleFileWithoutRoomToUnpackSaysSoAndLeavesNothing) {
   WriteFile(src_ + "/Tree/big.bin", Incompressible(400 << 10));
   const std::string run = work_ + "/Big.run";
   ASSERT_EQ(Make({"-q", "--single-file", "-o", run, src_ + "/Tree"}).status, 0);
+  // Room for the launcher, which the script unpacks first, and little more.
+  const size_t launcher = fs::file_size(fs::path(INSTALLER_PATH).parent_path() / "run-launcher");
   struct Case {
     size_t bytes;
     long inodes;
-  } cases[] = {{256 << 10, -1}, {64 << 20, 12}};
+  } cases[] = {{launcher + (256 << 10), -1}, {launcher + (64 << 20), 12}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.bytes) + " bytes, " + std::to_string(c.inodes) + " inodes");
     const std::string small = top_ + "/runtime";
