@@ -4,11 +4,15 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "files/BundleInfo.h"
 #include "files/BundleResources.h"
+#include "files/Folders.h"
 #include "files/TargetChecks.h"
+#include "files/WholeFile.h"
 #include "install/InstallFile.h"
 #include "install/InstallFolder.h"
 #include "install/InstallItem.h"
+#include "install/Receipt.h"
 
 namespace {
 
@@ -41,12 +45,19 @@ std::string Shortened(const std::string& name) {
 // is below them, and neither does the check.
 constexpr size_t kLongestPath = 4096;
 
+// A receipt line without its path: kind, mode, size, hash and the fields after them.
+constexpr uint64_t kReceiptLineBytes = 112;
+// What the receipt's folder holds beyond its text: the folder itself, Contents, MacOS,
+// Frameworks and the uninstall link.
+constexpr int64_t kReceiptFolderObjects = 5;
+
 }  // namespace
 
 struct InstallCheck::Walk {
   InstallCheck& check;
   Volume* volume = nullptr;
-  std::string resources;  // where payloads are, for files whose sizes are not stored
+  uint64_t* receiptText = nullptr;  // the receipt's bytes in the domain of the item walked
+  std::string resources;            // where payloads are, for files whose sizes are not stored
 
   uint64_t PayloadSize(const PathString& name) {
     if (resources.empty()) resources = PlacedResourcesFolder();
@@ -89,6 +100,7 @@ struct InstallCheck::Walk {
       return;
     }
     if (target.Bytes().size() >= kLongestPath) return;
+    if (receiptText != nullptr) *receiptText += kReceiptLineBytes + target.Bytes().size();
 
     PlacedObject there;
     if (destinationExists) GetPlacedObject(target, &there);
@@ -183,10 +195,15 @@ bool InstallCheck::Run(const std::vector<std::unique_ptr<InstallItem>>& items) {
   volumes_.clear();
   // The walk of one top-level child holds a volume of the list, which grows only between
   // such walks.
-  Walk walk{*this, nullptr, std::string()};
+  Walk walk{*this, nullptr, nullptr, std::string()};
+  uint64_t receiptText[2] = {0, 0};  // the user's, the system's
+  bool receiptWritten[2] = {false, false};
   for (const auto& item : items) {
     HostPath folder;
     if (!item->PlannedFolder(&folder)) continue;  // told by the installation
+    const int domain = item->domain == InstallItem::kCurrentUser ? 0 : 1;
+    receiptWritten[domain] = true;
+    walk.receiptText = &receiptText[domain];
     if (folder.empty()) {
       // Each child names its own path, in a folder that must be there.
       for (const auto& child : item->Children()) {
@@ -212,6 +229,14 @@ bool InstallCheck::Run(const std::vector<std::unique_ptr<InstallItem>>& items) {
     walk.AddObjects(static_cast<int64_t>(levels));
     for (const auto& child : item->Children()) walk.Node(*child, folder, exists, item->replace);
   }
+  // A bundle without an identifier keeps no receipt.
+  std::string identifier;
+  if (GetBundleInfoString("CFBundleIdentifier", &identifier) &&
+      Receipt::ValidIdentifier(identifier)) {
+    for (int domain = 0; domain < 2; ++domain) {
+      if (receiptWritten[domain]) AddReceipt(domain == 0, receiptText[domain]);
+    }
+  }
   for (Volume& volume : volumes_) {
     if (volume.added > 0) {
       const uint64_t added = static_cast<uint64_t>(volume.added);
@@ -231,6 +256,29 @@ bool InstallCheck::Run(const std::vector<std::unique_ptr<InstallItem>>& items) {
   std::stable_sort(problems_.begin(), problems_.end(),
                    [](const Problem& a, const Problem& b) { return a.cause < b.cause; });
   return Passed();
+}
+
+void InstallCheck::AddReceipt(bool user, uint64_t text) {
+  HostPath receipts;
+  if (FSFolderPath(user ? kUserDomain : kLocalDomain, kReceiptsFolderType, &receipts) != noErr) {
+    return;
+  }
+  Volume* volume = VolumeOf(NearestExistingFolder(receipts));
+  if (volume == nullptr) return;
+  // The receipt is written beside the spool of its lines, so its text counts twice;
+  // then comes the uninstall program, a copy of this bundle's own.
+  uint64_t bytes = 2 * RoundUp(text, volume->blockSize);
+  int64_t objects = kReceiptFolderObjects + 2;
+  const HostPath bundle = GetBundleFolderHostPath();
+  for (const char* part : Receipt::kUninstallerParts) {
+    const long long size = bundle.empty() ? -1 : FileSizeOf(bundle.JoinHost(part));
+    if (size < 0) continue;
+    bytes += RoundUp(static_cast<uint64_t>(size), volume->blockSize);
+    ++objects;
+  }
+  bytes += static_cast<uint64_t>(kReceiptFolderObjects) * volume->blockSize;
+  volume->added += static_cast<int64_t>(bytes);
+  volume->objectsAdded += objects;
 }
 
 void InstallCheck::NoteShortfall(Cause cause, const Volume& volume, uint64_t needed,

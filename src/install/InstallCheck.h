@@ -9,7 +9,10 @@
 // when it has one, rounded up to the file system's block; a block for each new folder;
 // less what a replaced file held. A folder replaced as a whole is built beside the old
 // one, which therefore counts until the new one is in place. Room: what an unprivileged
-// user may use, less a margin (kMarginBlocks blocks and 1 % of the bytes needed).
+// user may use, less a margin (kMarginBlocks blocks and 1 % of the bytes needed). The
+// receipt of each domain written (a line per object, and its spool beside it until it
+// is written) and the uninstall program beside it count on the receipts folder's file
+// system, when the bundle has an identifier to keep a receipt by.
 //
 // Objects, on a file system that limits them (inodes): each new file, its sidecar, each
 // folder made (and its sidecar when it has Finder flags), each link, less the objects
@@ -88,6 +91,9 @@ class InstallCheck {
  private:
   struct Walk;
   Volume* VolumeOf(const HostPath& existing);
+  // The receipt of the user's domain or the system's, with text bytes of object lines,
+  // and the uninstall program beside it, on the receipts folder's file system.
+  void AddReceipt(bool user, uint64_t text);
   void Note(Cause cause, const HostPath& place, const std::string& name = std::string());
   void NoteAccess(WriteAccess access, const HostPath& place);
   void NoteShortfall(Cause cause, const Volume& volume, uint64_t needed, uint64_t available);

@@ -54,6 +54,14 @@ class Receipt {
   // Whether identifier may name a receipt's folder: letters, digits, '-', '_' and '.',
   // not starting with '.', at most 255 bytes.
   static bool ValidIdentifier(const std::string& identifier);
+  // The files of this bundle the uninstall program beside each receipt is a copy of:
+  // the Installer, the one library beyond the baseline it needs (docs/portability.md),
+  // and the bundle's Info.plist.
+  static constexpr char kUninstallerProgram[] = "Contents/MacOS/Installer";
+  static constexpr char kUninstallerLibrary[] = "Contents/Frameworks/libisal.so.2";
+  static constexpr char kUninstallerInfo[] = "Contents/Info.plist";
+  static constexpr const char* kUninstallerParts[] = {kUninstallerProgram, kUninstallerLibrary,
+                                                      kUninstallerInfo};
   // The receipts folder of a domain (kUser or another), made when create is set;
   // empty when it is not there and cannot be made.
   static HostPath Folder(bool user, bool create);

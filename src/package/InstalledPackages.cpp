@@ -17,9 +17,6 @@ namespace {
 
 constexpr char kReceiptName[] = "receipt";
 constexpr char kUninstallName[] = "uninstall";
-// The one library beyond the baseline that the Installer itself needs; everything else
-// a bundle carries is the window module's (docs/portability.md).
-constexpr char kCarriedLibrary[] = "libisal.so.2";
 
 void ReadFolder(const HostPath& receipts, bool user, std::vector<InstalledReceipt>* found) {
   if (receipts.empty()) return;
@@ -139,8 +136,9 @@ bool PlaceUninstaller(const HostPath& packageFolder, std::string* problem) {
   HostPath contents = packageFolder.JoinHost("Contents");
   HostPath macos = contents.JoinHost("MacOS");
   HostPath frameworks = contents.JoinHost("Frameworks");
-  HostPath library = bundle.JoinHost("Contents/Frameworks").JoinHost(kCarriedLibrary);
-  HostPath installer = bundle.JoinHost("Contents/MacOS/Installer");
+  HostPath library = bundle.JoinHost(Receipt::kUninstallerLibrary);
+  HostPath installer = bundle.JoinHost(Receipt::kUninstallerProgram);
+  HostPath info = bundle.JoinHost(Receipt::kUninstallerInfo);
   // Only the Installer of a bundle is kept: a program that installs a package from a
   // bundle it is not in (as tests do) has none to give.
   if (!PathExists(installer)) return true;
@@ -149,8 +147,7 @@ bool PlaceUninstaller(const HostPath& packageFolder, std::string* problem) {
       CreateFolder(contents) && CreateFolder(macos) && CopyObject(installer, macos) &&
       SetHostMode(macos.JoinHost("Installer"), 0755) &&
       (!PathExists(library) || (CreateFolder(frameworks) && CopyObject(library, frameworks))) &&
-      (!PathExists(bundle.JoinHost("Contents/Info.plist")) ||
-       CopyObject(bundle.JoinHost("Contents/Info.plist"), contents)) &&
+      (!PathExists(info) || CopyObject(info, contents)) &&
       MakeLink(uninstall, "Contents/MacOS/Installer");
   if (made) return true;
   DeleteTree(contents.Bytes());

@@ -509,6 +509,40 @@ TEST_F(HostileInstall, TheFreeInodesAreCheckedBeforeTheFirstWrite) {
   EXPECT_TRUE(fs::exists(apps_ + "/Many/f99"));
 }
 
+TEST_F(HostileInstall, TheReceiptAndItsUninstallProgramAreCountedBeforeTheFirstWrite) {
+  // The receipts are on a small disk of their own, which the package's file never
+  // touches: with room for the receipt's text but not for the uninstall program beside
+  // it, nothing is installed; with room for both, both are kept.
+  WriteFile(top_ + "/bundle/X.app/Contents/Info.plist",
+            "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
+            "<key>CFBundleIdentifier</key><string>org.example.x</string></dict></plist>");
+  const std::string local = home_ + "/.local";
+  fs::create_directories(local);
+  constexpr size_t kBlock = 4096;
+  const size_t program = (fs::file_size(installer_) + kBlock - 1) / kBlock * kBlock;
+  Payload("data1.dat", "x");
+  Package(Description(kSilent,
+                      Item("application", "current_user", "always", File("a.txt", "data1.dat"))));
+  {
+    hostile::SmallDisk disk(local, program / 2);
+    if (!disk.mounted()) GTEST_SKIP() << "no way to mount a small file system here";
+    Tree before = Snapshot(top_);
+    RunResult result = Install();
+    EXPECT_RAN(result, 0);
+    EXPECT_EQ(result.err.rfind("Installer: needs ", 0), 0u) << result.err;
+    EXPECT_NE(result.err.find(" on " + local + ", "), std::string::npos) << result.err;
+    EXPECT_EQ(hostile::Join(ChangesOutside(before, Snapshot(top_), {})), "");
+  }
+  hostile::SmallDisk disk(local, program + 64 * kBlock);
+  ASSERT_TRUE(disk.mounted());
+  RunResult result = Install();
+  EXPECT_RAN(result, 1);
+  EXPECT_EQ(result.err, "");
+  const std::string kept = local + "/share/installer/receipts/org.example.x";
+  EXPECT_TRUE(fs::exists(kept + "/receipt"));
+  EXPECT_EQ(fs::file_size(kept + "/Contents/MacOS/Installer"), fs::file_size(installer_));
+}
+
 TEST_F(HostileInstall, ADiskThatFillsInTheMiddle) {
   // The check before the first write passes: the description gives no sizes, and the
   // payloads are small. The disk fills during the run all the same.
