@@ -533,14 +533,16 @@ TEST_F(HostileInstall, TheReceiptAndItsUninstallProgramAreCountedBeforeTheFirstW
     EXPECT_NE(result.err.find(" on " + local + ", "), std::string::npos) << result.err;
     EXPECT_EQ(hostile::Join(ChangesOutside(before, Snapshot(top_), {})), "");
   }
-  hostile::SmallDisk disk(local, program + 64 * kBlock);
+  // The margin is 16 blocks and 1 % of what is needed (the sanitizers' Installer is large).
+  hostile::SmallDisk disk(local, program + program / 50 + 64 * kBlock);
   ASSERT_TRUE(disk.mounted());
   RunResult result = Install();
   EXPECT_RAN(result, 1);
   EXPECT_EQ(result.err, "");
   const std::string kept = local + "/share/installer/receipts/org.example.x";
   EXPECT_TRUE(fs::exists(kept + "/receipt"));
-  EXPECT_EQ(fs::file_size(kept + "/Contents/MacOS/Installer"), fs::file_size(installer_));
+  std::error_code ec;
+  EXPECT_EQ(fs::file_size(kept + "/Contents/MacOS/Installer", ec), fs::file_size(installer_));
 }
 
 TEST_F(HostileInstall, ADiskThatFillsInTheMiddle) {
