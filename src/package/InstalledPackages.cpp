@@ -117,6 +117,21 @@ RemovalOutcome RemovePackage(const InstalledReceipt& installed) {
   return outcome;
 }
 
+std::vector<HostPath> FoldersNeedingRights(const InstalledReceipt& installed) {
+  std::set<HostPath> folders = {
+      installed.receipts, Receipt::PackageFolder(installed.receipts, installed.receipt.identifier)};
+  for (const ReceiptObject& object : installed.receipt.objects) {
+    folders.insert(object.path.Parent());
+  }
+  std::vector<HostPath> refused;
+  for (const HostPath& folder : folders) {
+    if (folder.IsAbsolute() && GetWriteAccess(folder) == WriteAccess::kDenied) {
+      refused.push_back(folder);
+    }
+  }
+  return refused;
+}
+
 bool RunningAsUninstaller(HostPath* packageFolder) {
   HostPath bundle = GetBundleFolderHostPath();
   if (bundle.empty()) return false;

@@ -43,6 +43,13 @@ struct RemovalOutcome {
 // for a lock or an error, the receipt stays and lists what is left.
 RemovalOutcome RemovePackage(const InstalledReceipt& installed);
 
+// The folders that removing installed writes in (the folder of each object it lists,
+// the receipts folder and the package's own) and whose permission bits refuse this
+// user, in name order: while there is one, only an administrator can remove the
+// package. Locks and read-only file systems are not among them: the removal tells
+// those object by object.
+std::vector<HostPath> FoldersNeedingRights(const InstalledReceipt& installed);
+
 // Keeps in the package folder of a receipt (RECEIPTS/IDENTIFIER) a program that removes
 // the package after its bundle is gone: `uninstall`, leading to a copy of the running
 // Installer in a bundle of its own (Contents/MacOS, its carried libraries in

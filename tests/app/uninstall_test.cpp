@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -29,8 +30,8 @@ class UninstallTest : public ::testing::Test {
     Version("1.0", true);
   }
 
-  // The bundle as the given version, with or without the file b.
-  void Version(const std::string& version, bool withB) {
+  // The bundle as the given version, with or without the file b, for the domain given.
+  void Version(const std::string& version, bool withB, const std::string& domain = "current_user") {
     testenv::WriteFile(bundle_.app() + "/Contents/Info.plist",
                        "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
                        "<key>CFBundleIdentifier</key><string>org.example.tool</string>"
@@ -40,7 +41,8 @@ class UninstallTest : public ::testing::Test {
     bundle_.WriteDescription(Description(
         "silent=\"1\"",
         std::string(
-            "<install_item location=\"application\" domain=\"current_user\">"
+            "<install_item location=\"application\" domain=\"" + domain +
+            "\">"
             "<install_folder name=\"Tool\"><install_file name=\"a\" dname=\"data1.dat\"/>") +
             (withB ? "<install_file name=\"b\" dname=\"data2.dat\"/>" : "") +
             "<install_link name=\"l\" target=\"a\"/>"
@@ -55,6 +57,15 @@ class UninstallTest : public ::testing::Test {
   }
   testsupport::RunResult Installer(std::vector<std::string> args = {}) {
     return Run(bundle_.executable(), std::move(args));
+  }
+  // Every path in the test's folder.
+  std::vector<std::string> Files() const {
+    std::vector<std::string> paths;
+    for (const auto& entry : fs::recursive_directory_iterator(env_.dir().path())) {
+      paths.push_back(entry.path().string());
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
   }
 };
 
@@ -125,6 +136,51 @@ TEST_F(UninstallTest, ALockedFolderKeepsWhatIsInItAndTheReceiptListsIt) {
   EXPECT_FALSE(fs::exists(app_ + "/data/c"));
   EXPECT_FALSE(fs::exists(package_));
   EXPECT_EQ(Installer({"--uninstall", "--unattended"}).status, 0);
+}
+
+TEST_F(UninstallTest, ASystemPackageNeedsRightsToGoAndSaysSoBeforeRemovingAnything) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to install for all users and run as nobody";
+  Version("1.0", true, "all_users");
+  ASSERT_EQ(Installer().status, 1);
+  const std::string app = env_.root() + "/opt/Tool";
+  const std::string package = env_.root() + "/var/lib/installer/receipts/org.example.tool";
+  ASSERT_TRUE(fs::is_regular_file(package + "/receipt"));
+  // nobody may read all of it, as anyone may read what is installed for all users.
+  const auto readable = fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(env_.dir().path(), readable, fs::perm_options::add);
+  for (const auto& entry : fs::recursive_directory_iterator(env_.dir().path())) {
+    if (entry.is_directory()) fs::permissions(entry.path(), readable, fs::perm_options::add);
+  }
+  const auto before = Files();
+  struct Case {
+    std::string program;
+    std::vector<std::string> args;
+    std::string said;  // the program's name, and the command it offers after sudo
+    std::string command;
+  };
+  const Case cases[] = {
+      {bundle_.executable(),
+       {"--uninstall", "--unattended"},
+       "Installer",
+       bundle_.executable() + " --uninstall --unattended"},
+      {package + "/uninstall", {}, "uninstall", package + "/Contents/MacOS/Installer"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    testsupport::RunOptions options;
+    options.args = c.args;
+    options.uid = 65534;
+    auto refused = testsupport::Run(c.program, options);
+    EXPECT_EQ(refused.status, 0) << refused.Describe();
+    EXPECT_EQ(refused.err, c.said + ": needs administrator rights to write " + env_.root() +
+                               "/opt (and 4 more); nothing was removed\n" + c.said +
+                               ": to remove the package, run it with sudo: sudo " + c.command +
+                               "\n");
+    EXPECT_EQ(Files(), before);
+  }
+  EXPECT_EQ(Installer({"--uninstall", "--unattended"}).status, 1);
+  EXPECT_FALSE(fs::exists(app));
+  EXPECT_FALSE(fs::exists(package));
 }
 
 TEST_F(UninstallTest, UpgradesDropWhatIsGoneKeepTheUsersFilesAndNeverGoBackUnasked) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "package/InstalledPackages.h"
+#include "platform/system/Elevation.h"
 #include "platform/term/StandardStreams.h"
 #include "platform/text/VisibleText.h"
 
@@ -40,12 +41,34 @@ bool Confirmed(const std::vector<InstalledReceipt>& receipts) {
   return text == "y" || text == "Y" || text == "yes" || text == "Yes";
 }
 
+// Whether this user may remove everything receipts list; else says, before anything
+// is removed, which folder needs administrator rights and the command that has them.
+// command: the options that run the same removal again.
+bool MayRemove(const std::vector<InstalledReceipt>& receipts, const char* program,
+               const std::vector<std::string>& command) {
+  std::vector<HostPath> refused;
+  for (const InstalledReceipt& installed : receipts) {
+    for (HostPath& folder : FoldersNeedingRights(installed)) refused.push_back(std::move(folder));
+  }
+  if (refused.empty()) return true;
+  const std::string more =
+      refused.size() > 1 ? " (and " + std::to_string(refused.size() - 1) + " more)" : "";
+  Say(Shown(std::string(program) + ": needs administrator rights to write " +
+            refused.front().Bytes() + more + "; nothing was removed"));
+  namespace sys = platform::system;
+  Say(Shown(std::string(program) + ": to remove the package, run it with sudo: " +
+            sys::ElevatedCommand(sys::Elevator::kSudo, command)));
+  return false;
+}
+
 int Remove(const std::vector<InstalledReceipt>& receipts, const RunOptions& options,
-           const char* program) {
+           const char* program, std::vector<std::string> command) {
   if (receipts.empty()) {
     Say(std::string(program) + ": the package is not installed; nothing was removed");
     return 0;
   }
+  if (options.unattended) command.push_back("--unattended");
+  if (!MayRemove(receipts, program, command)) return 0;
   if (!options.unattended && term::IsTerminal(term::Stream::kInput) && !Confirmed(receipts)) {
     Say(std::string(program) + ": nothing was removed");
     return 0;
@@ -112,7 +135,7 @@ int RunReceiptCommand(const RunOptions& options) {
         Say("Installer: the bundle has no CFBundleIdentifier; nothing was removed");
         return 0;
       }
-      return Remove(ReceiptsOf(identifier), options, "Installer");
+      return Remove(ReceiptsOf(identifier), options, "Installer", {"--uninstall"});
     }
     case RunOptions::Query::kNone:
       break;
@@ -140,6 +163,6 @@ bool RunIfUninstaller(const RunOptions& options, int* status) {
   InstalledReceipt installed;
   std::vector<InstalledReceipt> receipts;
   if (ReceiptIn(folder, &installed)) receipts.push_back(std::move(installed));
-  *status = Remove(receipts, options, "uninstall");
+  *status = Remove(receipts, options, "uninstall", {});
   return true;
 }
