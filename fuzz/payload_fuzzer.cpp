@@ -16,6 +16,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
+#include "files/BundleResources.h"
 #include "files/NewForkFile.h"
 #include "install/Payload.h"
 #include "install/PayloadDecoder.h"
@@ -28,7 +29,8 @@ bool StreamIntoFork(PayloadDecoder::Kind preferred, std::string* written) {
   const std::string target = fuzzsupport::ScratchFolder() + "/fork";
   fuzzsupport::WriteBytes(target, nullptr, 0);
   PayloadDecoder::SetPreferred(preferred);
-  PayloadStream payload;
+  BundleResources resources;
+  PayloadStream payload(resources);
   if (!payload.Open("data1.dat")) std::abort();
   NewForkFile fork;
   if (!fork.Create(HostPath(target), nullptr, /*replaceExisting=*/true) || !fork.OpenDataFork()) {

@@ -1,25 +1,41 @@
 #include "files/BundleResources.h"
 
-#include <mutex>
-
+#include "files/ForkFile.h"
 #include "platform/bundle/MainBundle.h"
+#include "platform/fs/Fork.h"
+#include "platform/fs/PathConversion.h"
 
-// The main bundle's resources folder, worked out once for each main bundle: an
-// installation opens every payload there. A resource that is not found there is looked
-// up in full, so a folder that has changed since costs only the look-up.
-std::string PlacedResourcesFolder() {
-  struct Cache {
-    std::mutex lock;
-    std::string bundle;
-    std::string resources;
-  };
-  static auto* cache = new Cache;
-  std::string bundle = platform::bundle::MainBundlePath();
-  std::lock_guard<std::mutex> hold(cache->lock);
-  if (bundle.empty()) return std::string();
-  if (bundle != cache->bundle) {
-    cache->bundle = bundle;
-    cache->resources = platform::bundle::ResourcesPath();
-  }
-  return cache->resources;
+namespace fs = platform::fs;
+
+BundleResources::BundleResources() : folder_(platform::bundle::ResourcesPath()) {}
+
+bool BundleResources::PlacedPath(const char* name, std::string* path) const {
+  std::string hostName;
+  if (folder_.empty() || name == nullptr || !fs::ToHostPath(name, &hostName)) return false;
+  if (hostName.find('/') != std::string::npos || hostName == "." || hostName == "..") return false;
+  *path = fs::HostJoin(folder_, hostName);
+  return true;
+}
+
+bool BundleResources::OpenPlaced(const char* name, ForkFile* file, HostPath* path) const {
+  std::string host;
+  // A name with folders in it is not where payloads are: only the full look-up finds it.
+  if (!PlacedPath(name, &host)) return file->OpenToRead(HostPath());
+  HostPath placed(std::move(host));
+  if (!file->OpenToRead(placed)) return false;
+  if (path != nullptr) *path = std::move(placed);
+  return true;
+}
+
+bool BundleResources::Open(const char* name, ForkFile* file) const {
+  if (OpenPlaced(name, file, nullptr)) return true;
+  // Something that is there but does not open is what the full look-up would find.
+  if (file->LastStatus() != fnfErr) return false;
+  HostPath path;
+  return GetBundleResourcePath(path, name) && file->OpenToRead(path);
+}
+
+void BundleResources::AdvisePlaced(const char* name) const {
+  std::string host;
+  if (PlacedPath(name, &host)) fs::Fork::AdviseRead(host);
 }

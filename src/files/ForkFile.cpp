@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "files/BundleResources.h"
 #include "platform/fs/Catalog.h"
 #include "platform/fs/FinderInfo.h"
 #include "platform/fs/Fork.h"
@@ -26,35 +25,6 @@ bool ForkFile::SetPath(const HostPath& path) {
   return true;
 }
 
-bool ForkFile::OpenPlacedResource(const char* name, HostPath* path) {
-  lastStatus_ = fnfErr;
-  if (name == nullptr) return false;
-  std::string hostName;
-  if (!fs::ToHostPath(name, &hostName)) return false;
-  bool plain = hostName.find('/') == std::string::npos && hostName != "." && hostName != "..";
-  std::string folder = plain ? PlacedResourcesFolder() : std::string();
-  if (folder.empty()) return false;
-  if (fork_) Close();
-  std::string host = fs::HostJoin(folder, hostName);
-  std::unique_ptr<fs::Fork> fork;
-  lastStatus_ = fs::Fork::Open(host, fs::Fork::Kind::kData, fs::Fork::Access::kRead, &fork);
-  if (lastStatus_ != noErr) return false;
-  HostPath opened(std::move(host));
-  url_ = PathToURL(opened);
-  fork_ = std::move(fork);
-  if (path != nullptr) *path = std::move(opened);
-  return true;
-}
-
-void ForkFile::AdvisePlacedResource(const char* name) {
-  std::string hostName;
-  if (name == nullptr || !fs::ToHostPath(name, &hostName)) return;
-  if (hostName.find('/') != std::string::npos) return;
-  std::string folder = PlacedResourcesFolder();
-  if (folder.empty()) return;
-  fs::Fork::AdviseRead(fs::HostJoin(folder, hostName));
-}
-
 bool ForkFile::NextBytesInMemory() const { return !fork_ || fork_->InMemory(); }
 
 long ForkFile::ReadAt(uint64_t offset, void* data, long count) const {
@@ -70,13 +40,10 @@ void ForkFile::AdviseRange(uint64_t offset, uint64_t length) const {
   if (fork_) fork_->AdviseRange(offset, length);
 }
 
-bool ForkFile::OpenBundleResource(const char* name) {
-  if (OpenPlacedResource(name, nullptr)) return true;
-  // Something that is there but does not open is what the full look-up would find.
-  if (lastStatus_ != fnfErr) return false;
-  HostPath path;
-  if (!GetBundleResourcePath(path, name)) return false;
+bool ForkFile::OpenToRead(const HostPath& path) {
+  if (fork_) Close();
   SetPath(path);
+  lastStatus_ = fnfErr;
   return OpenDataFork(kForkRead);
 }
 

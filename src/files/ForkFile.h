@@ -35,22 +35,12 @@ class ForkFile {
 
   bool SetPath(const PathString& path);  // always true
   bool SetPath(const HostPath& path);    // always true
-  // The file the object names (after SetPath or OpenBundleResource).
+  // The file the object names (after SetPath or OpenToRead).
   HostPath Path() const { return url_ ? url_->hostPath : HostPath(); }
 
-  // Names the bundle resource called name, found as GetBundleResourcePath finds it,
-  // and opens its data fork for reading. A resource directly in the resources folder,
-  // where payloads are, is opened by its place without a look-up of its own. False
-  // when there is no such resource or it cannot be opened.
-  bool OpenBundleResource(const char* name);
-  // Opens the data fork of the resource called name only where payloads are, directly
-  // in the resources folder, with no look-up of the language folders, so that helper
-  // threads can open payloads too; *path gets the path GetBundleResourcePath would
-  // give. False when it is not there (LastStatus() fnfErr: only a full look-up can
-  // tell) or cannot be opened.
-  bool OpenPlacedResource(const char* name, HostPath* path);
-  // Tells the host that the resource called name, where payloads are, will be read.
-  static void AdvisePlacedResource(const char* name);
+  // Names the file at path and opens its data fork for reading. False when it cannot
+  // be opened, with LastStatus() fnfErr when nothing is there (or path is not absolute).
+  bool OpenToRead(const HostPath& path);
   // For a fork opened for reading: false when the next bytes are known to be on the
   // disk only, so that reading them waits for it.
   bool NextBytesInMemory() const;

@@ -57,12 +57,11 @@ struct InstallCheck::Walk {
   InstallCheck& check;
   Volume* volume = nullptr;
   uint64_t* receiptText = nullptr;  // the receipt's bytes in the domain of the item walked
-  std::string resources;            // where payloads are, for files whose sizes are not stored
+  BundleResources resources;        // where payloads are, for files whose sizes are not stored
 
   uint64_t PayloadSize(const PathString& name) {
-    if (resources.empty()) resources = PlacedResourcesFolder();
     PlacedObject payload;
-    GetPlacedObject(HostPath(resources).JoinMacRoman(name), &payload);
+    GetPlacedObject(HostPath(resources.PlacedFolder()).JoinMacRoman(name), &payload);
     return payload.allocated;
   }
 
@@ -195,7 +194,7 @@ bool InstallCheck::Run(const std::vector<std::unique_ptr<InstallItem>>& items) {
   volumes_.clear();
   // The walk of one top-level child holds a volume of the list, which grows only between
   // such walks.
-  Walk walk{*this, nullptr, nullptr, std::string()};
+  Walk walk{*this, nullptr, nullptr, BundleResources()};
   uint64_t receiptText[2] = {0, 0};  // the user's, the system's
   bool receiptWritten[2] = {false, false};
   for (const auto& item : items) {

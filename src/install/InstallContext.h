@@ -1,9 +1,10 @@
 // One installation as its walk of the item tree sees it: whom it tells what became of
-// each node (the account of the run, a progress bar), the payloads decoded ahead for
-// it, the workers that make the nodes of folders built under a temporary name, and
-// where its nodes are while such a folder is built. Made by
-// whoever starts the installation and passed down to every node, so that nothing of a
-// run lives in the process beyond it. Not copyable.
+// each node (the account of the run, a progress bar), the resources of the bundle
+// being installed (where its payloads are), the payloads decoded ahead for it, the
+// workers that make the nodes of folders built under a temporary name, and where its
+// nodes are while such a folder is built. Made by whoever starts the installation and
+// passed down to every node, so that nothing of a run lives in the process beyond it.
+// Not copyable.
 #pragma once
 
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/BundleResources.h"
 #include "files/PathString.h"
 #include "install/NodeOutcome.h"
 #include "install/TreeWorkers.h"
@@ -34,6 +36,9 @@ class InstallContext {
   // Told the outcome of every node. Empty: no reports.
   void SetListener(Listener listener) { listener_ = std::move(listener); }
   const Listener& CurrentListener() const { return listener_; }
+  // The resources of the bundle being installed, as they were when this context was
+  // made; read by every thread of the installation.
+  const BundleResources& Resources() const { return resources_; }
   // The payloads decoded ahead for this installation, or null: each is then read where
   // it is written. Not owned.
   void SetPrefetch(PayloadPrefetch* prefetch) { prefetch_ = prefetch; }
@@ -102,6 +107,7 @@ class InstallContext {
   HostPath ShownPath(const HostPath& path) const;
 
  private:
+  const BundleResources resources_;
   Progress progress_;
   Listener listener_;
   PayloadPrefetch* prefetch_ = nullptr;

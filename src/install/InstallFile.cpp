@@ -86,13 +86,15 @@ class MadeFile : public TreeWorkers::Node {
       made_.reason = kInterruptedReason;
       return;
     }
-    file_.Make(target_, policy_, nullptr, hashing_, /*onWorker=*/true, &made_);
+    file_.Make(target_, policy_, context_.Resources(), nullptr, hashing_, /*onWorker=*/true,
+               &made_);
     if (made_.cold) context_.NotePayloadsCold();
   }
   void Tell() override {
     if (made_.lookUp) {
       made_ = InstallFile::Made();
-      file_.Make(target_, policy_, nullptr, hashing_, /*onWorker=*/false, &made_);
+      file_.Make(target_, policy_, context_.Resources(), nullptr, hashing_, /*onWorker=*/false,
+                 &made_);
     }
     file_.Tell(context_, destination_, target_, made_);
   }
@@ -126,8 +128,8 @@ bool InstallFile::Install(InstallContext& context, const HostPath& destination, 
       if (hasResource) prefetch->Pass(rname);
     }
     if (context.PayloadsCold()) {
-      if (hasData) PayloadStream::Advise(dname.c_str());
-      if (hasResource) PayloadStream::Advise(rname.c_str());
+      if (hasData) PayloadStream::Advise(context.Resources(), dname.c_str());
+      if (hasResource) PayloadStream::Advise(context.Resources(), rname.c_str());
     }
     context.Defer(
         std::make_unique<MadeFile>(*this, context, destination, std::move(target), policy),
@@ -135,21 +137,22 @@ bool InstallFile::Install(InstallContext& context, const HostPath& destination, 
     return true;
   }
   Made made;
-  Make(target, policy, context.Prefetch(), context.Recorder() != nullptr, false, &made);
+  Make(target, policy, context.Resources(), context.Prefetch(), context.Recorder() != nullptr,
+       false, &made);
   Tell(context, destination, target, made);
   return true;
 }
 
-void InstallFile::Make(const HostPath& target, int policy, PayloadPrefetch* prefetch, bool hashing,
-                       bool onWorker, Made* made) const {
+void InstallFile::Make(const HostPath& target, int policy, const BundleResources& resources,
+                       PayloadPrefetch* prefetch, bool hashing, bool onWorker, Made* made) const {
   auto fail = [made](const char* reason) {
     made->outcome = NodeOutcome::kFailed;
     made->reason = reason;
   };
   // A worker opens the payloads only where they are placed, and before anything is
   // made, so that a file whose payload needs the full look-up is left to its turn.
-  PayloadStream data;
-  PayloadStream resource;
+  PayloadStream data(resources);
+  PayloadStream resource(resources);
   bool dataOpened = false;
   bool resourceOpened = false;
   if (onWorker) {

@@ -5,6 +5,7 @@
 
 #include "install/InstallItem.h"
 
+class BundleResources;
 class PayloadPrefetch;
 
 class InstallFile : public InstallItem {
@@ -42,8 +43,8 @@ class InstallFile : public InstallItem {
   // Making the file at target (on the installing thread, or on a worker inside a
   // folder being built) and telling what became of it, in its turn.
   struct Made;
-  void Make(const HostPath& target, int policy, PayloadPrefetch* prefetch, bool hashing,
-            bool onWorker, Made* made) const;
+  void Make(const HostPath& target, int policy, const BundleResources& resources,
+            PayloadPrefetch* prefetch, bool hashing, bool onWorker, Made* made) const;
   void Tell(InstallContext& context, const HostPath& destination, const HostPath& target,
             Made& made) const;
 

@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "files/BundleResources.h"
 #include "files/ForkFile.h"
 #include "files/NewForkFile.h"
 #include "install/BundleManifest.h"
@@ -56,7 +57,7 @@ std::string NextPayloadName() {
 
 void ResetPayloadNames() { payloadCounter = 0; }
 
-PayloadStream::PayloadStream() = default;
+PayloadStream::PayloadStream(const BundleResources& resources) : resources_(resources) {}
 
 PayloadStream::~PayloadStream() { Close(); }
 
@@ -88,7 +89,7 @@ bool PayloadStream::OpenPlaced(const char* name, bool* placed) {
   placedOnly_ = true;
   source_ = std::make_unique<ForkFile>();
   HostPath path;
-  if (!source_->OpenPlacedResource(name, &path)) {
+  if (!resources_.OpenPlaced(name, source_.get(), &path)) {
     *placed = source_->LastStatus() != fnfErr;
     source_.reset();
     return false;
@@ -98,7 +99,7 @@ bool PayloadStream::OpenPlaced(const char* name, bool* placed) {
 }
 
 bool PayloadStream::OpenEntry(const char* name) {
-  archive_ = PayloadArchive::Running(&checked_);
+  archive_ = PayloadArchive::Running(resources_, &checked_);
   PayloadArchive::Entry entry;
   if (!archive_ || !archive_->GetEntry(PayloadArchive::EntryNumber(name), &entry)) {
     archive_.reset();
@@ -111,13 +112,13 @@ bool PayloadStream::OpenEntry(const char* name) {
   return true;
 }
 
-void PayloadStream::Advise(const char* name) {
+void PayloadStream::Advise(const BundleResources& resources, const char* name) {
   if (!PayloadArchive::Archived()) {
-    ForkFile::AdvisePlacedResource(name);
+    resources.AdvisePlaced(name);
     return;
   }
   bool checked = false;
-  std::shared_ptr<const PayloadArchive> archive = PayloadArchive::Running(&checked);
+  std::shared_ptr<const PayloadArchive> archive = PayloadArchive::Running(resources, &checked);
   PayloadArchive::Entry entry;
   if (name != nullptr && archive && archive->GetEntry(PayloadArchive::EntryNumber(name), &entry)) {
     archive->AdviseRange(entry.offset, entry.length);
@@ -149,8 +150,8 @@ bool PayloadStream::Reopen() {
     return true;
   }
   source_ = std::make_unique<ForkFile>();
-  bool opened = placedOnly_ ? source_->OpenPlacedResource(name_.c_str(), nullptr)
-                            : source_->OpenBundleResource(name_.c_str());
+  bool opened = placedOnly_ ? resources_.OpenPlaced(name_.c_str(), source_.get(), nullptr)
+                            : resources_.Open(name_.c_str(), source_.get());
   if (opened) return true;
   source_.reset();
   return false;

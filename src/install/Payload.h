@@ -11,6 +11,7 @@
 
 #include "files/PathString.h"
 
+class BundleResources;
 class ForkFile;
 class NewForkFile;
 class PayloadArchive;
@@ -41,7 +42,8 @@ class PayloadStream {
   // stops the decoding.
   using Restart = std::function<bool()>;
 
-  PayloadStream();
+  // Payloads are those of resources, which must outlive the stream.
+  explicit PayloadStream(const BundleResources& resources);
   ~PayloadStream();
   PayloadStream(const PayloadStream&) = delete;
   PayloadStream& operator=(const PayloadStream&) = delete;
@@ -49,13 +51,13 @@ class PayloadStream {
   // Finds and opens the payload called name, taking it from prefetch when that has it
   // decoded ahead; false when it is missing or unreadable.
   bool Open(const char* name, PayloadPrefetch* prefetch = nullptr);
-  // Opens the payload only where payloads are placed (ForkFile::OpenPlacedResource),
+  // Opens the payload only where payloads are placed (BundleResources::OpenPlaced),
   // as a helper thread may; *placed is false when only a full look-up can find it.
   // In a bundle whose payloads are archived (PayloadArchive.h), both read the entry of
   // the name from the archive; it is placed.
   bool OpenPlaced(const char* name, bool* placed);
-  // Tells the host that the payload called name will be read soon.
-  static void Advise(const char* name);
+  // Tells the host that the payload called name of resources will be read soon.
+  static void Advise(const BundleResources& resources, const char* name);
   // Whether the open payload's first bytes are in memory (ForkFile::NextBytesInMemory).
   bool InMemory() const;
   // Decodes the whole stream into the open fork of a file being made, from its current
@@ -80,6 +82,7 @@ class PayloadStream {
   // Reads the rest of the payload into hash and compares it with the manifest's.
   bool MatchesManifest(Sha256& hash, bool atEnd);
 
+  const BundleResources& resources_;
   std::string name_;
   bool placedOnly_ = false;  // opened by OpenPlaced, and reopened the same way
   bool checked_ = false;     // the bundle has a manifest

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/BundleResources.h"
 #include "files/ForkFile.h"
 #include "install/BundleManifest.h"
 
@@ -188,7 +189,8 @@ bool PayloadArchive::Archived() {
   return form.archived;
 }
 
-std::shared_ptr<const PayloadArchive> PayloadArchive::Running(bool* checked) {
+std::shared_ptr<const PayloadArchive> PayloadArchive::Running(const BundleResources& resources,
+                                                              bool* checked) {
   RunningForm& form = Form();
   std::lock_guard<std::mutex> hold(form.lock);
   *checked = form.checked;
@@ -197,7 +199,7 @@ std::shared_ptr<const PayloadArchive> PayloadArchive::Running(bool* checked) {
   HostPath path;
   ForkFile probe;
   // Where payloads are, directly in the resources folder, as a helper thread may look.
-  if (!probe.OpenPlacedResource(kFileName, &path)) return nullptr;
+  if (!resources.OpenPlaced(kFileName, &probe, &path)) return nullptr;
   probe.Close();
   std::string manifestHash;
   form.checked = ExpectedResourceHash(path, &manifestHash);

@@ -28,6 +28,7 @@
 
 #include "files/PathString.h"
 
+class BundleResources;
 class ForkFile;
 
 class PayloadArchive {
@@ -83,11 +84,12 @@ class PayloadArchive {
   // expectedIndexHash is what the description gives for it (empty: none).
   static void UseForm(bool archived, const std::string& expectedIndexHash);
   static bool Archived();
-  // The running bundle's archive, opened once: null when the form is not archived, or
-  // the archive is missing or not one, or, in a bundle with a manifest, its index hash
-  // is not the description's (every payload is then missing). *checked: the bundle has
-  // a manifest, so that each payload is checked against its entry's hash.
-  static std::shared_ptr<const PayloadArchive> Running(bool* checked);
+  // The running bundle's archive, opened once from resources: null when the form is not archived,
+  // or the archive is missing or not one, or, in a bundle with a manifest, its index hash is not
+  // the description's (every payload is then missing). *checked: the bundle has a manifest, so that
+  // each payload is checked against its entry's hash.
+  static std::shared_ptr<const PayloadArchive> Running(const BundleResources& resources,
+                                                       bool* checked);
 
  private:
   std::unique_ptr<ForkFile> file_;

@@ -80,8 +80,9 @@ size_t PayloadPrefetch::Budget() { return configuredBudget; }
 
 size_t PayloadPrefetch::PeakWaiting() { return peakWaiting; }
 
-PayloadPrefetch::PayloadPrefetch(std::vector<const std::string*> names)
-    : names_(std::move(names)), budget_(Budget()) {
+PayloadPrefetch::PayloadPrefetch(const BundleResources& resources,
+                                 std::vector<const std::string*> names)
+    : resources_(resources), names_(std::move(names)), budget_(Budget()) {
   peakWaiting = 0;
   int helpers = Helpers();
   if (helpers <= 0 || names_.empty()) return;
@@ -145,7 +146,7 @@ void PayloadPrefetch::Work() {
     doneJobs.clear();
     doneBytes.clear();
     for (size_t i = announceFrom; i < announceTo; ++i) {
-      PayloadStream::Advise(names_[i]->c_str());
+      PayloadStream::Advise(resources_, names_[i]->c_str());
     }
     Run(job);
     hold.lock();
@@ -153,7 +154,7 @@ void PayloadPrefetch::Work() {
 }
 
 void PayloadPrefetch::Run(const std::shared_ptr<PrefetchJob>& job) {
-  PayloadStream stream;
+  PayloadStream stream(resources_);
   bool placed = true;
   bool opened = stream.OpenPlaced(job->name->c_str(), &placed);
   bool inMemory = !opened || stream.InMemory();

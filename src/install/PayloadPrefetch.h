@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+class BundleResources;
 class NewForkFile;
 struct PrefetchJob;
 class Sha256;
@@ -31,9 +32,10 @@ class PayloadPrefetch {
   // The most decoded bytes that waited at once in the last prefetch of this process.
   static size_t PeakWaiting();
 
-  // Starts decoding the payloads called names, in that order; the strings must live
-  // as long as this object. An installation finds it through its InstallContext.
-  explicit PayloadPrefetch(std::vector<const std::string*> names);
+  // Starts decoding the payloads called names of resources, in that order; resources
+  // and the strings must live as long as this object. An installation finds it
+  // through its InstallContext.
+  PayloadPrefetch(const BundleResources& resources, std::vector<const std::string*> names);
   ~PayloadPrefetch();
   PayloadPrefetch(const PayloadPrefetch&) = delete;
   PayloadPrefetch& operator=(const PayloadPrefetch&) = delete;
@@ -74,6 +76,7 @@ class PayloadPrefetch {
   size_t FindLocked(const std::string& name);
   void DropLocked(PrefetchJob& job);
 
+  const BundleResources& resources_;
   std::vector<const std::string*> names_;
   size_t budget_;
   std::mutex lock_;

@@ -282,7 +282,7 @@ bool InstallerPackage::InstallAll(InstallContext& context, bool readAgain) {
     std::vector<bool> installed;
     {
       // Gone before the guard, which may end the process: their threads are joined first.
-      PayloadPrefetch prefetch(PayloadNamesInOrder());
+      PayloadPrefetch prefetch(context.Resources(), PayloadNamesInOrder());
       if (prefetch.Running()) context.SetPrefetch(&prefetch);
       TreeWorkers workers;
       if (workers.Running()) context.SetWorkers(&workers);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "files/BundleResources.h"
 #include "files/CopyObject.h"
 #include "files/CreateFile.h"
 #include "files/ForkFile.h"
@@ -119,7 +120,7 @@ TEST_F(NewFiles, SettingsOfTheNewFileAndTakenNames) {
   EXPECT_FALSE(again.Finish());
 }
 
-class BundleResources : public ::testing::Test {
+class BundleResourceOpening : public ::testing::Test {
  protected:
   testenv::TempDir dir_;
   std::string app_ = dir_ / "B.app";
@@ -134,16 +135,16 @@ class BundleResources : public ::testing::Test {
   }
   void TearDown() override { platform::bundle::SetMainBundlePath(""); }
 
-  std::string Opened(const char* name) {
+  static std::string Opened(const char* name, const BundleResources& resources = {}) {
     ForkFile file;
-    if (!file.OpenBundleResource(name)) return "<none>";
+    if (!resources.Open(name, &file)) return "<none>";
     std::string bytes(static_cast<size_t>(file.GetForkSize()), '\0');
     if (!bytes.empty()) file.Read(bytes.data(), static_cast<long>(bytes.size()));
     return bytes;
   }
 };
 
-TEST_F(BundleResources, OpenedWhereTheFullLookUpFindsThem) {
+TEST_F(BundleResourceOpening, OpenedWhereTheFullLookUpFindsThem) {
   EXPECT_EQ(Opened("data1.dat"), "payload one");
   EXPECT_EQ(Opened("ReadMe.txt"), "read me");
   EXPECT_EQ(Opened("English.lproj/ReadMe.txt"), "read me");
@@ -152,11 +153,13 @@ TEST_F(BundleResources, OpenedWhereTheFullLookUpFindsThem) {
   EXPECT_EQ(Opened("../Contents/Resources/data1.dat"), "<none>");
   EXPECT_EQ(Opened(""), "<none>");
   EXPECT_EQ(Opened(nullptr), "<none>");
-  // Another main bundle is another resources folder.
+  // Another main bundle is another resources folder, for the objects made after it.
+  BundleResources before;
   std::string other = dir_ / "Other.app";
   WriteFile(other + "/Contents/Resources/data1.dat", "the other bundle's");
   platform::bundle::SetMainBundlePath(other);
   EXPECT_EQ(Opened("data1.dat"), "the other bundle's");
+  EXPECT_EQ(Opened("data1.dat", before), "payload one");
 }
 
 TEST(MoveObject, MovesWithinAVolumeAndNeverReplaces) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "files/BundleResources.h"
 #include "files/ForkFile.h"
 #include "files/NewForkFile.h"
 #include "install/Payload.h"
@@ -335,7 +336,8 @@ class PayloadIntoForkTest : public ::testing::Test {
     NewForkFile file;
     EXPECT_TRUE(file.Create(target, nullptr));
     EXPECT_TRUE(resource ? file.OpenResourceFork() : file.OpenDataFork());
-    PayloadStream payload;
+    BundleResources resources;
+    PayloadStream payload(resources);
     EXPECT_TRUE(payload.Open("data1.dat"));
     *complete = payload.DecodeInto(file);
     EXPECT_TRUE(file.Close());
@@ -371,7 +373,8 @@ TEST_F(PayloadIntoForkTest, ForkHoldsZlibsBytesOrNothingWhicheverDecoderReads) {
 }
 
 TEST_F(PayloadIntoForkTest, MissingPayloadDoesNotOpen) {
-  PayloadStream payload;
+  BundleResources resources;
+  PayloadStream payload(resources);
   EXPECT_FALSE(payload.Open("data9.dat"));
   EXPECT_FALSE(payload.Open(nullptr));
   std::filesystem::create_directories(resources_ + "/data2.dat");
