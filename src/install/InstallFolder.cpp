@@ -19,11 +19,27 @@
 
 namespace {
 
-// Moves what is in the folder old that an earlier installation of the package did not
-// put there (a user's own files) into built, the folder replacing it, at the same
+// Whether the object at entry holds the user's work: it is not the package's, it was
+// changed since the package put it there, or (a folder) something in it is so.
+bool HoldsUsersWork(const FolderEntry& entry, const ReceiptRecorder& recorder) {
+  if (!recorder.OwnedBefore(entry.path)) return true;
+  if (!entry.isFolder || entry.isLink) return recorder.ChangedSince(entry.path);
+  std::vector<FolderEntry> entries;
+  ListFolder(entry.path, &entries);
+  for (const FolderEntry& inside : entries) {
+    if (HoldsUsersWork(inside, recorder)) return true;
+  }
+  return false;
+}
+
+// Moves what is in the folder old that holds the user's work (what an earlier
+// installation of the package did not put there, what the user changed since, and the
+// package's folders holding either) into built, the folder replacing it, at the same
 // place below it; into the package's own folders that built has as well, it goes down.
-// Where built holds the name already, the package's object wins and the user's goes with
-// the old folder.
+// What the package no longer has and the user did not change stays behind with the old
+// folder; what is carried of it is the package's until its receipt is written, which
+// removes what is unchanged. Where built holds the name already, the package's object
+// wins and the user's goes with the old folder.
 // Each object moved is added to carried (its old place, its new one), so that it can be
 // moved back.
 void CarryUserObjects(const HostPath& old, const HostPath& built, const ReceiptRecorder& recorder,
@@ -35,9 +51,12 @@ void CarryUserObjects(const HostPath& old, const HostPath& built, const ReceiptR
     bool isLink = false;
     bool isFolder = false;
     const bool taken = DescribePath(there, &isLink, &isFolder);
-    if (!recorder.OwnedBefore(entry.path)) {
-      if (!taken && MoveObject(entry.path, built)) carried->emplace_back(entry.path, there);
-    } else if (entry.isFolder && !entry.isLink && taken && isFolder && !isLink) {
+    if (!taken) {
+      if (HoldsUsersWork(entry, recorder) && MoveObject(entry.path, built)) {
+        carried->emplace_back(entry.path, there);
+      }
+    } else if (recorder.OwnedBefore(entry.path) && entry.isFolder && !entry.isLink && isFolder &&
+               !isLink) {
       CarryUserObjects(entry.path, there, recorder, carried);
     }
   }

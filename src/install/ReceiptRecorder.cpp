@@ -61,6 +61,7 @@ bool ReceiptRecorder::AddWritten(const HostPath& path, bool user, bool replaced)
 
 void ReceiptRecorder::ReadPrevious() {
   ownedBefore_.clear();
+  previousByPath_.clear();
   for (int i = 0; i < 2; ++i) {
     previous_[i].reset();
     if (!Receipt::ValidIdentifier(identifier_)) continue;
@@ -73,6 +74,22 @@ void ReceiptRecorder::ReadPrevious() {
 }
 
 const Receipt* ReceiptRecorder::Previous(bool user) const { return previous_[user ? 0 : 1].get(); }
+
+bool ReceiptRecorder::ChangedSince(const HostPath& path) const {
+  if (!OwnedBefore(path)) return false;
+  if (previousByPath_.empty()) {
+    for (const auto& receipt : previous_) {
+      if (receipt == nullptr) continue;
+      for (const ReceiptObject& object : receipt->objects) {
+        previousByPath_.emplace(object.path.Bytes(), &object);
+      }
+    }
+  }
+  auto recorded = previousByPath_.find(path.Bytes());
+  ReceiptObject seen;
+  return recorded != previousByPath_.end() && ReceiptObject::Observe(path, &seen) &&
+         !seen.SameAs(*recorded->second);
+}
 
 bool ReceiptRecorder::Commit(std::vector<std::string>* problems, std::vector<std::string>* notes,
                              bool complete) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -38,6 +39,10 @@ class ReceiptRecorder {
   // Whether an earlier installation of the package installed the object at path.
   bool OwnedBefore(const HostPath& path) const { return ownedBefore_.count(path.Bytes()) != 0; }
   bool HasPrevious() const { return !ownedBefore_.empty(); }
+  // Whether the object at path, which an earlier installation put there, is no longer
+  // as that installation recorded it (kind, mode, size, hashes, a link's text): the
+  // user's work now. False when nothing is there or no receipt lists it.
+  bool ChangedSince(const HostPath& path) const;
 
   // The engine: the objects told from now on belong to an item of the user's domain
   // (true) or of another.
@@ -92,6 +97,8 @@ class ReceiptRecorder {
   Domain domains_[2];  // the user's, the system's
   std::unordered_set<std::string> touched_;
   std::set<std::string> ownedBefore_;
+  // The objects of previous_ by path, made at the first ChangedSince.
+  mutable std::unordered_map<std::string, const ReceiptObject*> previousByPath_;
   std::unique_ptr<Receipt> previous_[2];  // the user's, the system's
   std::vector<HostPath> written_;
 };

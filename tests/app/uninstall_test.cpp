@@ -30,8 +30,10 @@ class UninstallTest : public ::testing::Test {
     Version("1.0", true);
   }
 
-  // The bundle as the given version, with or without the file b, for the domain given.
-  void Version(const std::string& version, bool withB, const std::string& domain = "current_user") {
+  // The bundle as the given version, with or without the file b, for the domain given,
+  // and with extra inside the folder Tool.
+  void Version(const std::string& version, bool withB, const std::string& domain = "current_user",
+               const std::string& extra = "") {
     testenv::WriteFile(bundle_.app() + "/Contents/Info.plist",
                        "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
                        "<key>CFBundleIdentifier</key><string>org.example.tool</string>"
@@ -47,7 +49,8 @@ class UninstallTest : public ::testing::Test {
             (withB ? "<install_file name=\"b\" dname=\"data2.dat\"/>" : "") +
             "<install_link name=\"l\" target=\"a\"/>"
             "<install_folder name=\"data\"><install_file name=\"c\" dname=\"data1.dat\"/>"
-            "</install_folder></install_folder></install_item>"));
+            "</install_folder>" +
+            extra + "</install_folder></install_item>"));
   }
 
   testsupport::RunResult Run(const std::string& program, std::vector<std::string> args) {
@@ -215,6 +218,38 @@ TEST_F(UninstallTest, UpgradesDropWhatIsGoneKeepTheUsersFilesAndNeverGoBackUnask
   EXPECT_EQ(Installer({"--installed"}).out.rfind("org.example.tool\t1.0\t", 0), 0u);
   // And the user's file is still there through all of it.
   EXPECT_EQ(testenv::ReadFile(app_ + "/data/user-notes.txt"), "mine");
+}
+
+TEST_F(UninstallTest, AnUpgradeKeepsWhatTheUserChangedOrAddedInWhatItNoLongerHas) {
+  const std::string plugins =
+      "<install_folder name=\"plugins\"><install_file name=\"p\" dname=\"data2.dat\"/>"
+      "<install_file name=\"q\" dname=\"data2.dat\"/></install_folder>"
+      "<install_folder name=\"themes\"><install_file name=\"t\" dname=\"data2.dat\"/>"
+      "</install_folder>";
+  Version("1.0", true, "current_user", plugins);
+  ASSERT_EQ(Installer().status, 1);
+  testenv::WriteFile(app_ + "/b", "edited");
+  testenv::WriteFile(app_ + "/plugins/mine", "my plugin");
+  testenv::WriteFile(app_ + "/themes/t", "my theme");
+
+  // 2.0 has neither b nor the two folders: what is the package's alone goes, what the
+  // user changed or made in them stays where it was, and is no longer the package's.
+  Version("2.0", false);
+  auto upgrade = Installer();
+  EXPECT_EQ(upgrade.status, 1) << upgrade.err;
+  EXPECT_EQ(testenv::ReadFile(app_ + "/b"), "edited");
+  EXPECT_EQ(testenv::ReadFile(app_ + "/plugins/mine"), "my plugin");
+  EXPECT_FALSE(fs::exists(app_ + "/plugins/p"));
+  EXPECT_FALSE(fs::exists(app_ + "/plugins/q"));
+  EXPECT_EQ(testenv::ReadFile(app_ + "/themes/t"), "my theme");
+  for (const char* kept : {"/b", "/plugins", "/themes/t"}) {
+    EXPECT_NE(upgrade.err.find(app_ + kept + ":"), std::string::npos) << kept << upgrade.err;
+  }
+  auto files = Installer({"--files", "org.example.tool"});
+  for (const char* gone : {"/b\n", "/plugins", "/themes"}) {
+    EXPECT_EQ(files.out.find(app_ + gone), std::string::npos) << gone << files.out;
+  }
+  EXPECT_EQ(Installer({"--verify", "org.example.tool"}).status, 1);
 }
 
 }  // namespace
