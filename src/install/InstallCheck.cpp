@@ -6,7 +6,6 @@
 
 #include "files/BundleInfo.h"
 #include "files/BundleResources.h"
-#include "files/Folders.h"
 #include "files/TargetChecks.h"
 #include "files/WholeFile.h"
 #include "install/InstallFile.h"
@@ -258,10 +257,8 @@ bool InstallCheck::Run(const std::vector<std::unique_ptr<InstallItem>>& items) {
 }
 
 void InstallCheck::AddReceipt(bool user, uint64_t text) {
-  HostPath receipts;
-  if (FSFolderPath(user ? kUserDomain : kLocalDomain, kReceiptsFolderType, &receipts) != noErr) {
-    return;
-  }
+  const HostPath receipts = Receipt::FolderPath(user);
+  if (receipts.empty()) return;
   Volume* volume = VolumeOf(NearestExistingFolder(receipts));
   if (volume == nullptr) return;
   // The receipt is written beside the spool of its lines, so its text counts twice;

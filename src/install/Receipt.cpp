@@ -16,6 +16,8 @@
 
 namespace {
 
+SInt16 ReceiptDomain(bool user) { return user ? kUserDomain : kLocalDomain; }
+
 constexpr char kHeader[] = "installer-receipt\t1";
 constexpr char kFileName[] = "receipt";
 // A receipt larger than this is not read: no package lists that many objects.
@@ -195,10 +197,16 @@ bool Receipt::ValidIdentifier(const std::string& identifier) {
 
 HostPath Receipt::Folder(bool user, bool create) {
   FSRef ref;
-  if (FSFindFolder(user ? kUserDomain : kLocalDomain, kReceiptsFolderType, create, &ref) != noErr) {
+  if (FSFindFolder(ReceiptDomain(user), kReceiptsFolderType, create, &ref) != noErr) {
     return HostPath();
   }
   return ref.hostPath;
+}
+
+HostPath Receipt::FolderPath(bool user) {
+  HostPath path;
+  if (FSFolderPath(ReceiptDomain(user), kReceiptsFolderType, &path) != noErr) return HostPath();
+  return path;
 }
 
 HostPath Receipt::PackageFolder(const HostPath& receipts, const std::string& identifier) {

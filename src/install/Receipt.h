@@ -62,9 +62,13 @@ class Receipt {
   static constexpr char kUninstallerInfo[] = "Contents/Info.plist";
   static constexpr const char* kUninstallerParts[] = {kUninstallerProgram, kUninstallerLibrary,
                                                       kUninstallerInfo};
-  // The receipts folder of a domain (kUser or another), made when create is set;
+  // The receipts folder of the user's domain or the system's, made when create is set;
   // empty when it is not there and cannot be made.
   static HostPath Folder(bool user, bool create);
+  // Where that folder is, whether it is there or not, without looking at the disk or
+  // making anything (for questions asked before an installation writes); empty when
+  // the domain has none.
+  static HostPath FolderPath(bool user);
 
   // The text of the receipt.
   std::string Format() const;

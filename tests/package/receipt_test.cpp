@@ -214,6 +214,17 @@ TEST_F(ReceiptTest, AReceiptThatCannotBeWrittenIsToldAndTheInstallationStands) {
   EXPECT_NE(package.ReceiptProblems()[0].find("receipts folder"), std::string::npos);
 }
 
+// The check before an installation asks where the receipts will be before they are.
+TEST_F(ReceiptTest, TheFolderIsToldWhereItWillBeMade) {
+  for (bool user : {true, false}) {
+    const std::string expected = user ? userReceipts_ : systemReceipts_;
+    EXPECT_EQ(Receipt::FolderPath(user).Bytes(), expected);
+    EXPECT_TRUE(Receipt::Folder(user, /*create=*/false).empty());
+    EXPECT_EQ(Receipt::Folder(user, /*create=*/true).Bytes(), expected);
+    EXPECT_EQ(Receipt::FolderPath(user).Bytes(), expected);
+  }
+}
+
 TEST(ReceiptText, ReadsBackWhatItWritesAndRefusesWhatIsNoReceipt) {
   Receipt receipt;
   receipt.identifier = "org.example.tool";
