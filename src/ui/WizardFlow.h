@@ -62,8 +62,9 @@ inline constexpr FlowText kSpaceNeeded{2018, "This installation needs %s; %s is 
 // The alert of a check before the installation that found something in the way; its
 // causes follow, one a line.
 inline constexpr FlowText kCannotInstallTitle{2019, "The installation cannot begin"};
-// After the causes, when administrator rights are all that is missing and the windows
-// cannot ask for them; the command follows.
+// When administrator rights are all that is missing and the windows cannot ask for
+// them: in place of the causes, the places (as %s), then the line the command follows.
+inline constexpr FlowText kOnlyAdministratorWrites{2043, "Only an administrator may write %s."};
 inline constexpr FlowText kRunThisCommand{
     2020, "To install it with administrator rights, run this command in a terminal:"};
 // Where only administrator rights are missing and the windows can ask for them: the

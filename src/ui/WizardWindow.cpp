@@ -66,6 +66,15 @@ void OnPackageProgress(int code, void* context) {
   static_cast<WizardWindow*>(context)->PackageProgress(code);
 }
 
+// The places a check found only an administrator may write, as one text.
+std::string RightsPlaces(const InstallCheck& check) {
+  std::string places;
+  for (const InstallCheck::Problem& problem : check.Problems()) {
+    places += (places.empty() ? "" : ", ") + problem.place.Bytes();
+  }
+  return places;
+}
+
 }  // namespace
 
 WizardWindow::WizardWindow(InstallerPackage* package) : package_(package) {}
@@ -308,16 +317,23 @@ bool WizardWindow::CheckBeforeInstalling() {
     return false;
   }
   if (elevation == Elevation::kUnavailable) {
-    std::u16string message = ProblemLines(check);
+    std::u16string message;
     if (check.OnlyRightsMissing()) {
-      // The terminal way asks for the password itself, through sudo.
+      // Where only rights are missing, the places and the command that has them say it
+      // all (the causes' own lines would say it again, with a remedy of their own). The
+      // terminal way asks for the password itself, through sudo.
       namespace sys = platform::system;
+      const std::string places = RightsPlaces(check);
+      const std::array<MessageArgument, 1> placeArgs{places.c_str()};
       const std::string args[] = {"--terminal"};
       std::u16string command;
       if (!platform::text::DecodeUtf8(sys::ElevatedCommand(sys::Elevator::kSudo, args), &command)) {
         command.clear();
       }
-      message += u"\n\n" + LookupFlowText(flow_text::kRunThisCommand) + u"\n" + command;
+      message = FormatFlowText(flow_text::kOnlyAdministratorWrites, placeArgs) + u"\n\n" +
+                LookupFlowText(flow_text::kRunThisCommand) + u"\n" + command;
+    } else {
+      message = ProblemLines(check);
     }
     ShowAlertSheet(GetWindowRef(), kAlertFlagStop | kAlertFlagOkButton,
                    platform::text::MakeString(LookupFlowText(flow_text::kCannotInstallTitle)),
@@ -337,10 +353,7 @@ WizardWindow::Elevation WizardWindow::GoOnAsAdministrator(const InstallCheck& ch
   if (rerunArgs.empty() || !sys::HasElevator(sys::Elevator::kPkexec)) {
     return Elevation::kUnavailable;
   }
-  std::string places;
-  for (const InstallCheck::Problem& problem : check.Problems()) {
-    places += (places.empty() ? "" : ", ") + problem.place.Bytes();
-  }
+  const std::string places = RightsPlaces(check);
   const std::array<MessageArgument, 1> args{places.c_str()};
   const CFStringRef title = platform::text::MakeString(LookupFlowText(flow_text::kRightsTitle));
   const CFStringRef message =

@@ -364,8 +364,16 @@ TEST_F(WizardTest, RightsAloneMissingAreAskedForThroughPkexecAndTheCommandIsTheF
     if (c.toldTheCommand) expected.push_back("The installation cannot begin");
     EXPECT_EQ(titles, expected);
     if (c.toldTheCommand) {
+      // The cause once, then the command: "Only an administrator may write L.\n\nTo install
+      // it with administrator rights, run this command in a terminal:\nsudo ...".
+      EXPECT_EQ(
+          lastMessage.rfind(
+              "Only an administrator may write " + library + "/Screen Savers.\n\nTo install", 0),
+          0u)
+          << lastMessage;
       EXPECT_NE(lastMessage.find("run this command in a terminal:\nsudo "), std::string::npos)
           << lastMessage;
+      EXPECT_EQ(lastMessage.find("run it with sudo"), std::string::npos) << lastMessage;
     }
     EXPECT_EQ(wizard.Finished(), c.ended);
     EXPECT_EQ(wizard.elevatedStatus, c.ended ? c.status : -1);
