@@ -5,5 +5,6 @@
 #include <cstdio>
 #include <string>
 
-// Null when it cannot be opened.
-FILE* OpenLogFile(const std::string& hostPath);
+// Null when it cannot be opened, with the host's reason in *reason ("No such file or
+// directory", "Permission denied", "it is a symbolic link" ...).
+FILE* OpenLogFile(const std::string& hostPath, std::string* reason);

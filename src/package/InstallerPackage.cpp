@@ -366,9 +366,12 @@ std::vector<const std::string*> InstallerPackage::PayloadNamesInOrder() const {
 void InstallerPackage::OpenLog() {
   if (logOpened_ || logPath_.empty()) return;
   logOpened_ = true;
-  logStream_ = OpenLogFile(logPath_);
+  std::string reason;
+  logStream_ = OpenLogFile(logPath_, &reason);
   if (logStream_ == nullptr) {
-    fprintf(stderr, "Installer: cannot open the log file %s\n", logPath_.c_str());
+    fprintf(stderr, "Installer: cannot open the log file %s: %s\n",
+            platform::text::VisibleText(logPath_, platform::text::LineBreaks::kShown).c_str(),
+            reason.c_str());
   }
 }
 

@@ -1137,6 +1137,41 @@ TEST_F(HostileInstall, AnHfsFormFolderAndARelativeRootAndHomeInstallWhereTheySay
   EXPECT_EQ(ReadFile(apps_ + "/Mine/mine.txt"), "installed");
 }
 
+TEST_F(HostileInstall, ALogThatCannotBeOpenedIsToldWithItsReasonAndTheRunGoesOn) {
+  Payload("data1.dat", "installed");
+  Package(Description(kSilent,
+                      Item("application", "current_user", "always", File("a.txt", "data1.dat"))));
+  WriteFile(outside_ + "/target.log", "not the log's");
+  fs::create_directories(top_ + "/logs/folder.log");
+  fs::create_symlink(outside_ + "/target.log", top_ + "/logs/link.log");
+  WriteFile(top_ + "/logs/locked.log", "earlier\n");
+  fs::permissions(top_ + "/logs/locked.log", fs::perms::owner_read);
+  struct Case {
+    std::string log;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {top_ + "/missing/install.log", "No such file or directory"},
+      {top_ + "/logs/folder.log", "Is a directory"},
+      {top_ + "/logs/link.log", "it is a symbolic link, which the log is never written through"},
+      {top_ + "/logs/locked.log", "the file is locked (it has no write permission)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.log);
+    fs::remove(apps_ + "/a.txt");
+    RunOptions options;
+    options.env = {{"INSTALLER_LOG", c.log}};
+    RunResult result = Install(options);
+    // The log is the run's record, not its work: the installation is done and told so.
+    EXPECT_RAN(result, 1);
+    EXPECT_EQ(result.err,
+              "Installer: cannot open the log file " + c.log + ": " + c.reason + "\n" + kNoReceipt);
+    EXPECT_EQ(ReadFile(apps_ + "/a.txt"), "installed");
+  }
+  EXPECT_EQ(ReadFile(outside_ + "/target.log"), "not the log's");
+  EXPECT_EQ(ReadFile(top_ + "/logs/locked.log"), "earlier\n");
+}
+
 TEST_F(HostileInstall, FailuresAreToldOnStandardErrorAndInTheLog) {
   WriteFile(apps_ + "/kept.txt", "kept");
   Payload("data1.dat", "installed");
