@@ -5,10 +5,11 @@
 #   fleet_test.sh MKINSTALLER PLAYBOOK CACHE
 #
 # A silent bundle for all users is built; the first play installs it on all three roots
-# (each "changed"), a second play changes nothing, and a removal play leaves neither an
-# object nor a receipt. The roots are minbase with python3, which Ansible's modules need
-# (cached in CACHE as debian-root-python.tar). Exits 77 (skipped) only when the root has
-# to be made and Debian's package servers cannot be reached.
+# (each "changed"), a second play changes nothing, nor does an older bundle, a removal
+# play leaves neither an object nor a receipt, and a root where the installation can
+# write nothing fails while the others install. The roots are minbase with python3, which
+# Ansible's modules need (cached in CACHE as debian-root-python.tar). Exits 77 (skipped)
+# only when the root has to be made and Debian's package servers cannot be reached.
 set -uo pipefail
 
 mkinstaller=$1
@@ -45,26 +46,31 @@ for n in 1 2 3; do
 done
 
 # Ansible keeps its own files under HOME and its temporary folders: the test's, not the
-# machine's.
-play() {
+# machine's. The play's status is in $played.
+run_play() {
   HOME=$work/home ANSIBLE_LOCAL_TEMP=$work/ansible ANSIBLE_REMOTE_TMP=/tmp \
     ANSIBLE_NOCOLOR=1 ANSIBLE_RETRY_FILES_ENABLED=0 ANSIBLE_CONFIG=$work/ansible.cfg \
     ansible-playbook -i "$inventory" "$playbook" -e identifier=org.example.fleet "$@" \
     >"$work/play.log" 2>&1
-  local status=$?
-  [ "$status" -eq 0 ] || { cat "$work/play.log" >&2; fail "the play ended with status $status"; }
+  played=$?
+}
+play() {
+  run_play "$@"
+  [ "$played" -eq 0 ] || { cat "$work/play.log" >&2; fail "the play ended with status $played"; }
+}
+# The recap of root N says changed=C and failed=F.
+expect_recap() {
+  local what=$1 n=$2 changed=$3 failed=$4 line
+  line=$(grep -E "^$work/root$n +:" "$work/play.log")
+  case $line in
+    *" changed=$changed "*" failed=$failed "*) ;;
+    *) fail "$what, root $n: $line"; cat "$work/play.log" >&2 ;;
+  esac
 }
 # Every root's recap says changed=N and failed=0.
 expect_changed() {
-  local what=$1 count=$2 n line
-  for n in 1 2 3; do
-    line=$(grep -E "^$work/root$n +:" "$work/play.log")
-    case $line in
-      *" changed=$count "*" failed=0 "*) ;;
-      *) fail "$what, root $n: $line" ;;
-    esac
-  done
-  [ "$failures" -eq 0 ] || cat "$work/play.log" >&2
+  local n
+  for n in 1 2 3; do expect_recap "$1" "$n" "$2" 0; done
 }
 
 play -e bundle="$work/Tool.app"
@@ -77,6 +83,12 @@ done
 play -e bundle="$work/Tool.app"
 expect_changed "second play" 0
 
+# An older bundle installs nothing over the newer one, and that is no failure.
+"$mkinstaller" -q -o "$work/Tool-0.9.app" --silent --identifier org.example.fleet \
+  --bundle-version 0.9 --item application --domain all_users "$work/src/Tool" || exit 1
+play -e bundle="$work/Tool-0.9.app"
+expect_changed "play of an older bundle" 0
+
 play -e state=absent
 expect_changed "removal play" 1
 for n in 1 2 3; do
@@ -84,5 +96,16 @@ for n in 1 2 3; do
   [ ! -e "$work/root$n/var/lib/installer/receipts/org.example.fleet" ] || fail "root $n: the receipt is still there"
 done
 
+# A host whose installation wrote nothing (here: /opt read-only) fails, the others install.
+mkdir -p "$work/root1/opt"
+mount -t tmpfs -o ro,size=1m tmpfs "$work/root1/opt" || exit 1
+PORTABLE_MOUNTS+=("$work/root1/opt")
+run_play -e bundle="$work/Tool.app"
+[ "$played" -ne 0 ] || fail "the play over a read-only /opt ended with status 0"
+expect_recap "read-only /opt" 1 0 1
+expect_recap "beside a read-only /opt" 2 1 0
+expect_recap "beside a read-only /opt" 3 1 0
+grep -q "read-only" "$work/play.log" || fail "the play's log does not say why root 1 failed"
+
 [ "$failures" -eq 0 ] || exit 1
-echo "fleet: installed, unchanged and removed on three roots"
+echo "fleet: installed, unchanged, not downgraded, removed, and a failed host told, on three roots"
