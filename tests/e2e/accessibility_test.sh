@@ -14,13 +14,12 @@ mkinstaller=$1
 examples=$2
 launcher=/usr/libexec/at-spi-bus-launcher
 
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=e2e_lib.sh
+source "$here/e2e_lib.sh"
+
 if [ -z "${INSTALLER_IN_SESSION:-}" ]; then
-  for tool in Xvfb xdotool dbus-run-session "$launcher"; do
-    if ! command -v "$tool" >/dev/null; then
-      echo "SKIP: $tool is not installed (scripts/setup installs it)"
-      exit 77
-    fi
-  done
+  e2e_require Xvfb xdotool dbus-run-session "$launcher"
   if ! /usr/bin/python3 -c 'import pyatspi' 2>/dev/null; then
     echo "SKIP: python3-pyatspi is not installed (scripts/setup installs it)"
     exit 77
@@ -29,7 +28,6 @@ if [ -z "${INSTALLER_IN_SESSION:-}" ]; then
   INSTALLER_IN_SESSION=1 exec dbus-run-session -- bash "$0" "$@" 2> >(grep -v '^dbus-daemon' >&2)
 fi
 
-here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=drive_lib.sh
 source "$here/drive_lib.sh"
 
@@ -44,19 +42,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-python3 "$examples/make-example" "$work/src" >/dev/null || exit 1
 bundle="$work/Example Installer.app"
-"$mkinstaller" -q -o "$bundle" --name Example --bundle-version 1.0 --steps all \
-  --readme "$work/src/ReadMe.txt" --license "$work/src/License.txt" \
-  --splash "$work/src/splash.png" \
-  --item screensaver --domain current_user "$work/src/Example.saver" || exit 1
+e2e_example_bundle "$mkinstaller" "$examples" "$work" "$bundle" --name Example \
+  --bundle-version 1.0 || exit 1
 
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-mkdir -p "$work/home" "$work/tmp" "$work/root"
-mkdir -m 700 "$work/runtime"
 # Set before the accessibility bus starts: it keeps caches and settings in the home.
-export HOME="$work/home" TMPDIR="$work/tmp" INSTALLER_ROOT="$work/root" \
-  XDG_RUNTIME_DIR="$work/runtime" LANG=C.UTF-8 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+e2e_private_folders "$work" || exit 1
+export LANG=C.UTF-8 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 drive_start_xvfb || exit 1
 "$launcher" --launch-immediately >/dev/null 2>&1 &
 bus=$!

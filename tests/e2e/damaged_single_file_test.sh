@@ -14,14 +14,11 @@ set -uo pipefail
 mkinstaller=$1
 examples=$2
 
-for tool in Xvfb xdotool python3; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed (scripts/setup installs it)"
-    exit 77
-  fi
-done
-
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=e2e_lib.sh
+source "$here/e2e_lib.sh"
+e2e_require Xvfb xdotool python3
+
 # shellcheck source=drive_lib.sh
 source "$here/drive_lib.sh"
 
@@ -31,12 +28,6 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 
 python3 "$examples/make-example" "$work/src" >/dev/null || exit 1
 # Bytes that do not compress, so that the payload is as large in the archive and the
@@ -68,10 +59,7 @@ EOF
 drive_start_xvfb || exit 1
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 export LANG=C.UTF-8 DBUS_SESSION_BUS_ADDRESS=disabled:
-mkdir -p "$work/home" "$work/tmp" "$work/root"
-mkdir -m 700 "$work/runtime"
-export HOME="$work/home" TMPDIR="$work/tmp" INSTALLER_ROOT="$work/root" \
-  XDG_RUNTIME_DIR="$work/runtime"
+e2e_private_folders "$work" || exit 1
 
 # The id of the visible alert of a damaged installer of process PID or its child,
 # waiting for it while the process runs.
@@ -127,8 +115,4 @@ fi
 wait "$pid"
 check_after "libraries damaged" $?
 
-if [ "$failures" -gt 0 ]; then
-  echo "$failures failure(s)"
-  exit 1
-fi
-echo "all passed"
+e2e_finish

@@ -19,14 +19,11 @@ mkinstaller=$1
 examples=$2
 shots=$3
 
-for tool in Xvfb xdotool xwd xwininfo xdpyinfo import convert python3; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed (scripts/setup installs it)"
-    exit 77
-  fi
-done
-
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=e2e_lib.sh
+source "$here/e2e_lib.sh"
+e2e_require Xvfb xdotool xwd xwininfo xdpyinfo import convert python3
+
 # shellcheck source=drive_lib.sh
 source "$here/drive_lib.sh"
 
@@ -52,12 +49,8 @@ expect() {
   fi
 }
 
-python3 "$examples/make-example" "$work/src" || exit 1
 bundle="$work/Example Installer.app"
-"$mkinstaller" -q -o "$bundle" --steps all \
-  --readme "$work/src/ReadMe.txt" --license "$work/src/License.txt" \
-  --splash "$work/src/splash.png" \
-  --item screensaver --domain current_user "$work/src/Example.saver" || exit 1
+e2e_example_bundle "$mkinstaller" "$examples" "$work" "$bundle" || exit 1
 
 drive_start_xvfb || exit 1
 echo "Xvfb on $DISPLAY"

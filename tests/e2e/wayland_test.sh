@@ -17,12 +17,10 @@ examples=$2
 ui_tests=$3
 shots=$4
 
-for tool in weston weston-screenshooter compare python3; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed (scripts/setup installs it)"
-    exit 77
-  fi
-done
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=e2e_lib.sh
+source "$here/e2e_lib.sh"
+e2e_require weston weston-screenshooter compare python3
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/installer-wayland-XXXXXX")
 weston_pid=
@@ -35,23 +33,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-
-python3 "$examples/make-example" "$work/src" >/dev/null || exit 1
 bundle="$work/Example Installer.app"
-"$mkinstaller" -q -o "$bundle" --steps all --readme "$work/src/ReadMe.txt" \
-  --license "$work/src/License.txt" --splash "$work/src/splash.png" \
-  --item screensaver --domain current_user "$work/src/Example.saver" || exit 1
+e2e_example_bundle "$mkinstaller" "$examples" "$work" "$bundle" || exit 1
 
-mkdir -p "$work/home" "$work/tmp" "$work/root" "$work/shots" "$shots"
-mkdir -m 700 "$work/runtime"
+mkdir -p "$work/shots" "$shots"
+e2e_private_folders "$work" || exit 1
 unset DISPLAY QT_QPA_PLATFORM
-export HOME="$work/home" TMPDIR="$work/tmp" INSTALLER_ROOT="$work/root" \
-  XDG_RUNTIME_DIR="$work/runtime" WAYLAND_DISPLAY=installer-test LANG=C.UTF-8
+export WAYLAND_DISPLAY=installer-test LANG=C.UTF-8
 
 # The pixman renderer, so that the screenshooter (a debug protocol) can read the screen.
 weston --backend=headless-backend.so --use-pixman --debug --idle-time=0 \
@@ -119,8 +107,4 @@ if ! QT_QPA_PLATFORM=wayland "$ui_tests" \
   fail "the wizard tests failed under Wayland"
 fi
 
-if [ "$failures" -gt 0 ]; then
-  echo "$failures failure(s)"
-  exit 1
-fi
-echo "all passed"
+e2e_finish

@@ -19,14 +19,11 @@ mkinstaller=$1
 examples=$2
 starts=$3
 
-for tool in Xvfb xdotool xdpyinfo python3; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed (scripts/setup installs it)"
-    exit 77
-  fi
-done
-
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=e2e_lib.sh
+source "$here/e2e_lib.sh"
+e2e_require Xvfb xdotool xdpyinfo python3
+
 # shellcheck source=drive_lib.sh
 source "$here/drive_lib.sh"
 
@@ -39,25 +36,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-
-python3 "$examples/make-example" "$work/src" >/dev/null || exit 1
 bundle="$work/Example Installer.app"
-"$mkinstaller" -q -o "$bundle" --steps all --bundle-version 1.0 --readme "$work/src/ReadMe.txt" \
-  --license "$work/src/License.txt" --splash "$work/src/splash.png" \
-  --item screensaver --domain current_user "$work/src/Example.saver" || exit 1
+e2e_example_bundle "$mkinstaller" "$examples" "$work" "$bundle" --bundle-version 1.0 || exit 1
 
 drive_start_xvfb || exit 1
 unset QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
 export LANG=C.UTF-8
-mkdir -p "$work/home" "$work/tmp" "$work/root"
-mkdir -m 700 "$work/runtime"
-export HOME="$work/home" TMPDIR="$work/tmp" INSTALLER_ROOT="$work/root" \
-  XDG_RUNTIME_DIR="$work/runtime"
+e2e_private_folders "$work" || exit 1
 # Every process of a run inherits this mark, whoever starts it; this script has none.
 mark="INSTALLER_START_TEST_MARK=$work"
 
@@ -145,8 +130,4 @@ for kind in missing cut malformed changed; do
 done
 cp "$work/installer.dat" "$description"
 
-if [ "$failures" -gt 0 ]; then
-  echo "$failures failure(s)"
-  exit 1
-fi
-echo "all passed"
+e2e_finish
