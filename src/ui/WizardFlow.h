@@ -65,6 +65,9 @@ inline constexpr FlowText kCannotInstallTitle{2019, "The installation cannot beg
 // When administrator rights are all that is missing and the windows cannot ask for
 // them: in place of the causes, the places (as %s), then the line the command follows.
 inline constexpr FlowText kOnlyAdministratorWrites{2043, "Only an administrator may write %s."};
+// After it, where pkexec could not ask for the password (no polkit authority or agent).
+inline constexpr FlowText kPasswordNotAsked{
+    2044, "The password could not be asked for in a window here."};
 inline constexpr FlowText kRunThisCommand{
     2020, "To install it with administrator rights, run this command in a terminal:"};
 // Where only administrator rights are missing and the windows can ask for them: the

@@ -11,6 +11,7 @@
 #include "platform/gui/EventManager.h"
 #include "platform/gui/WindowManager.h"
 #include "platform/system/Elevation.h"
+#include "platform/term/StandardStreams.h"
 #include "platform/text/TextEncoding.h"
 #include "strings/Localized.h"
 #include "ui/Alerts.h"
@@ -310,8 +311,9 @@ bool WizardWindow::CheckBeforeInstalling() {
   if (package_ == nullptr) return true;
   InstallCheck check;
   if (check.Run(package_->Items())) return true;
-  const Elevation elevation =
-      check.OnlyRightsMissing() ? GoOnAsAdministrator(check) : Elevation::kUnavailable;
+  bool couldNotAsk = false;
+  const Elevation elevation = check.OnlyRightsMissing() ? GoOnAsAdministrator(check, &couldNotAsk)
+                                                        : Elevation::kUnavailable;
   if (elevation == Elevation::kWentOn) {
     EndLoop();
     return false;
@@ -330,8 +332,9 @@ bool WizardWindow::CheckBeforeInstalling() {
       if (!platform::text::DecodeUtf8(sys::ElevatedCommand(sys::Elevator::kSudo, args), &command)) {
         command.clear();
       }
-      message = FormatFlowText(flow_text::kOnlyAdministratorWrites, placeArgs) + u"\n\n" +
-                LookupFlowText(flow_text::kRunThisCommand) + u"\n" + command;
+      message = FormatFlowText(flow_text::kOnlyAdministratorWrites, placeArgs) +
+                (couldNotAsk ? u" " + LookupFlowText(flow_text::kPasswordNotAsked) : u"") +
+                u"\n\n" + LookupFlowText(flow_text::kRunThisCommand) + u"\n" + command;
     } else {
       message = ProblemLines(check);
     }
@@ -348,7 +351,8 @@ bool WizardWindow::CheckBeforeInstalling() {
   return false;
 }
 
-WizardWindow::Elevation WizardWindow::GoOnAsAdministrator(const InstallCheck& check) {
+WizardWindow::Elevation WizardWindow::GoOnAsAdministrator(const InstallCheck& check,
+                                                          bool* couldNotAsk) {
   namespace sys = platform::system;
   if (rerunArgs.empty() || !sys::HasElevator(sys::Elevator::kPkexec)) {
     return Elevation::kUnavailable;
@@ -366,7 +370,14 @@ WizardWindow::Elevation WizardWindow::GoOnAsAdministrator(const InstallCheck& ch
   // page; this one waits out of sight, and comes back when that run never began.
   Show(false);
   gui::PumpOneEvent();
-  const int status = sys::RunElevated(sys::Elevator::kPkexec, rerunArgs);
+  std::string refusal;
+  const int status = sys::RunElevated(sys::Elevator::kPkexec, rerunArgs, &refusal);
+  if (!refusal.empty()) {
+    *couldNotAsk = true;
+    platform::term::WriteMessage(
+        platform::term::Stream::kError,
+        "Installer: the password could not be asked for in a window: " + refusal);
+  }
   if (sys::ElevationRefused(sys::Elevator::kPkexec, status) ||
       status == kStatusNoWindowsWithRights) {
     Show(true);

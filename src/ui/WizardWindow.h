@@ -118,9 +118,10 @@ class WizardWindow : public AppWindow {
   // Where only administrator rights are missing: offers to go on as administrator,
   // through pkexec. kUnavailable when the way is not there or was refused (no agent,
   // the password dialog dismissed), or the run as root could show no window, so that
-  // the command to type is shown instead.
+  // the command to type is shown instead. When pkexec could not ask at all (no polkit
+  // authority or agent), *couldNotAsk is set and the reason is said on standard error.
   enum class Elevation { kWentOn, kDeclined, kUnavailable };
-  Elevation GoOnAsAdministrator(const InstallCheck& check);
+  Elevation GoOnAsAdministrator(const InstallCheck& check, bool* couldNotAsk);
   void RunInstallation();
   // Asks whether to quit; true unless the user chose to stay. While the license sheet is
   // open, the question comes out of that sheet.

@@ -1,6 +1,9 @@
 // Going on with administrator rights: the environment that crosses into that run.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -132,4 +135,66 @@ TEST(Elevation, TheElevatorIsNeverTakenFromTheWorkingFolder) {
   EXPECT_EQ(ps::RunElevated(ps::Elevator::kPkexec, {}), -1);
   std::filesystem::current_path(before);
   EXPECT_FALSE(std::filesystem::exists(ran));
+}
+
+TEST(Elevation, WhatPkexecSaysWhenItRefusesIsToldInOurWordsAndTheProgramsOwnLinesPass) {
+  testenv::TempDir dir;
+  const std::string pkexec = dir / "bin/pkexec";
+  const std::string lingering = dir / "lingering";
+  struct Case {
+    const char* name;
+    std::string script;  // the body of the stand-in pkexec
+    int status;
+    std::string refusal;
+    std::string passed;  // what reaches this process's standard error
+  };
+  const Case cases[] = {
+      {"no polkit daemon or bus",
+       "echo 'Error getting authority: Error initializing authority: Could not connect: No "
+       "such file or directory' >&2; exit 127",
+       127, "no polkit authority answers (its daemon or the system bus is not running)", ""},
+      {"no agent",
+       "echo 'Error executing command as another user: No authentication agent found.' >&2; "
+       "exit 127",
+       127, "no polkit agent is running to ask for the password", ""},
+      {"not authorized",
+       "printf 'Error executing command as another user: Not authorized\\n\\nThis incident has "
+       "been reported.\\n' >&2; exit 127",
+       127, "polkit does not let this user act as an administrator", ""},
+      {"dismissed",
+       "echo 'Error executing command as another user: Request dismissed' >&2; exit 126", 126, "",
+       ""},
+      {"refused without a word", "exit 127", 127, "pkexec refused (exit status 127)", ""},
+      {"the program ran and spoke", "printf '\\nInstaller: its own line\\nand more' >&2; exit 3", 3,
+       "", "\nInstaller: its own line\nand more"},
+      // A blank line alone is held back until the run ends, then passed on.
+      {"the program ran with a line like pkexec's", "echo >&2; exit 1", 1, "", "\n"},
+      // What the program started keeps the stream open: its end is not waited for.
+      {"the program left a process behind",
+       "/bin/sleep 1000 >&2 & echo $! > '" + lingering + "'; echo 'ran' >&2; exit 1", 1, "",
+       "ran\n"},
+  };
+  ScopedEnv path("PATH", dir / "bin");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testenv::WriteFile(pkexec, "#!/bin/sh\n" + c.script + "\n");
+    std::filesystem::permissions(pkexec, std::filesystem::perms::owner_all);
+    // This process's standard error, into a file for the length of the run.
+    const std::string caught = dir / "stderr";
+    const int saved = dup(2);
+    const int file = open(caught.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    dup2(file, 2);
+    close(file);
+    std::string refusal = "unset";
+    const int status = ps::RunElevated(ps::Elevator::kPkexec, {}, &refusal);
+    dup2(saved, 2);
+    close(saved);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(refusal, c.refusal);
+    EXPECT_EQ(testenv::ReadFile(caught), c.passed);
+  }
+  const std::string left = testenv::ReadFile(lingering);
+  ASSERT_FALSE(left.empty());
+  kill(std::stoi(left), SIGKILL);
 }

@@ -311,17 +311,20 @@ TEST_F(WizardTest, RightsAloneMissingAreAskedForThroughPkexecAndTheCommandIsTheF
   const std::string calls = bundle_.env().home() + "/pkexec-calls";
   struct Case {
     const char* name;
-    bool pkexec;          // there is a pkexec on PATH
-    bool goOn;            // the answer to the question
-    int status;           // what pkexec exits with
-    bool toldTheCommand;  // the alert with the sudo command follows
-    bool ended;           // the wizard ended: the run with rights did the rest
+    bool pkexec;            // there is a pkexec on PATH
+    bool goOn;              // the answer to the question
+    int status;             // what pkexec exits with
+    bool toldTheCommand;    // the alert with the sudo command follows
+    bool ended;             // the wizard ended: the run with rights did the rest
+    const char* says = "";  // what pkexec writes on standard error
   };
   const Case cases[] = {
       {"no pkexec", false, false, 0, true, false},
       {"the user declines", true, false, 0, false, false},
       {"the password dialog dismissed", true, true, 126, true, false},
       {"no agent answers", true, true, 127, true, false},
+      {"no polkit authority (no daemon, no bus)", true, true, 127, true, false,
+       "Error getting authority: Error initializing authority: Could not connect"},
       {"the run with rights could show no window", true, true, 4, true, false},
       {"the run with rights ran", true, true, 1, false, true},
       {"the run with rights could not install everything", true, true, 3, false, true},
@@ -332,7 +335,8 @@ TEST_F(WizardTest, RightsAloneMissingAreAskedForThroughPkexecAndTheCommandIsTheF
     std::filesystem::remove(calls);
     if (c.pkexec) {
       testenv::WriteFile(bin + "/pkexec", "#!/bin/sh\nfor a; do echo \"$a\"; done > '" + calls +
-                                              "'\nexit " + std::to_string(c.status) + "\n");
+                                              "'\necho '" + c.says + "' >&2\nexit " +
+                                              std::to_string(c.status) + "\n");
       chmod((bin + "/pkexec").c_str(), 0755);
     }
     testenv::ScopedEnv path("PATH", bin);
@@ -367,13 +371,17 @@ TEST_F(WizardTest, RightsAloneMissingAreAskedForThroughPkexecAndTheCommandIsTheF
       // The cause once, then the command: "Only an administrator may write L.\n\nTo install
       // it with administrator rights, run this command in a terminal:\nsudo ...".
       EXPECT_EQ(
-          lastMessage.rfind(
-              "Only an administrator may write " + library + "/Screen Savers.\n\nTo install", 0),
+          lastMessage.rfind("Only an administrator may write " + library + "/Screen Savers.", 0),
           0u)
           << lastMessage;
       EXPECT_NE(lastMessage.find("run this command in a terminal:\nsudo "), std::string::npos)
           << lastMessage;
       EXPECT_EQ(lastMessage.find("run it with sudo"), std::string::npos) << lastMessage;
+      // Where pkexec could not ask at all, the alert says so, in its own words.
+      EXPECT_EQ(lastMessage.find("Savers. The password could not be asked for in a window here.") !=
+                    std::string::npos,
+                c.status == 127)
+          << lastMessage;
     }
     EXPECT_EQ(wizard.Finished(), c.ended);
     EXPECT_EQ(wizard.elevatedStatus, c.ended ? c.status : -1);

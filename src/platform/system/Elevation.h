@@ -26,7 +26,15 @@ bool HasElevator(Elevator elevator);
 // program) and delivered to this process again only once the run has ended, so that
 // nothing of this run (such as a single file's unpacked bundle) goes while that one
 // still reads it.
-int RunElevated(Elevator elevator, std::span<const std::string> args);
+//
+// What pkexec itself says when it refuses ("Error getting authority: ...", with no polkit
+// daemon or system bus to ask) never reaches the user raw: its standard error passes
+// through this process, which holds back pkexec's own lines, and lets every other line
+// through as it comes. When it refused, *refusal (when given) says why in this program's
+// words ("no polkit authority answers: ..."), empty when the user only dismissed the
+// password dialog; when the program ran, what was held back is passed on after all.
+int RunElevated(Elevator elevator, std::span<const std::string> args,
+                std::string* refusal = nullptr);
 
 // Whether status, from RunElevated, says that the program never ran as root: pkexec
 // refused, found no agent, or nothing could be started. (After sudo, a refusal cannot be
