@@ -367,6 +367,10 @@ void CheckStringsTables(const HostPath& resources, std::vector<std::string>* pro
 }  // namespace
 
 bool ListBundle(const HostPath& bundle, const ListingSink& sink, std::string* error) {
+  if (!IsFolderPath(bundle)) {
+    *error = "no such bundle";
+    return false;
+  }
   HostPath resources = Join(Join(bundle, "Contents"), "Resources");
   InstallerPackage package;
   std::string why;

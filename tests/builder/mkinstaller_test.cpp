@@ -612,7 +612,11 @@ TEST_F(Mkinstaller, ListAndVerify) {
   EXPECT_TRUE(Contains(verify.err, "Contents/MacOS/Installer is missing")) << verify.err;
   EXPECT_TRUE(Contains(verify.err, "installer.dat is missing")) << verify.err;
   EXPECT_EQ(Make({"--list", bundle}).status, 2);
-  EXPECT_EQ(Make({"--verify", work_ + "/none.app"}).status, 2);
+  for (const char* question : {"--list", "--verify"}) {
+    RunResult none = Make({question, work_ + "/none.app"});
+    EXPECT_EQ(none.status, 2) << question;
+    EXPECT_TRUE(Contains(none.err, "none.app: no such bundle")) << question << ": " << none.err;
+  }
 }
 
 TEST_F(Mkinstaller, VerifyNamesWhyADescriptionDoesNotLoad) {
