@@ -7,7 +7,7 @@ that extracting it is the same work as installing the bundle.
 
 Usage: make_package.py OUT INSTALLER [--files N] [--megabytes M] [--big-fork-gb G]
                        [--small LO-HI] [--zeros] [--compressed] [--compressed-files]
-                       [--no-archive]
+                       [--no-archive] [--tree-only]
 
 --small LO-HI makes every file a text of LO to HI bytes (no resource forks, no Finder
 information), the shape of a source tree; --compressed-files makes every file random
@@ -15,7 +15,8 @@ bytes, as already-compressed files are; --big-fork-gb G adds one fork of G GiB, 
 text and noise, of zero bytes with --zeros, or of random bytes with --compressed.
 
 The window module (InstallerUI.so) beside INSTALLER, when there is one, goes into the
-bundle with it.
+bundle with it. --tree-only makes the tree and its .tar.gz alone, for a bundle that
+mkinstaller is to build from the tree.
 """
 import argparse
 import os
@@ -85,6 +86,10 @@ class Package:
         """Compresses an iterable of byte chunks into the next payload file."""
         self.counter += 1
         name = "data%d.dat" % self.counter
+        if self.resources is None:
+            for _ in chunks:
+                pass
+            return name
         packer = zlib.compressobj(LEVEL)
         with open(os.path.join(self.resources, name), "wb") as out:
             for chunk in chunks:
@@ -108,7 +113,8 @@ class Package:
         if size > 0:
             attrs += ' dname="%s"' % dname
         else:
-            os.remove(os.path.join(self.resources, dname))
+            if self.resources is not None:
+                os.remove(os.path.join(self.resources, dname))
             self.counter -= 1
         if resource:
             attrs += ' rname="%s"' % self.payload([resource])
@@ -135,18 +141,21 @@ def main():
     parser.add_argument("--compressed", action="store_true")
     parser.add_argument("--compressed-files", action="store_true")
     parser.add_argument("--no-archive", action="store_true")
+    parser.add_argument("--tree-only", action="store_true")
     args = parser.parse_args()
 
     app = os.path.join(args.out, "Bench.app")
-    resources = os.path.join(app, "Contents", "Resources")
+    resources = None if args.tree_only else os.path.join(app, "Contents", "Resources")
     macos = os.path.join(app, "Contents", "MacOS")
     tree = os.path.join(args.out, "tree")
-    for folder in (resources, macos, os.path.join(tree, "Bench")):
-        os.makedirs(folder, exist_ok=True)
-    shutil.copy(args.installer, os.path.join(macos, "Installer"))
-    module = os.path.join(os.path.dirname(args.installer), "InstallerUI.so")
-    if os.path.exists(module):
-        shutil.copy(module, macos)
+    os.makedirs(os.path.join(tree, "Bench"), exist_ok=True)
+    if not args.tree_only:
+        for folder in (resources, macos):
+            os.makedirs(folder, exist_ok=True)
+        shutil.copy(args.installer, os.path.join(macos, "Installer"))
+        module = os.path.join(os.path.dirname(args.installer), "InstallerUI.so")
+        if os.path.exists(module):
+            shutil.copy(module, macos)
 
     content = Content(7)
     rng = random.Random(11)
@@ -200,12 +209,14 @@ def main():
         package.add_file("Bench", "big.bin", big)
     package.lines.append("</install_folder>")
 
-    with open(os.path.join(resources, "installer.dat"), "w") as out:
-        out.write('<xml version="1.0">\n')
-        out.write('<installer steps="0" min_os_version="0" silent="1" run_end_script="0" >\n')
-        out.write('<install_item location="application" domain="current_user" replace="always">\n')
-        out.write("\n".join(package.lines) + "\n")
-        out.write("</install_item>\n</installer>\n\n</xml>\n")
+    if not args.tree_only:
+        with open(os.path.join(resources, "installer.dat"), "w") as out:
+            out.write('<xml version="1.0">\n')
+            out.write('<installer steps="0" min_os_version="0" silent="1" run_end_script="0" >\n')
+            out.write('<install_item location="application" domain="current_user" '
+                      'replace="always">\n')
+            out.write("\n".join(package.lines) + "\n")
+            out.write("</install_item>\n</installer>\n\n</xml>\n")
 
     if args.no_archive:
         return
