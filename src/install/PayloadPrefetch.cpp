@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <new>
 #include <utility>
 
 #include "files/ForkFile.h"
@@ -31,38 +30,11 @@ constexpr size_t kSearch = 4096;
 // From a warm cache this costs nothing but a look at each payload's first page.
 constexpr size_t kReadAhead = 64;
 
-// Decoded bytes come in blocks of at most kPayloadBlock; a piece that fills a good part
-// of one is copied into a block kept for reuse, so a large fork is moved through the
-// same few blocks instead of memory that is taken and given back for each of them.
-constexpr size_t kPooledFrom = kPayloadBlock / 4;
-constexpr size_t kMostSpare = 8;
-
 std::atomic<int> configuredHelpers{-1};
 std::atomic<size_t> configuredBudget{1024 * 1024};
 std::atomic<size_t> peakWaiting{0};
 
 }  // namespace
-
-struct PayloadPrefetch::Piece {
-  std::unique_ptr<uint8_t[]> bytes;
-  size_t size = 0;
-  bool pooled = false;   // bytes is a block of kPayloadBlock, to be reused
-  bool restart = false;  // the fork starts again from nothing
-};
-
-struct PrefetchJob {
-  enum class Opening { kUnknown, kOpened, kMissing, kLookUp };
-  PayloadPrefetch* owner = nullptr;
-  size_t index = 0;
-  const std::string* name = nullptr;
-  Opening opening = Opening::kUnknown;
-  std::deque<PayloadPrefetch::Piece> pieces;
-  size_t queued = 0;  // decoded bytes of this job that wait
-  bool finished = false;
-  bool complete = false;
-  bool dropped = false;
-  bool announced = false;  // the host was told that it will be read
-};
 
 void PayloadPrefetch::Configure(int helpers, size_t budget) {
   configuredHelpers = helpers;
@@ -110,15 +82,14 @@ void PayloadPrefetch::DropLocked(PrefetchJob& job) {
   job.dropped = true;
   waiting_ -= job.queued;
   job.queued = 0;
-  for (Piece& piece : job.pieces) Recycle(piece);
+  for (PrefetchPiece& piece : job.pieces) pool_.Recycle(piece);
   job.pieces.clear();
   if (current_ == &job) current_ = nullptr;
   room_.notify_all();
 }
 
 void PayloadPrefetch::Work() {
-  std::vector<std::shared_ptr<PrefetchJob>> doneJobs;
-  std::vector<std::unique_ptr<uint8_t[]>> doneBytes;
+  PrefetchPool::Leftovers leftovers;
   std::unique_lock<std::mutex> hold(lock_);
   for (;;) {
     work_.wait(hold, [&] {
@@ -140,11 +111,9 @@ void PayloadPrefetch::Work() {
       announceTo = std::min(names_.size(), job->index + 1 + kReadAhead);
       announced_ = std::max(announced_, announceTo);
     }
-    doneJobs.swap(doneJobs_);
-    doneBytes.swap(doneBytes_);
+    pool_.SwapLeftovers(leftovers);
     hold.unlock();
-    doneJobs.clear();
-    doneBytes.clear();
+    leftovers.Free();
     for (size_t i = announceFrom; i < announceTo; ++i) {
       PayloadStream::Advise(resources_, names_[i]->c_str());
     }
@@ -175,13 +144,13 @@ void PayloadPrefetch::Run(const std::shared_ptr<PrefetchJob>& job) {
   if (!opened) return;
   bool complete = stream.DecodeTo(
       [&](const uint8_t* data, size_t size) {
-        Piece piece = NewPiece(size);
+        PrefetchPiece piece = pool_.NewPiece(size, lock_);
         if (!piece.bytes) return false;
         std::memcpy(piece.bytes.get(), data, size);
         return Push(*job, std::move(piece));
       },
       [&] {
-        Piece piece;
+        PrefetchPiece piece;
         piece.restart = true;
         return Push(*job, std::move(piece));
       });
@@ -191,36 +160,7 @@ void PayloadPrefetch::Run(const std::shared_ptr<PrefetchJob>& job) {
   produced_.notify_all();
 }
 
-PayloadPrefetch::Piece PayloadPrefetch::NewPiece(size_t size) {
-  Piece piece;
-  piece.size = size;
-  if (size < kPooledFrom || size > kPayloadBlock) {
-    piece.bytes.reset(new (std::nothrow) uint8_t[size > 0 ? size : 1]);
-    return piece;
-  }
-  piece.pooled = true;
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    if (!spare_.empty()) {
-      piece.bytes = std::move(spare_.back());
-      spare_.pop_back();
-      return piece;
-    }
-  }
-  piece.bytes.reset(new (std::nothrow) uint8_t[kPayloadBlock]);
-  return piece;
-}
-
-void PayloadPrefetch::Recycle(Piece& piece) {
-  if (!piece.bytes) return;
-  if (piece.pooled && spare_.size() < kMostSpare) {
-    spare_.push_back(std::move(piece.bytes));
-  } else {
-    doneBytes_.push_back(std::move(piece.bytes));
-  }
-}
-
-bool PayloadPrefetch::Push(PrefetchJob& job, Piece&& piece) {
+bool PayloadPrefetch::Push(PrefetchJob& job, PrefetchPiece&& piece) {
   std::unique_lock<std::mutex> hold(lock_);
   size_t size = piece.size;
   bool restart = piece.restart;
@@ -229,7 +169,7 @@ bool PayloadPrefetch::Push(PrefetchJob& job, Piece&& piece) {
            (IsHead(job) && job.queued == 0);
   });
   if (stop_ || job.dropped) {
-    Recycle(piece);
+    pool_.Recycle(piece);
     return false;
   }
   job.pieces.push_back(std::move(piece));
@@ -248,7 +188,7 @@ size_t PayloadPrefetch::FindLocked(const std::string& name) {
   if (found == end) return names_.size();
   while (!ahead_.empty() && ahead_.front()->index < found) {
     DropLocked(*ahead_.front());
-    doneJobs_.push_back(std::move(ahead_.front()));
+    pool_.Discard(std::move(ahead_.front()));
     ahead_.pop_front();
   }
   return found;
@@ -261,7 +201,7 @@ void PayloadPrefetch::Pass(const std::string& name) {
   if (found == names_.size()) return;
   if (!ahead_.empty() && ahead_.front()->index == found) {
     DropLocked(*ahead_.front());
-    doneJobs_.push_back(std::move(ahead_.front()));
+    pool_.Discard(std::move(ahead_.front()));
     ahead_.pop_front();
   }
   if (nextToStart_ <= found) nextToStart_ = found + 1;
@@ -299,12 +239,12 @@ std::shared_ptr<PrefetchJob> PayloadPrefetch::Claim(const std::string& name, boo
 
 bool PayloadPrefetch::WriteInto(PrefetchJob& job, NewForkFile& fork, Sha256* digest) {
   PayloadPrefetch& owner = *job.owner;
-  Piece piece;
+  PrefetchPiece piece;
   std::unique_lock<std::mutex> hold(owner.lock_);
   for (;;) {
     // The block just written goes back to the pool under the same lock as the next
     // is taken.
-    owner.Recycle(piece);
+    owner.pool_.Recycle(piece);
     owner.produced_.wait(hold, [&] { return !job.pieces.empty() || job.finished; });
     if (job.pieces.empty()) return job.complete;
     piece = std::move(job.pieces.front());
@@ -325,7 +265,7 @@ bool PayloadPrefetch::WriteInto(PrefetchJob& job, NewForkFile& fork, Sha256* dig
                                        static_cast<long>(piece.size);
     hold.lock();
     if (!written) {
-      owner.Recycle(piece);
+      owner.pool_.Recycle(piece);
       return false;
     }
   }
@@ -338,5 +278,5 @@ void PayloadPrefetch::Release(std::shared_ptr<PrefetchJob> claimed) {
   if (!job.finished || !job.pieces.empty()) owner.DropLocked(job);
   if (owner.current_ == &job) owner.current_ = nullptr;
   owner.room_.notify_all();
-  owner.doneJobs_.push_back(std::move(claimed));
+  owner.pool_.Discard(std::move(claimed));
 }

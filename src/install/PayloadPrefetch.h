@@ -17,9 +17,10 @@
 #include <thread>
 #include <vector>
 
+#include "install/detail/PrefetchPool.h"
+
 class BundleResources;
 class NewForkFile;
-struct PrefetchJob;
 class Sha256;
 
 class PayloadPrefetch {
@@ -60,16 +61,9 @@ class PayloadPrefetch {
   static void Release(std::shared_ptr<PrefetchJob> job);
 
  private:
-  friend struct PrefetchJob;
-  struct Piece;  // decoded bytes of a job, or the mark of a restart
   void Work();
   void Run(const std::shared_ptr<PrefetchJob>& job);
-  // A piece of size bytes to copy decoded bytes into; its bytes are null when memory
-  // ran out.
-  Piece NewPiece(size_t size);
-  // Gives a piece's block back to the pool, or to the helpers to free (lock_ held).
-  void Recycle(Piece& piece);
-  bool Push(PrefetchJob& job, Piece&& piece);
+  bool Push(PrefetchJob& job, PrefetchPiece&& piece);
   bool IsHead(const PrefetchJob& job) const;
   // The index of the payload called name among those the walk may ask for next, with
   // the payloads before it dropped; names_.size() when it is not among them.
@@ -90,12 +84,7 @@ class PayloadPrefetch {
   PrefetchJob* current_ = nullptr;                  // claimed, being written
   size_t waiting_ = 0;
   bool stop_ = false;
-  bool paused_ = false;                            // payloads were passed, none claimed since
-  std::vector<std::unique_ptr<uint8_t[]>> spare_;  // blocks of kPayloadBlock to reuse
-  // What the writer is done with, freed by a helper, on whose side it was allocated:
-  // memory that one thread takes and another gives back costs the writer the lock of
-  // the other thread's malloc arena.
-  std::vector<std::shared_ptr<PrefetchJob>> doneJobs_;
-  std::vector<std::unique_ptr<uint8_t[]>> doneBytes_;
+  bool paused_ = false;  // payloads were passed, none claimed since
+  PrefetchPool pool_;
   std::vector<std::thread> helpers_;
 };
