@@ -80,7 +80,7 @@ bool PayloadPrefetch::IsHead(const PrefetchJob& job) const {
 
 void PayloadPrefetch::DropLocked(PrefetchJob& job) {
   job.dropped = true;
-  waiting_ -= job.queued;
+  budget_.Remove(job.queued);
   job.queued = 0;
   for (PrefetchPiece& piece : job.pieces) pool_.Recycle(piece);
   job.pieces.clear();
@@ -165,8 +165,7 @@ bool PayloadPrefetch::Push(PrefetchJob& job, PrefetchPiece&& piece) {
   size_t size = piece.size;
   bool restart = piece.restart;
   room_.wait(hold, [&] {
-    return stop_ || job.dropped || restart || waiting_ + size <= budget_ ||
-           (IsHead(job) && job.queued == 0);
+    return stop_ || job.dropped || restart || budget_.Admits(size, job.queued == 0 && IsHead(job));
   });
   if (stop_ || job.dropped) {
     pool_.Recycle(piece);
@@ -174,8 +173,8 @@ bool PayloadPrefetch::Push(PrefetchJob& job, PrefetchPiece&& piece) {
   }
   job.pieces.push_back(std::move(piece));
   job.queued += size;
-  waiting_ += size;
-  if (waiting_ > peakWaiting) peakWaiting = waiting_;
+  budget_.Add(size);
+  if (budget_.Peak() > peakWaiting) peakWaiting = budget_.Peak();
   produced_.notify_all();
   return true;
 }
@@ -250,7 +249,7 @@ bool PayloadPrefetch::WriteInto(PrefetchJob& job, NewForkFile& fork, Sha256* dig
     piece = std::move(job.pieces.front());
     job.pieces.pop_front();
     job.queued -= piece.size;
-    owner.waiting_ -= piece.size;
+    owner.budget_.Remove(piece.size);
     owner.room_.notify_all();
     hold.unlock();
     if (digest != nullptr) {

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "install/detail/PrefetchBudget.h"
 #include "install/detail/PrefetchPool.h"
 
 class BundleResources;
@@ -72,7 +73,6 @@ class PayloadPrefetch {
 
   const BundleResources& resources_;
   std::vector<const std::string*> names_;
-  size_t budget_;
   std::mutex lock_;
   std::condition_variable produced_;  // a job has news for the writer
   std::condition_variable room_;      // bytes were taken or a job was dropped
@@ -82,9 +82,9 @@ class PayloadPrefetch {
   size_t announced_ = 0;  // payloads before this one were announced to the host
   std::deque<std::shared_ptr<PrefetchJob>> ahead_;  // started, not yet claimed
   PrefetchJob* current_ = nullptr;                  // claimed, being written
-  size_t waiting_ = 0;
   bool stop_ = false;
   bool paused_ = false;  // payloads were passed, none claimed since
+  PrefetchBudget budget_;
   PrefetchPool pool_;
   std::vector<std::thread> helpers_;
 };
