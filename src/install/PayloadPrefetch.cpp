@@ -24,11 +24,6 @@ constexpr size_t kRefillAt = kMostAhead - 64;
 // How far ahead a payload that is asked for is looked for; beyond, it is read where
 // it is written.
 constexpr size_t kSearch = 4096;
-// Once a payload is found to be on the disk only (a cold cache), the host is told of
-// the payloads up to this many beyond the one a helper starts, so that their reads are
-// under way before a helper gets to them: each helper reads one payload at a time.
-// From a warm cache this costs nothing but a look at each payload's first page.
-constexpr size_t kReadAhead = 64;
 
 std::atomic<int> configuredHelpers{-1};
 std::atomic<size_t> configuredBudget{1024 * 1024};
@@ -100,23 +95,14 @@ void PayloadPrefetch::Work() {
     job->owner = this;
     job->index = nextToStart_++;
     job->name = names_[job->index];
-    job->announced = job->index < announced_;
+    job->announced = hints_.Announced(job->index);
     ahead_.push_back(job);
     produced_.notify_all();
-    // Each payload is announced once, by the helper that gets there first.
-    size_t announceFrom = announced_;
-    size_t announceTo = announceFrom;
-    if (cold_) {
-      announceFrom = std::max(announced_, job->index + 1);
-      announceTo = std::min(names_.size(), job->index + 1 + kReadAhead);
-      announced_ = std::max(announced_, announceTo);
-    }
+    ColdCacheHints::Range announce = hints_.Take(job->index, names_.size());
     pool_.SwapLeftovers(leftovers);
     hold.unlock();
     leftovers.Free();
-    for (size_t i = announceFrom; i < announceTo; ++i) {
-      PayloadStream::Advise(resources_, names_[i]->c_str());
-    }
+    ColdCacheHints::Announce(resources_, names_, announce);
     Run(job);
     hold.lock();
   }
@@ -129,13 +115,7 @@ void PayloadPrefetch::Run(const std::shared_ptr<PrefetchJob>& job) {
   bool inMemory = !opened || stream.InMemory();
   {
     std::lock_guard<std::mutex> hold(lock_);
-    // A payload that was not announced and is in memory says that the cache is warm;
-    // one that is not in memory, that it is cold.
-    if (!inMemory) {
-      cold_ = true;
-    } else if (opened && !job->announced) {
-      cold_ = false;
-    }
+    hints_.Saw(opened, inMemory, job->announced);
     job->opening = opened   ? PrefetchJob::Opening::kOpened
                    : placed ? PrefetchJob::Opening::kMissing
                             : PrefetchJob::Opening::kLookUp;

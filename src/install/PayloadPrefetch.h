@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "install/detail/ColdCacheHints.h"
 #include "install/detail/PrefetchBudget.h"
 #include "install/detail/PrefetchPool.h"
 
@@ -78,13 +79,12 @@ class PayloadPrefetch {
   std::condition_variable room_;      // bytes were taken or a job was dropped
   std::condition_variable work_;      // a job may be started
   size_t nextToStart_ = 0;
-  bool cold_ = false;     // the last payloads looked at were not in memory
-  size_t announced_ = 0;  // payloads before this one were announced to the host
   std::deque<std::shared_ptr<PrefetchJob>> ahead_;  // started, not yet claimed
   PrefetchJob* current_ = nullptr;                  // claimed, being written
   bool stop_ = false;
   bool paused_ = false;  // payloads were passed, none claimed since
   PrefetchBudget budget_;
+  ColdCacheHints hints_;
   PrefetchPool pool_;
   std::vector<std::thread> helpers_;
 };
