@@ -16,15 +16,6 @@ namespace {
 // Enough helpers to keep the writer fed: inflating is several times faster than
 // making and writing files, so more would only wait.
 constexpr int kMostHelpers = 3;
-// Payloads started ahead of the writer, at most, whatever their size; the helpers
-// sleep when that many wait and are woken when a good number of them has been taken,
-// not for each one.
-constexpr size_t kMostAhead = 256;
-constexpr size_t kRefillAt = kMostAhead - 64;
-// How far ahead a payload that is asked for is looked for; beyond, it is read where
-// it is written.
-constexpr size_t kSearch = 4096;
-
 std::atomic<int> configuredHelpers{-1};
 std::atomic<size_t> configuredBudget{1024 * 1024};
 std::atomic<size_t> peakWaiting{0};
@@ -49,11 +40,11 @@ size_t PayloadPrefetch::PeakWaiting() { return peakWaiting; }
 
 PayloadPrefetch::PayloadPrefetch(const BundleResources& resources,
                                  std::vector<const std::string*> names)
-    : resources_(resources), names_(std::move(names)), budget_(Budget()) {
+    : resources_(resources), schedule_(std::move(names)), budget_(Budget()) {
   peakWaiting = 0;
   int helpers = Helpers();
-  if (helpers <= 0 || names_.empty()) return;
-  helpers = static_cast<int>(std::min<size_t>(static_cast<size_t>(helpers), names_.size()));
+  if (helpers <= 0 || schedule_.Count() == 0) return;
+  helpers = static_cast<int>(std::min<size_t>(static_cast<size_t>(helpers), schedule_.Count()));
   for (int i = 0; i < helpers; ++i) helpers_.push_back(StartQuietThread([this] { Work(); }));
 }
 
@@ -68,18 +59,13 @@ PayloadPrefetch::~PayloadPrefetch() {
   for (std::thread& helper : helpers_) helper.join();
 }
 
-bool PayloadPrefetch::IsHead(const PrefetchJob& job) const {
-  if (current_ != nullptr) return current_ == &job;
-  return !ahead_.empty() && ahead_.front().get() == &job;
-}
-
 void PayloadPrefetch::DropLocked(PrefetchJob& job) {
   job.dropped = true;
   budget_.Remove(job.queued);
   job.queued = 0;
   for (PrefetchPiece& piece : job.pieces) pool_.Recycle(piece);
   job.pieces.clear();
-  if (current_ == &job) current_ = nullptr;
+  schedule_.EndWriting(job);
   room_.notify_all();
 }
 
@@ -87,22 +73,17 @@ void PayloadPrefetch::Work() {
   PrefetchPool::Leftovers leftovers;
   std::unique_lock<std::mutex> hold(lock_);
   for (;;) {
-    work_.wait(hold, [&] {
-      return stop_ || (!paused_ && nextToStart_ < names_.size() && ahead_.size() < kMostAhead);
-    });
+    work_.wait(hold, [&] { return stop_ || schedule_.MayStart(); });
     if (stop_) return;
-    auto job = std::make_shared<PrefetchJob>();
+    std::shared_ptr<PrefetchJob> job = schedule_.StartNext();
     job->owner = this;
-    job->index = nextToStart_++;
-    job->name = names_[job->index];
     job->announced = hints_.Announced(job->index);
-    ahead_.push_back(job);
     produced_.notify_all();
-    ColdCacheHints::Range announce = hints_.Take(job->index, names_.size());
+    ColdCacheHints::Range announce = hints_.Take(job->index, schedule_.Count());
     pool_.SwapLeftovers(leftovers);
     hold.unlock();
     leftovers.Free();
-    ColdCacheHints::Announce(resources_, names_, announce);
+    ColdCacheHints::Announce(resources_, schedule_.Names(), announce);
     Run(job);
     hold.lock();
   }
@@ -145,7 +126,8 @@ bool PayloadPrefetch::Push(PrefetchJob& job, PrefetchPiece&& piece) {
   size_t size = piece.size;
   bool restart = piece.restart;
   room_.wait(hold, [&] {
-    return stop_ || job.dropped || restart || budget_.Admits(size, job.queued == 0 && IsHead(job));
+    return stop_ || job.dropped || restart ||
+           budget_.Admits(size, job.queued == 0 && schedule_.IsHead(job));
   });
   if (stop_ || job.dropped) {
     pool_.Recycle(piece);
@@ -159,60 +141,50 @@ bool PayloadPrefetch::Push(PrefetchJob& job, PrefetchPiece&& piece) {
   return true;
 }
 
-size_t PayloadPrefetch::FindLocked(const std::string& name) {
-  size_t start = ahead_.empty() ? nextToStart_ : ahead_.front()->index;
-  size_t end = std::min(names_.size(), start + kSearch);
-  size_t found = start;
-  while (found < end && *names_[found] != name) ++found;
-  if (found == end) return names_.size();
-  while (!ahead_.empty() && ahead_.front()->index < found) {
-    DropLocked(*ahead_.front());
-    pool_.Discard(std::move(ahead_.front()));
-    ahead_.pop_front();
-  }
+std::optional<size_t> PayloadPrefetch::FindLocked(const std::string& name) {
+  std::optional<size_t> found = schedule_.Find(name);
+  if (found) DropPassed(*found);
   return found;
+}
+
+void PayloadPrefetch::DropPassed(size_t end) {
+  while (std::shared_ptr<PrefetchJob> job = schedule_.TakePassed(end)) {
+    DropLocked(*job);
+    pool_.Discard(std::move(job));
+  }
 }
 
 void PayloadPrefetch::Pass(const std::string& name) {
   std::lock_guard<std::mutex> hold(lock_);
-  paused_ = true;
-  size_t found = FindLocked(name);
-  if (found == names_.size()) return;
-  if (!ahead_.empty() && ahead_.front()->index == found) {
-    DropLocked(*ahead_.front());
-    pool_.Discard(std::move(ahead_.front()));
-    ahead_.pop_front();
-  }
-  if (nextToStart_ <= found) nextToStart_ = found + 1;
+  schedule_.Pause();
+  std::optional<size_t> found = schedule_.Find(name);
+  if (!found) return;
+  DropPassed(*found + 1);
+  schedule_.StartFrom(*found + 1);
 }
 
 std::shared_ptr<PrefetchJob> PayloadPrefetch::Claim(const std::string& name, bool* opened) {
   std::unique_lock<std::mutex> hold(lock_);
-  if (paused_) {
-    paused_ = false;
+  if (schedule_.Resume()) work_.notify_all();
+  const size_t before = schedule_.AheadCount();
+  std::optional<size_t> found = FindLocked(name);
+  if (!found) return nullptr;
+  if (schedule_.NothingAhead()) {
+    schedule_.StartFrom(*found);
     work_.notify_all();
-  }
-  const size_t before = ahead_.size();
-  size_t found = FindLocked(name);
-  if (found == names_.size()) return nullptr;
-  if (ahead_.empty()) {
-    if (nextToStart_ < found) nextToStart_ = found;
-    work_.notify_all();
-    produced_.wait(hold, [&] { return stop_ || !ahead_.empty(); });
+    produced_.wait(hold, [&] { return stop_ || !schedule_.NothingAhead(); });
     if (stop_) return nullptr;
   }
-  std::shared_ptr<PrefetchJob> job = ahead_.front();
-  ahead_.pop_front();
-  if (before > kRefillAt && ahead_.size() <= kRefillAt) work_.notify_all();
-  current_ = job.get();
+  std::shared_ptr<PrefetchJob> job = schedule_.TakeHead();
+  if (schedule_.Refill(before)) work_.notify_all();
   room_.notify_all();
   produced_.wait(hold, [&] { return job->opening != PrefetchJob::Opening::kUnknown; });
   if (job->opening == PrefetchJob::Opening::kLookUp) {
-    current_ = nullptr;
+    schedule_.EndWriting(*job);
     return nullptr;
   }
   *opened = job->opening == PrefetchJob::Opening::kOpened;
-  if (!*opened) current_ = nullptr;
+  if (!*opened) schedule_.EndWriting(*job);
   return job;
 }
 
@@ -255,7 +227,7 @@ void PayloadPrefetch::Release(std::shared_ptr<PrefetchJob> claimed) {
   PayloadPrefetch& owner = *job.owner;
   std::lock_guard<std::mutex> hold(owner.lock_);
   if (!job.finished || !job.pieces.empty()) owner.DropLocked(job);
-  if (owner.current_ == &job) owner.current_ = nullptr;
+  owner.schedule_.EndWriting(job);
   owner.room_.notify_all();
   owner.pool_.Discard(std::move(claimed));
 }

@@ -5,14 +5,16 @@
 // payload decodes to, and whether it is complete, is the same as when it is decoded
 // there. The decoded bytes waiting at once stay within a budget: a helper waits for
 // room, except for the payload being written when nothing of it waits, so the
-// installation always moves. Not copyable.
+// installation always moves. This class puts its parts together (install/detail/: which
+// payload starts next, the budget, the blocks the bytes wait in, the cold-cache hints)
+// under one lock, and runs the helpers. Not copyable.
 #pragma once
 
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "install/detail/ColdCacheHints.h"
 #include "install/detail/PrefetchBudget.h"
 #include "install/detail/PrefetchPool.h"
+#include "install/detail/PrefetchSchedule.h"
 
 class BundleResources;
 class NewForkFile;
@@ -66,25 +69,24 @@ class PayloadPrefetch {
   void Work();
   void Run(const std::shared_ptr<PrefetchJob>& job);
   bool Push(PrefetchJob& job, PrefetchPiece&& piece);
-  bool IsHead(const PrefetchJob& job) const;
   // The index of the payload called name among those the walk may ask for next, with
-  // the payloads before it dropped; names_.size() when it is not among them.
-  size_t FindLocked(const std::string& name);
+  // the payloads before it dropped; nothing when it is not among them.
+  std::optional<size_t> FindLocked(const std::string& name);
+  // Drops the jobs ahead whose index is below end.
+  void DropPassed(size_t end);
   void DropLocked(PrefetchJob& job);
 
   const BundleResources& resources_;
-  std::vector<const std::string*> names_;
+  // The parts, all guarded by lock_: they share the jobs, and a helper or the writer
+  // that touches one mostly touches another at the same time.
+  PrefetchSchedule schedule_;
+  PrefetchBudget budget_;
+  ColdCacheHints hints_;
+  PrefetchPool pool_;
   std::mutex lock_;
   std::condition_variable produced_;  // a job has news for the writer
   std::condition_variable room_;      // bytes were taken or a job was dropped
   std::condition_variable work_;      // a job may be started
-  size_t nextToStart_ = 0;
-  std::deque<std::shared_ptr<PrefetchJob>> ahead_;  // started, not yet claimed
-  PrefetchJob* current_ = nullptr;                  // claimed, being written
   bool stop_ = false;
-  bool paused_ = false;  // payloads were passed, none claimed since
-  PrefetchBudget budget_;
-  ColdCacheHints hints_;
-  PrefetchPool pool_;
   std::vector<std::thread> helpers_;
 };
