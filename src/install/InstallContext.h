@@ -1,13 +1,14 @@
-// One installation as its walk of the item tree sees it: whom it tells what became of
-// each node (the account of the run, a progress bar), the resources of the bundle
-// being installed (where its payloads are), the payloads decoded ahead for it, the
-// workers that make the nodes of folders built under a temporary name, and where its
-// nodes are while such a folder is built. Made by whoever starts the installation and
-// passed down to every node, so that nothing of a run lives in the process beyond it.
-// Not copyable.
+// One installation as its walk of the item tree sees it: how it spreads its work over
+// threads, whom it tells what became of each node (the account of the run, a progress
+// bar), the resources of the bundle being installed (where its payloads are), the
+// payloads decoded ahead for it, the workers that make the nodes of folders built under
+// a temporary name, and where its nodes are while such a folder is built. Made by
+// whoever starts the installation and passed down to every node, so that nothing of a
+// run lives in the process beyond it. Not copyable.
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -21,6 +22,18 @@
 class PayloadPrefetch;
 class ReceiptRecorder;
 
+// How many threads an installation starts beside its own. Whoever starts it keeps the
+// defaults, which follow the processors; tests and benchmarks choose.
+struct InstallSettings {
+  // Helpers that decode payloads ahead (0: none, every payload is decoded where it is
+  // written; -1: by the processors), and how many decoded bytes may wait at once.
+  int helpers = -1;
+  size_t budget = 1024 * 1024;
+  // Workers that make the nodes of folders being built (0: none, every node is made
+  // where it is found; -1: by the processors).
+  int workers = -1;
+};
+
 class InstallContext {
  public:
   using Progress = std::function<void()>;
@@ -29,6 +42,9 @@ class InstallContext {
   InstallContext() = default;
   InstallContext(const InstallContext&) = delete;
   InstallContext& operator=(const InstallContext&) = delete;
+
+  void SetSettings(const InstallSettings& settings) { settings_ = settings; }
+  const InstallSettings& Settings() const { return settings_; }
 
   // Called once per installed file, folder and top-level item, after the listener:
   // how a progress bar follows the installation. Empty: no calls.
@@ -43,6 +59,9 @@ class InstallContext {
   // it is written. Not owned.
   void SetPrefetch(PayloadPrefetch* prefetch) { prefetch_ = prefetch; }
   PayloadPrefetch* Prefetch() const { return prefetch_; }
+  // The most decoded bytes that waited at once while payloads were decoded ahead.
+  void NotePeakWaiting(size_t bytes) { peakWaiting_ = bytes; }
+  size_t PeakWaiting() const { return peakWaiting_; }
   // Told every object the installation completes and every node's place, or null.
   // Not owned.
   void SetRecorder(ReceiptRecorder* recorder) { recorder_ = recorder; }
@@ -108,9 +127,11 @@ class InstallContext {
 
  private:
   const BundleResources resources_;
+  InstallSettings settings_;
   Progress progress_;
   Listener listener_;
   PayloadPrefetch* prefetch_ = nullptr;
+  size_t peakWaiting_ = 0;
   ReceiptRecorder* recorder_ = nullptr;
   TreeWorkers* workers_ = nullptr;
   int building_ = 0;

@@ -1,7 +1,6 @@
 #include "install/PayloadPrefetch.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -16,33 +15,16 @@ namespace {
 // Enough helpers to keep the writer fed: inflating is several times faster than
 // making and writing files, so more would only wait.
 constexpr int kMostHelpers = 3;
-std::atomic<int> configuredHelpers{-1};
-std::atomic<size_t> configuredBudget{1024 * 1024};
-std::atomic<size_t> peakWaiting{0};
 
 }  // namespace
 
-void PayloadPrefetch::Configure(int helpers, size_t budget) {
-  configuredHelpers = helpers;
-  configuredBudget = budget;
-}
-
-int PayloadPrefetch::Helpers() {
-  int helpers = configuredHelpers;
-  if (helpers >= 0) return helpers;
-  int processors = static_cast<int>(std::thread::hardware_concurrency());
-  return std::clamp(processors - 1, 0, kMostHelpers);
-}
-
-size_t PayloadPrefetch::Budget() { return configuredBudget; }
-
-size_t PayloadPrefetch::PeakWaiting() { return peakWaiting; }
-
 PayloadPrefetch::PayloadPrefetch(const BundleResources& resources,
-                                 std::vector<const std::string*> names)
-    : resources_(resources), schedule_(std::move(names)), budget_(Budget()) {
-  peakWaiting = 0;
-  int helpers = Helpers();
+                                 std::vector<const std::string*> names, int helpers, size_t budget)
+    : resources_(resources), schedule_(std::move(names)), budget_(budget) {
+  if (helpers < 0) {
+    int processors = static_cast<int>(std::thread::hardware_concurrency());
+    helpers = std::clamp(processors - 1, 0, kMostHelpers);
+  }
   if (helpers <= 0 || schedule_.Count() == 0) return;
   helpers = static_cast<int>(std::min<size_t>(static_cast<size_t>(helpers), schedule_.Count()));
   for (int i = 0; i < helpers; ++i) helpers_.push_back(StartQuietThread([this] { Work(); }));
@@ -121,6 +103,11 @@ void PayloadPrefetch::Run(const std::shared_ptr<PrefetchJob>& job) {
   produced_.notify_all();
 }
 
+size_t PayloadPrefetch::PeakWaiting() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return budget_.Peak();
+}
+
 bool PayloadPrefetch::Push(PrefetchJob& job, PrefetchPiece&& piece) {
   std::unique_lock<std::mutex> hold(lock_);
   size_t size = piece.size;
@@ -136,7 +123,6 @@ bool PayloadPrefetch::Push(PrefetchJob& job, PrefetchPiece&& piece) {
   job.pieces.push_back(std::move(piece));
   job.queued += size;
   budget_.Add(size);
-  if (budget_.Peak() > peakWaiting) peakWaiting = budget_.Peak();
   produced_.notify_all();
   return true;
 }

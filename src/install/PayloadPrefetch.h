@@ -30,18 +30,12 @@ class Sha256;
 
 class PayloadPrefetch {
  public:
-  // How many helpers an installation starts (0: none, every payload is decoded where
-  // it is written) and how many decoded bytes may wait; for tests and benchmarks.
-  static void Configure(int helpers, size_t budget);
-  static int Helpers();
-  static size_t Budget();
-  // The most decoded bytes that waited at once in the last prefetch of this process.
-  static size_t PeakWaiting();
-
-  // Starts decoding the payloads called names of resources, in that order; resources
-  // and the strings must live as long as this object. An installation finds it
-  // through its InstallContext.
-  PayloadPrefetch(const BundleResources& resources, std::vector<const std::string*> names);
+  // Starts decoding the payloads called names of resources, in that order, on helpers
+  // (0: none; -1: by the processors) with at most budget decoded bytes waiting;
+  // resources and the strings must live as long as this object. An installation finds
+  // it through its InstallContext.
+  PayloadPrefetch(const BundleResources& resources, std::vector<const std::string*> names,
+                  int helpers, size_t budget);
   ~PayloadPrefetch();
   PayloadPrefetch(const PayloadPrefetch&) = delete;
   PayloadPrefetch& operator=(const PayloadPrefetch&) = delete;
@@ -49,6 +43,8 @@ class PayloadPrefetch {
   // Whether helpers decode ahead: without them (none configured, or nothing to
   // decode) every payload is read where it is written, and nothing may be claimed.
   bool Running() const { return !helpers_.empty(); }
+  // The most decoded bytes that waited at once so far.
+  size_t PeakWaiting();
 
   // The next payload called name among those ahead; payloads before it are dropped,
   // as the installation has passed them. Null when it is not among them or can only be

@@ -1,7 +1,6 @@
 #include "install/TreeWorkers.h"
 
 #include <algorithm>
-#include <atomic>
 #include <utility>
 
 #include "files/Interruption.h"
@@ -18,20 +17,15 @@ constexpr size_t kMostWaiting = 2048;
 // The most nodes of one folder in a run, so that a large folder is shared.
 constexpr size_t kLongestRun = 128;
 
-std::atomic<int> configured{-1};
-
-}  // namespace
-
-void TreeWorkers::Configure(int workers) { configured = workers; }
-
-int TreeWorkers::Count() {
-  int workers = configured;
-  if (workers >= 0) return workers;
+int WorkersFor(int setting) {
+  if (setting >= 0) return setting;
   int processors = static_cast<int>(std::thread::hardware_concurrency());
   return std::clamp(processors - 1, 0, kMostWorkers);
 }
 
-TreeWorkers::TreeWorkers(int workers) : workers_(std::max(workers, 0)) {}
+}  // namespace
+
+TreeWorkers::TreeWorkers(int workers) : workers_(WorkersFor(workers)) {}
 
 TreeWorkers::~TreeWorkers() {
   TellAll();

@@ -32,12 +32,9 @@ class TreeWorkers {
     virtual void Tell() = 0;
   };
 
-  // How many workers an installation starts (0: none, every node is made where it is
-  // found; -1: by the processors); for tests and benchmarks.
-  static void Configure(int workers);
-  static int Count();
-
-  explicit TreeWorkers(int workers = Count());
+  // At most workers (0: none, every node is made where it is added; -1: by the
+  // processors).
+  explicit TreeWorkers(int workers);
   ~TreeWorkers();
   TreeWorkers(const TreeWorkers&) = delete;
   TreeWorkers& operator=(const TreeWorkers&) = delete;

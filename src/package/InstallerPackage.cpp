@@ -282,9 +282,11 @@ bool InstallerPackage::InstallAll(InstallContext& context, bool readAgain) {
     std::vector<bool> installed;
     {
       // Gone before the guard, which may end the process: their threads are joined first.
-      PayloadPrefetch prefetch(context.Resources(), PayloadNamesInOrder());
+      const InstallSettings& settings = context.Settings();
+      PayloadPrefetch prefetch(context.Resources(), PayloadNamesInOrder(), settings.helpers,
+                               settings.budget);
       if (prefetch.Running()) context.SetPrefetch(&prefetch);
-      TreeWorkers workers;
+      TreeWorkers workers(settings.workers);
       if (workers.Running()) context.SetWorkers(&workers);
       const HostPath destination;
       for (const auto& item : items_) {
@@ -294,6 +296,7 @@ bool InstallerPackage::InstallAll(InstallContext& context, bool readAgain) {
       context.Settle();
       context.SetWorkers(nullptr);
       context.SetPrefetch(nullptr);
+      context.NotePeakWaiting(prefetch.PeakWaiting());
     }
     desktopOutcome_ = DesktopOutcome();
     // The desktop finds the application through its entries once it is all there.

@@ -20,8 +20,6 @@
 
 #include "install/InstallContext.h"
 #include "install/Payload.h"
-#include "install/PayloadPrefetch.h"
-#include "install/TreeWorkers.h"
 #include "package/InstallerPackage.h"
 #include "platform/bundle/MainBundle.h"
 #include "support/PackageText.h"
@@ -63,6 +61,7 @@ struct Trace {
   std::string failures;
   std::string log;
   std::string receipt;
+  size_t peakWaiting = 0;
 };
 
 class DecodeAheadTest : public ::testing::Test {
@@ -80,11 +79,7 @@ class DecodeAheadTest : public ::testing::Test {
                        "<key>CFBundleVersion</key><string>1.0</string></dict></plist>");
     platform::bundle::SetMainBundlePath(bundle_);
   }
-  void TearDown() override {
-    platform::bundle::SetMainBundlePath("");
-    PayloadPrefetch::Configure(-1, 1024 * 1024);
-    TreeWorkers::Configure(-1);
-  }
+  void TearDown() override { platform::bundle::SetMainBundlePath(""); }
 
   void Payload(int number, const std::string& stream) {
     testenv::WriteFile(resources_ + "/data" + std::to_string(number) + ".dat", stream);
@@ -105,7 +100,7 @@ class DecodeAheadTest : public ::testing::Test {
   // Installs the package into a fresh folder, with the pre-existing file that replace
   // "never" keeps and the folder that "always" replaces; the steps seen, the failure
   // lines, the log and the receipt written (without its date).
-  Trace Install() {
+  Trace Install(const InstallSettings& settings) {
     fs::remove_all(installed_);
     const std::string receipts[] = {env_.home() + "/.local/share/installer/receipts",
                                     env_.root() + "/var/lib/installer/receipts"};
@@ -116,6 +111,7 @@ class DecodeAheadTest : public ::testing::Test {
     Trace trace;
     trace.folder = installed_;
     InstallContext context;
+    context.SetSettings(settings);
     context.SetProgress([&trace] { trace.steps.push_back(Snapshot(trace.folder)); });
     std::string failures = env_.dir() / "failures";
     std::string log = env_.dir() / "log";
@@ -125,6 +121,7 @@ class DecodeAheadTest : public ::testing::Test {
     package.SetFailureStream(stream);
     package.SetLogPath(log);
     EXPECT_TRUE(package.InstallAll(context));
+    trace.peakWaiting = context.PeakWaiting();
     fclose(stream);
     trace.failures = testenv::ReadFile(failures);
     trace.log = testenv::ReadFile(log);
@@ -195,9 +192,7 @@ TEST_F(DecodeAheadTest, SameObjectsProgressAndOutcomesWithAndWithoutHelpers) {
       "</install_folder></install_item></installer></xml>\n";
   testenv::WriteFile(resources_ + "/installer.dat", description);
 
-  PayloadPrefetch::Configure(0, 0);
-  TreeWorkers::Configure(0);
-  Trace plain = Install();
+  Trace plain = Install(InstallSettings{.helpers = 0, .budget = 0, .workers = 0});
   ASSERT_FALSE(plain.steps.empty());
   std::map<std::string, std::string> done = plain.steps.back();
   EXPECT_EQ(done["tree/first"], "first");
@@ -224,10 +219,9 @@ TEST_F(DecodeAheadTest, SameObjectsProgressAndOutcomesWithAndWithoutHelpers) {
         Setting{3, 1024 * 1024, false, 4}, Setting{2, 64 * 1024, true, 8}}) {
     SCOPED_TRACE(std::to_string(setting.helpers) + " helpers, " + std::to_string(setting.workers) +
                  " workers");
-    PayloadPrefetch::Configure(setting.helpers, setting.budget);
-    TreeWorkers::Configure(setting.workers);
     if (setting.cold) DropPayloadsFromCache();
-    Trace ahead = Install();
+    Trace ahead = Install(InstallSettings{
+        .helpers = setting.helpers, .budget = setting.budget, .workers = setting.workers});
     EXPECT_EQ(ahead.failures, plain.failures);
     EXPECT_EQ(ahead.log, plain.log);
     EXPECT_EQ(ahead.receipt, plain.receipt);
@@ -250,8 +244,8 @@ TEST_F(DecodeAheadTest, SameObjectsProgressAndOutcomesWithAndWithoutHelpers) {
     if (setting.workers > 0) continue;
     // No more waits than the budget, and beyond it only one decoded block of the fork
     // being written, which passes when nothing of that fork waits.
-    EXPECT_GT(PayloadPrefetch::PeakWaiting(), 0u);
-    EXPECT_LE(PayloadPrefetch::PeakWaiting(), setting.budget + kPayloadBlock);
+    EXPECT_GT(ahead.peakWaiting, 0u);
+    EXPECT_LE(ahead.peakWaiting, setting.budget + kPayloadBlock);
   }
 }
 
