@@ -457,7 +457,7 @@ bool VerifyBundle(const HostPath& bundle, const HostPath& publicKeyFile, VerifyR
     }
     return true;
   }
-  // The window module the Installer loads for an interactive run (app/InteractiveModule.h).
+  // The window module the Installer loads for an interactive run (app/main/InteractiveModule.h).
   HostPath module = Join(Join(contents, "MacOS"), kWindowModuleFile);
   if (package.settings.silent == 0 && (!PathExists(module) || IsFolderPath(module))) {
     report->problems.push_back(
