@@ -86,8 +86,6 @@ bool SplashWindow::Build() {
   return true;
 }
 
-bool SplashWindow::Draw() { return false; }
-
 bool SplashWindow::Command(UInt32 command, EventRef&) {
   if (command == static_cast<UInt32>(kQuit) || command == static_cast<UInt32>(kContinue)) {
     EndModal(static_cast<SInt32>(command));

@@ -38,7 +38,6 @@ class SplashWindow : public AppWindow {
   SInt32 Run();
 
   bool Build() override;
-  bool Draw() override;
   bool Command(UInt32 command, EventRef& event) override;
 
   ImageWell& PictureWell() { return picture_; }

@@ -58,7 +58,6 @@ class WizardWindow : public AppWindow {
 
   bool Build() override;
   bool Close() override;
-  bool Draw() override { return false; }
   bool Command(UInt32 code, EventRef& event) override;
 
   // Hooks of the installation, in the order a run reaches them.
