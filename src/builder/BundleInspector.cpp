@@ -70,7 +70,7 @@ InstallerPackage::LoadOutcome LoadDescription(const HostPath& contents, Installe
   BundleManifest manifest;
   std::string ignored;
   if (sealed && manifest.Read(manifestPath, nullptr, &ignored)) {
-    expected = manifest.Find("Resources/installer.dat").value_or("");
+    expected = manifest.Find(std::string("Resources/") + kDescriptionFile).value_or("");
   }
   return package->LoadDescription(Join(Join(contents, "Resources"), kDescriptionFile),
                                   sealed ? &expected : nullptr, why);
