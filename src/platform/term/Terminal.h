@@ -43,7 +43,6 @@ class Terminal {
 
   Stream Output() const { return output_; }
   bool OutputIsTerminal() const { return outputIsTerminal_; }
-  bool InputIsTerminal() const { return inputIsTerminal_; }
   // CanRedraw(Output()) when the session began (StandardStreams.h).
   bool CanRedraw() const { return canRedraw_; }
   // TerminalSize(Output()) now (StandardStreams.h).
