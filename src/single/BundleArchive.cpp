@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -408,15 +409,20 @@ void Unpacker::TellFailure() const {
 namespace {
 
 // Hands decoded blocks, in order, to the unpacker on a thread of its own, so that
-// decoding the next blocks and writing and hashing the last ones go on at once.
+// decoding the next blocks and writing and hashing the last ones go on at once. Where
+// no thread can be started (a limit on processes), each block is fed as it is handed.
 class FeedThread {
  public:
   static constexpr size_t kBlocks = 4;
 
   explicit FeedThread(Unpacker* unpacker)
-      : unpacker_(unpacker),
-        blocks_(kBlocks, std::vector<unsigned char>(ZSTD_DStreamOutSize())),
-        thread_([this] { Run(); }) {}
+      : unpacker_(unpacker), blocks_(kBlocks, std::vector<unsigned char>(ZSTD_DStreamOutSize())) {
+    try {
+      thread_ = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+      inline_ = true;
+    }
+  }
   ~FeedThread() { End(); }
   FeedThread(const FeedThread&) = delete;
   FeedThread& operator=(const FeedThread&) = delete;
@@ -431,6 +437,10 @@ class FeedThread {
   // The block Free gave, with size bytes decoded into it, for the unpacker.
   void Hand(size_t size) {
     if (size == 0) return;
+    if (inline_) {
+      failed_ = failed_ || !unpacker_->Feed(blocks_[next_].data(), size);
+      return;
+    }
     std::lock_guard<std::mutex> guard(lock_);
     handed_.emplace_back(next_, size);
     ++busy_;
@@ -476,7 +486,8 @@ class FeedThread {
   size_t busy_ = 0;                               // blocks handed and not yet fed
   bool ended_ = false;
   bool failed_ = false;
-  std::thread thread_;  // last: it starts once the rest is made
+  bool inline_ = false;  // no thread: Hand feeds
+  std::thread thread_;   // last: it starts once the rest is made
 };
 
 // Decodes the archive into feed's blocks; false with why in *why (empty when the

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <random>
@@ -286,6 +287,35 @@ TEST_F(SingleFile, ExtractUnpacksWithoutRunning) {
   EXPECT_EQ(ReadFile(into + "/Hello.app/Contents/Resources/mine"), "mine");
   EXPECT_TRUE(fs::exists(installer));
   EXPECT_TRUE(Empty(runtime_));
+}
+
+TEST_F(SingleFile, ALauncherThatCanStartNoThreadStillUnpacks) {
+  std::string run = MakeSilent("Hello.run");
+  // The launcher as the script starts it, with its private folder, as a user who may
+  // have no second thread (root is not held to the limit).
+  const int uid = geteuid() == 0 ? 54321 : -1;
+  const std::string folder = env_.dir() / "run-folder";
+  const std::string into = env_.dir() / "unpacked";
+  fs::create_directories(folder);
+  fs::create_directories(into);
+  fs::permissions(folder, fs::perms::owner_all);
+  if (uid >= 0) {
+    for (const std::string& path : {env_.dir().str(), work_}) {
+      fs::permissions(path, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    }
+    ASSERT_EQ(chown(folder.c_str(), uid, uid), 0);
+    ASSERT_EQ(chown(into.c_str(), uid, uid), 0);
+  }
+  testsupport::RunOptions options;
+  options.args = {"--from", run, folder, "--extract", into};
+  options.uid = uid;
+  options.processLimit = 1;
+  testsupport::RunResult result =
+      testsupport::Run((fs::path(INSTALLER_PATH).parent_path() / "run-launcher").string(), options);
+  EXPECT_TRUE(result.exited && result.status == 0) << result.Describe();
+  EXPECT_EQ(result.out, into + "/Hello.app\n");
+  RunResult verified = buildertest::Run({MKINSTALLER_PATH, "--verify", into + "/Hello.app"}, work_);
+  EXPECT_EQ(verified.status, 0) << verified.err;
 }
 
 TEST_F(SingleFile, ListAndVerifyReadItAndASignatureCoversIt) {

@@ -30,6 +30,9 @@ struct RunOptions {
   std::string workingFolder;
   // RLIMIT_FSIZE of the child, in bytes; none when 0.
   rlim_t fileSizeLimit = 0;
+  // RLIMIT_NPROC of the child (its user's processes and threads); none when 0. With a
+  // uid of its own (one no other test uses), 1 lets it run but start no thread.
+  rlim_t processLimit = 0;
   // A child still running after this long is killed and reported as timed out.
   int timeoutSeconds = 120;
   // Sent to the child once its standard error holds signalAfter (at once when empty)
@@ -106,6 +109,10 @@ inline RunResult Run(const std::string& program, const RunOptions& options) {
     if (options.fileSizeLimit != 0) {
       struct rlimit limit = {options.fileSizeLimit, options.fileSizeLimit};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    }
+    if (options.processLimit != 0) {
+      struct rlimit limit = {options.processLimit, options.processLimit};
+      if (setrlimit(RLIMIT_NPROC, &limit) != 0) _exit(127);
     }
     if (!options.workingFolder.empty() && chdir(options.workingFolder.c_str()) != 0) _exit(127);
     if (options.uid >= 0 &&
