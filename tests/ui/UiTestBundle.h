@@ -95,19 +95,11 @@ class TestBundle {
   testenv::TempDir dir_;
 };
 
-// Starts the window system on a screen scaled to 200 %, as a large screen's desktop
-// does. False when it had started before in this process (at its own scale): CTest runs
-// every test in a process of its own, where this always holds.
-inline bool StartWindowSystemAtRatio2() {
-  setenv("QT_SCALE_FACTOR", "2", 1);
-  Rect bounds{0, 0, 10, 10};
-  WindowRef window = nullptr;
-  if (platform::gui::CreateNewWindow(kDocumentWindowClass, 0, &bounds, &window) != noErr) {
-    return false;
-  }
-  platform::gui::DisposeWindow(window);
-  return platform::gui::Picture::ScreenPixelRatio() == 2;
-}
+// True when the screen is scaled to 200 %, as a large screen's desktop has it. A run has
+// the one scale it started with (WindowSystemStart.cpp): ui_tests_at_ratio_2 runs the
+// tests that need this, those with AtRatio2 in their names, with QT_SCALE_FACTOR=2.
+inline bool ScreenAtRatio2() { return platform::gui::Picture::ScreenPixelRatio() == 2; }
+inline constexpr char kUnscaled[] = "the screen is unscaled (ui_tests_at_ratio_2 runs this)";
 
 // Runs step inside the next loop that handles events, and again each time until it
 // returns true: for waiting inside a modal run for a window or an alert to appear.

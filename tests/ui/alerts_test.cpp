@@ -276,8 +276,8 @@ TEST_F(AlertsTest, MissingKeysShowTheBuiltInEnglish) {
 
 // On a screen scaled to 200 % an alert's icon has twice its pixels, from the icon theme
 // or drawn, never a small one blown up; a plain alert has none.
-TEST(AlertIconTest, IsSharpOnAScreenScaledTo200Percent) {
-  if (!uitest::StartWindowSystemAtRatio2()) GTEST_SKIP() << "the window system ran unscaled";
+TEST(AlertIconTest, AtRatio2IsSharp) {
+  if (!uitest::ScreenAtRatio2()) GTEST_SKIP() << uitest::kUnscaled;
   uitest::TestBundle bundle;
   for (UInt32 kind : {kAlertFlagStop, kAlertFlagNote, kAlertFlagCaution}) {
     OpenAlertInfo seen;
@@ -290,8 +290,8 @@ TEST(AlertIconTest, IsSharpOnAScreenScaledTo200Percent) {
 
 // The desktop's icon theme gives the icon when it has it in the pixels the screen needs;
 // a picture only as large as the icon's side would be blown up, and is not taken.
-TEST(AlertIconTest, TheThemesIconOnlyWhenItHasThePixels) {
-  if (!uitest::StartWindowSystemAtRatio2()) GTEST_SKIP() << "the window system ran unscaled";
+TEST(AlertIconTest, AtRatio2TheThemesIconOnlyWithThePixels) {
+  if (!uitest::ScreenAtRatio2()) GTEST_SKIP() << uitest::kUnscaled;
   uitest::TestBundle bundle;
   const int side = QApplication::style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
   const std::string themes = bundle.env().dir() / "icons";

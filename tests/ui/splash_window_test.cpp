@@ -247,7 +247,7 @@ TEST(SplashWindowTest, PictureIsFittedWholeIntoTheWell) {
 // splash@2x.png of that size fills them pixel for pixel, and without one splash.png is
 // scaled up to them.
 TEST(SplashWindowTest, AtRatio2ThePictureTwiceTheSizeIsShownUnscaled) {
-  if (!uitest::StartWindowSystemAtRatio2()) GTEST_SKIP() << "the window system ran unscaled";
+  if (!uitest::ScreenAtRatio2()) GTEST_SKIP() << uitest::kUnscaled;
   uitest::TestBundle bundle;
   bundle.WriteResource("splash.png", QuartersPng(300, 200));
   bundle.WriteResource("splash@2x.png", PatternPng(600, 400));
