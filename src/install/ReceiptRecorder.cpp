@@ -101,14 +101,17 @@ bool ReceiptRecorder::Commit(std::vector<std::string>* problems, std::vector<std
 
 bool ReceiptRecorder::CommitDomain(bool user, std::vector<std::string>* problems,
                                    std::vector<std::string>* notes, bool complete) {
+  const Receipt* old = Previous(user);
   Receipt receipt;
   receipt.identifier = identifier_;
   receipt.name = name_;
-  receipt.version = version_;
+  // The package is at its new version only once a run installed all of it: after one
+  // that was stopped or failed, what is there is (partly) what was there before, and a
+  // later run of the same bundle must not take it for installed.
+  receipt.version = complete ? version_ : (old != nullptr ? old->version : std::string());
   receipt.installerVersion = Receipt::InstallerVersion();
   receipt.date = Receipt::Now();
   receipt.domain = user ? Receipt::kUser : Receipt::kSystem;
-  const Receipt* old = Previous(user);
   Domain domain = std::move(domains_[user ? 0 : 1]);
   domains_[user ? 0 : 1] = Domain();
   const bool installedHere = domain.told != 0;

@@ -220,6 +220,26 @@ TEST_F(UninstallTest, UpgradesDropWhatIsGoneKeepTheUsersFilesAndNeverGoBackUnask
   EXPECT_EQ(testenv::ReadFile(app_ + "/data/user-notes.txt"), "mine");
 }
 
+TEST_F(UninstallTest, OnlyACompleteRunRecordsItsVersion) {
+  // A package is at a version once a run installed all of it: a run in which something
+  // failed leaves the version that was there (none at first), so that the same bundle
+  // is not taken for installed (--installed, the fleet playbook) until it is.
+  const std::string payload = bundle_.app() + "/Contents/Resources/data2.dat";
+  fs::remove(payload);
+  EXPECT_EQ(Installer().status, 3);
+  EXPECT_EQ(Installer({"--installed"}).out.rfind("org.example.tool\t\t", 0), 0u);
+  bundle_.WritePayload("data2.dat", "two");
+  ASSERT_EQ(Installer().status, 1);
+
+  Version("2.0", true);
+  fs::remove(payload);
+  EXPECT_EQ(Installer().status, 3);
+  EXPECT_EQ(Installer({"--installed"}).out.rfind("org.example.tool\t1.0\t", 0), 0u);
+  bundle_.WritePayload("data2.dat", "two");
+  ASSERT_EQ(Installer().status, 1);
+  EXPECT_EQ(Installer({"--installed"}).out.rfind("org.example.tool\t2.0\t", 0), 0u);
+}
+
 TEST_F(UninstallTest, AnUpgradeKeepsWhatTheUserChangedOrAddedInWhatItNoLongerHas) {
   const std::string plugins =
       "<install_folder name=\"plugins\"><install_file name=\"p\" dname=\"data2.dat\"/>"
