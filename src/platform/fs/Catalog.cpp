@@ -17,6 +17,7 @@
 #include "platform/fs/OpenFolder.h"
 #include "platform/fs/PathConversion.h"
 #include "platform/fs/StatusFromErrno.h"
+#include "platform/fs/WrittenVolumes.h"
 #include "platform/fs/detail/Descriptor.h"
 #include "platform/fs/detail/FreshFolders.h"
 #include "platform/fs/detail/Sidecar.h"
@@ -213,6 +214,7 @@ OSErr CreateFolder(const std::string& path) {
   OpenFolder folder;
   std::string name;
   if (OSErr status = folder.OpenParentOf(path, &name)) return status;
+  NoteWrittenVolume(folder.Fd());
   if (mkdirat(folder.Fd(), name.c_str(), 0777) != 0) return LastStatus();
   NoteMade(path);
   GiveToInvokingUserAt(folder.Fd(), name, path);
@@ -225,6 +227,7 @@ OSErr CreateLink(const std::string& target, const std::string& path) {
   OpenFolder folder;
   std::string name;
   if (OSErr status = folder.OpenParentOf(path, &name)) return status;
+  NoteWrittenVolume(folder.Fd());
   if (symlinkat(target.c_str(), folder.Fd(), name.c_str()) != 0) return LastStatus();
   NoteMade(path);
   GiveToInvokingUserAt(folder.Fd(), name, path);

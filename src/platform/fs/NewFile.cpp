@@ -15,6 +15,7 @@
 #include "platform/fs/PathConversion.h"
 #include "platform/fs/Replacement.h"
 #include "platform/fs/StatusFromErrno.h"
+#include "platform/fs/WrittenVolumes.h"
 #include "platform/fs/detail/Descriptor.h"
 #include "platform/fs/detail/FreshFolders.h"
 
@@ -30,6 +31,7 @@ bool HasSidecarPath(std::string_view path) {
   return !base.empty() && base != "." && base != "..";
 }
 
+// Sets the file's dirty pages on their way to the disk without waiting for them.
 void StartWriteback(int fd) { sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); }
 
 }  // namespace
@@ -47,6 +49,7 @@ OSErr NewFile::Create(const std::string& path, const FinderInfo& finderInfo,
     // Nobody sees this folder yet: the file is made under its own name.
     int fd =
         openat(in.Fd(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    NoteWrittenVolume(in.Fd());
     if (fd >= 0) {
       if (IsSidecarName(name)) NoteChangeAt(path, false);
       GiveToInvokingUser(fd, path);
@@ -70,7 +73,6 @@ OSErr NewFile::Create(const std::string& path, const FinderInfo& finderInfo,
   if (OSErr status = CreateTemporaryFile(folder, &fd, &temp, &in)) return status;
   file->reset(new NewFile(path, std::move(temp), std::move(folder), std::move(in), fd, finderInfo,
                           replace));
-  (*file)->replacesFile_ = exists && S_ISREG(st.st_mode);
   return noErr;
 }
 
@@ -171,6 +173,7 @@ OSErr NewFile::WriteSidecar() {
     BuildAppleDoubleHead(finderInfo_, static_cast<uint32_t>(resourceLength_), head);
     size_t done = 0;
     int error = WriteAt(sidecarFd_, 0, head, sizeof head, &done);
+    if (error == 0) StartWriteback(sidecarFd_);
     int closeError = CloseDescriptor(sidecarFd_);
     status = StatusFromErrno(error != 0 ? error : closeError);
   }
@@ -194,12 +197,13 @@ OSErr NewFile::Finish() {
   if (status == noErr && mode_ && fchmod(fd_, static_cast<mode_t>(*mode_ & 07777)) != 0) {
     status = StatusFromErrno(errno);
   }
-  // A file system that allocates the new data of a file renamed over another inside
-  // the rename (ext4 does) would hold the rename for as long as that takes, and a kill
-  // landing in it ends the run before the sidecar follows. The data's writeback is
-  // started here instead (without waiting for the disk), so the rename has none left
-  // to do.
-  if (status == noErr && replacesFile_) StartWriteback(fd_);
+  // The data's writeback starts as the file is closed, without waiting for the disk:
+  // the disk works while the walk goes on, and the flush before the installation is
+  // said to be done (WrittenVolumes.h) finds little left. A file system that allocates
+  // the new data of a file renamed over another inside the rename (ext4 does) would
+  // also hold that rename for as long as the allocation takes, and a kill landing in it
+  // would end the run before the sidecar follows.
+  if (status == noErr) StartWriteback(fd_);
   int closeError = CloseDescriptor(fd_);
   fd_ = -1;
   if (status == noErr) status = StatusFromErrno(closeError);

@@ -60,8 +60,8 @@ class NewFile {
 
   // Closes the data fork and writes the sidecar's head (Finder information and the
   // resource fork's length) in one write, or leaves no sidecar at all when both are
-  // empty, then puts the file in its place (one that replaces a file has its data's
-  // writeback started first, so that its rename is quick; see Replacement.h). On
+  // empty, starts the writeback of both (not waiting for the disk: see
+  // WrittenVolumes.h), then puts the file in its place. On
   // failure nothing is left of the new file and the place keeps what it held. Further
   // calls return paramErr.
   OSErr Finish();
@@ -94,7 +94,6 @@ class NewFile {
   uint64_t dataLength_ = 0;
   uint64_t resourceLength_ = 0;
   bool finished_ = false;
-  bool replacesFile_ = false;  // an existing file is to be replaced at Finish
   std::optional<uint32_t> mode_;
   std::optional<int64_t> modified_;
 };

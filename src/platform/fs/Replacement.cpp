@@ -20,6 +20,7 @@
 #include "platform/fs/PathConversion.h"
 #include "platform/fs/RemoveTree.h"
 #include "platform/fs/StatusFromErrno.h"
+#include "platform/fs/WrittenVolumes.h"
 #include "platform/fs/detail/Descriptor.h"
 #include "platform/fs/detail/FreshFolders.h"
 
@@ -379,6 +380,7 @@ OSErr CreateTemporaryFile(const std::string& folder, int* fd, std::string* path,
   return MakeTemporary(
       folder,
       [fd](int dirFd, const std::string& name, const std::string& candidate) {
+        NoteWrittenVolume(dirFd);
         *fd =
             openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (*fd < 0) return errno;
@@ -392,6 +394,7 @@ OSErr CreateTemporaryFolder(const std::string& folder, std::string* path) {
   OSErr status = MakeTemporary(
       folder,
       [](int dirFd, const std::string& name, const std::string& candidate) {
+        NoteWrittenVolume(dirFd);
         if (mkdirat(dirFd, name.c_str(), 0777) != 0) return errno;
         GiveToInvokingUserAt(dirFd, name, candidate);
         return 0;
@@ -409,6 +412,7 @@ OSErr CreateTemporaryLink(const std::string& folder, const std::string& text, st
   return MakeTemporary(
       folder,
       [&text](int dirFd, const std::string& name, const std::string& candidate) {
+        NoteWrittenVolume(dirFd);
         if (symlinkat(text.c_str(), dirFd, name.c_str()) != 0) return errno;
         GiveToInvokingUserAt(dirFd, name, candidate);
         return 0;
