@@ -3,6 +3,7 @@
 #include "platform/fs/Catalog.h"
 #include "platform/fs/Replacement.h"
 #include "platform/fs/TreeCommit.h"
+#include "platform/fs/WrittenVolumes.h"
 
 namespace fs = platform::fs;
 
@@ -20,3 +21,5 @@ bool CommitTree(const HostPath& built, const HostPath& destination) {
 bool FlushTree(const HostPath& path) {
   return path.IsAbsolute() && fs::SyncTree(path.Bytes()) == noErr;
 }
+
+bool FlushWrittenFiles() { return fs::FlushWrittenVolumes() == noErr; }

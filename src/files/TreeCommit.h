@@ -17,3 +17,9 @@ bool CommitTree(const HostPath& built, const HostPath& destination);
 // on another thread, while the rest of the tree is being made, it leaves the commit
 // less to wait for. False when the flush failed (CommitTree's own flush reports it).
 bool FlushTree(const HostPath& path);
+
+// Flushes to the disk what was written on every file system new files were made on
+// since the last such flush (platform/fs/WrittenVolumes.h). False when one of them
+// could not take it all; kNotFlushed says so to the user.
+bool FlushWrittenFiles();
+inline constexpr char kNotFlushed[] = "what was written could not be flushed to the disk";

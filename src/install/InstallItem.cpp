@@ -6,6 +6,7 @@
 #include "files/Folders.h"
 #include "files/PlacedObject.h"
 #include "files/TargetChecks.h"
+#include "files/TreeCommit.h"
 #include "install/InstallContext.h"
 #include "install/InstallFile.h"
 #include "install/InstallFolder.h"
@@ -132,6 +133,13 @@ bool InstallItem::Install(InstallContext& context, const HostPath& destination, 
   if (shown.empty() && !children.empty()) {
     HostPath first = TargetPath(children[0]->NodeName(), target);
     if (!first.empty()) shown = first.Parent();
+  }
+  // The item is said to be installed once what it wrote is on the disk: a power cut
+  // after that keeps it. A write error that the disk reports only now fails the item.
+  if (!FlushWrittenFiles()) {
+    context.FinishItem(NodeOutcome::kFailed, WordOf(LocationKeywords(), location), shown,
+                       kNotFlushed);
+    return false;
   }
   context.FinishItem(NodeOutcome::kInstalled, WordOf(LocationKeywords(), location), shown, nullptr);
   return true;

@@ -8,6 +8,7 @@
 #include "files/BundleInfo.h"
 #include "files/Interruption.h"
 #include "files/LogFile.h"
+#include "files/TreeCommit.h"
 #include "files/WholeFile.h"
 #include "install/BundleManifest.h"
 #include "install/InstallFile.h"
@@ -336,6 +337,9 @@ void InstallerPackage::CommitReceipt(ReceiptRecorder& recorder) {
     std::string problem;
     if (!PlaceUninstaller(folder, &problem)) receiptProblems_.push_back(problem);
   }
+  // The receipt, its removal program and the desktop's entries reach the disk before
+  // the run ends, as the items did.
+  if (!FlushWrittenFiles()) receiptProblems_.push_back(kNotFlushed);
   // Told wherever the run shows it, and always on standard error: the installation
   // itself stands.
   for (const std::string& problem : receiptProblems_) {
