@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BuilderTestSupport.h"
+#include "builder/ElfNeeds.h"
 
 namespace {
 
@@ -185,7 +186,71 @@ TEST_F(CarriedRuntime, AnUnusableDisplayEndsTheRunWithOneLineAndStatusZero) {
   EXPECT_TRUE(Contains(run.err, "the window module cannot be loaded")) << run.err;
 }
 
+// The DT_NEEDED sonames readelf finds in the object at path, in its order.
+std::vector<std::string> NeededByReadelf(const std::string& path, const std::string& scratch) {
+  RunResult read = buildertest::Run({"readelf", "-d", "-W", path}, scratch);
+  std::vector<std::string> needed;
+  for (const std::string& line : Lines(read.out)) {
+    const size_t open = line.find("(NEEDED)") == std::string::npos ? line.npos : line.find('[');
+    if (open != line.npos) needed.push_back(line.substr(open + 1, line.find(']') - open - 1));
+  }
+  return needed;
+}
+
 }  // namespace
+
+// Only the parts of an object that name its libraries are read: what is found is what
+// readelf finds, and an object cut short or no object at all is no answer.
+TEST(ElfNeeds, TheLibrariesAndRunPathsOfAnObjectAsReadelfSeesThem) {
+  testenv::IsolatedEnv env;
+  const std::string work = env.dir() / "work";
+  fs::create_directories(work);
+  WriteFile(work + "/lib.c", "int Answer(void) { return 42; }\n");
+  const std::string library = work + "/libanswer.so";
+  RunResult made = buildertest::Run(
+      {"cc", "-shared", "-fPIC", "-o", library, work + "/lib.c", "-Wl,--no-as-needed", "-lz",
+       "-Wl,--enable-new-dtags", "-Wl,-rpath,$ORIGIN/a:$ORIGIN/b"},
+      work);
+  ASSERT_EQ(made.status, 0) << made.err;
+  for (const std::string& object : {library, std::string(INSTALLER_PATH)}) {
+    SCOPED_TRACE(object);
+    std::vector<std::string> needed;
+    std::vector<std::string> runPaths;
+    ASSERT_TRUE(ReadNeededLibraries(HostPath(object), &needed, &runPaths));
+    EXPECT_EQ(needed, NeededByReadelf(object, work));
+    EXPECT_FALSE(needed.empty());
+    if (object == library) {
+      EXPECT_EQ(runPaths, std::vector<std::string>{"$ORIGIN/a:$ORIGIN/b"});
+    }
+  }
+
+  const auto size = fs::file_size(library);
+  struct Case {
+    const char* name;
+    uintmax_t keep;  // bytes of the library kept; 0: the text below instead
+    const char* text;
+  } cases[] = {
+      {"without its last byte", size - 1, ""},
+      {"its header alone", 64, ""},
+      {"its magic alone", 4, ""},
+      {"empty", 0, ""},
+      {"a text", 0, "not an object\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = work + "/cut";
+    fs::remove(path);
+    if (c.keep > 0) {
+      fs::copy_file(library, path);
+      fs::resize_file(path, c.keep);
+    } else {
+      WriteFile(path, c.text);
+    }
+    std::vector<std::string> needed{"left over"};
+    EXPECT_FALSE(ReadNeededLibraries(HostPath(path), &needed));
+    EXPECT_TRUE(needed.empty());
+  }
+}
 
 // No bundle goes out that could load code from outside it: run paths of the Installer
 // and of a carried library, as RPATH and as RUNPATH, are refused at the build (one line,
@@ -252,9 +317,10 @@ TEST_F(CarriedRuntime, RunPathsThatLookOutsideTheBundleAreRefused) {
   // A bundle made from this build, started in a folder holding libraries of the names
   // its programs need: none of them is loaded.
   const std::string marker = work_ + "/planted-loaded";
-  WriteFile(work_ + "/mark.c", "#include <stdio.h>\n__attribute__((constructor)) static void "
-                               "Mark(void) { FILE* f = fopen(\"" + marker +
-                               "\", \"a\"); if (f) fclose(f); }\n");
+  WriteFile(work_ + "/mark.c",
+            "#include <stdio.h>\n__attribute__((constructor)) static void "
+            "Mark(void) { FILE* f = fopen(\"" +
+                marker + "\", \"a\"); if (f) fclose(f); }\n");
   for (const char* name : {"libz.so.1", "libisal.so.2", "libQt6Core.so.6", "libQt6Widgets.so.6"}) {
     RunResult made = buildertest::Run(
         {"cc", "-shared", "-fPIC", "-o", work_ + "/" + name, work_ + "/mark.c"}, work_);
