@@ -3,10 +3,13 @@
 // runs its Installer in its own place and leaves nothing behind; damaged, it runs
 // nothing; --extract only unpacks; --list and --verify read it as a bundle.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -168,6 +171,51 @@ TEST_F(SingleFile, SignalsPassThroughAndTheFolderGoesAlsoWhenTheInstallerIsKille
     EXPECT_EQ(result.exited, c.exited) << result.Describe();
     EXPECT_EQ(result.status, c.status) << result.Describe();
     EXPECT_TRUE(Empty(runtime_));
+  }
+}
+
+TEST_F(SingleFile, RunFoldersThatKilledLaunchersLeftAreSweptAtTheNextStart) {
+  // A launcher killed with its Installer, as when their process group gets SIGKILL,
+  // leaves its run folder behind.
+  std::string fake = FakeInstaller("kill -KILL $PPID $$\n");
+  ASSERT_EQ(Make({"-q", "--silent", "--single-file", "--installer", fake, "-o", work_ + "/Fake.run",
+                  work_ + "/hello.txt"})
+                .status,
+            0);
+  testsupport::RunResult killed = Start({work_ + "/Fake.run"});
+  EXPECT_TRUE(!killed.exited && killed.status == SIGKILL) << killed.Describe();
+  ASSERT_FALSE(Empty(runtime_));
+  // Beside it, what no sweep may take.
+  auto folder = [](const std::string& path, fs::perms mode, bool marked) {
+    WriteFile(path + "/Other.app/file", "kept");
+    if (marked) WriteFile(path + "/.in-use", "");
+    fs::permissions(path, mode);
+  };
+  const std::string elsewhere = env_.dir() / "elsewhere";
+  folder(runtime_ + "/Other.run.Aa1Bb2Cc3D", fs::perms::owner_all, false);  // not marked
+  folder(runtime_ + "/Other.run.Ee4Ff5Gg6H", fs::perms(0755), true);        // open to others
+  folder(runtime_ + "/Other.run.abc", fs::perms::owner_all, true);          // another name
+  folder(elsewhere, fs::perms::owner_all, true);
+  fs::create_directory_symlink(elsewhere, runtime_ + "/Other.run.Ii7Jj8Kk9L");  // a link
+  const std::string used = runtime_ + "/Other.run.Mm0Nn1Oo2P";                  // in use
+  folder(used, fs::perms::owner_all, true);
+  const int held = open((used + "/.in-use").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+  testsupport::RunResult result = Start({MakeSilent("Hello.run")});
+  close(held);
+  EXPECT_TRUE(result.exited && result.status == 1) << result.Describe();
+  EXPECT_TRUE(Installed());
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(runtime_)) {
+    left.push_back(entry.path().filename().string());
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"Other.run.Aa1Bb2Cc3D", "Other.run.Ee4Ff5Gg6H",
+                                            "Other.run.Ii7Jj8Kk9L", "Other.run.Mm0Nn1Oo2P",
+                                            "Other.run.abc"}));
+  for (const std::string& kept : {elsewhere, used, runtime_ + "/Other.run.Aa1Bb2Cc3D"}) {
+    EXPECT_EQ(ReadFile(kept + "/Other.app/file"), "kept") << kept;
   }
 }
 

@@ -16,6 +16,7 @@
 // so in a window where a display is usable, else in the terminal.
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -68,6 +69,25 @@ std::vector<std::string> DamagedArgs(const std::vector<std::string>& args) {
   return damaged;
 }
 
+std::string AbsoluteVariable(const char* name) {
+  const char* value = std::getenv(name);
+  std::string path = value != nullptr && value[0] == '/' ? value : "";
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// Removes the run folders that launchers killed before they could (SIGKILL) left where
+// the script makes them: XDG_RUNTIME_DIR, and TMPDIR or else /tmp.
+void SweepStale(const std::string& folder) {
+  std::vector<std::string> bases;
+  const std::string runtime = AbsoluteVariable("XDG_RUNTIME_DIR");
+  const std::string temporary = AbsoluteVariable("TMPDIR");
+  if (!runtime.empty()) bases.push_back(runtime);
+  bases.push_back(temporary.empty() ? "/tmp" : temporary);
+  const std::string own = folder.substr(folder.rfind('/') + 1);
+  for (const std::string& base : bases) launch::SweepStaleRunFolders(base, own);
+}
+
 void EndIfInterrupted(const std::string& folder) {
   int signal = platform::system::InterruptSignal();
   if (signal == 0) return;
@@ -109,6 +129,10 @@ int main(int argc, char** argv) {
   if (root < 0) return Say(kNothingDone, folder + ": not a private folder of this user");
   // The program is running: its file is no longer needed.
   launch::RemoveTree(folder + "/launcher");
+  // In use for as long as this process, or the Installer it starts, lives: the mark stays
+  // open to the end.
+  launch::MarkRunFolderInUse(root);
+  SweepStale(folder);
 
   if (!args.empty() && args[0] == "--extract") {
     launch::CloseFile(root);

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,15 @@ namespace platform::launch {
 namespace {
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+// The mark of a run folder in use, and the name it is made under before it is held.
+constexpr char kMarkName[] = ".in-use";
+constexpr char kNewMarkName[] = ".in-use.new";
+
+bool IsNameCharacter(char c, bool suffix) {
+  const bool alphanumeric =
+      (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  return alphanumeric || (!suffix && (c == '.' || c == '-' || c == '_'));
+}
 
 bool Failed(std::string* error, const std::string& what) {
   if (error != nullptr) *error = what + ": " + strerror(errno);
@@ -194,5 +204,68 @@ int OpenToRead(const std::string& path, unsigned long long* size, std::string* e
 }
 
 void CloseFile(int fd) { close(fd); }
+
+int MarkRunFolderInUse(int folder) {
+  // Held before it takes its name, so that no one ever finds the mark not held.
+  const int mark = openat(folder, kNewMarkName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+  if (mark < 0) return -1;
+  if (flock(mark, LOCK_EX) != 0 || renameat(folder, kNewMarkName, folder, kMarkName) != 0) {
+    unlinkat(folder, kNewMarkName, 0);
+    close(mark);
+    return -1;
+  }
+  return mark;
+}
+
+bool IsRunFolderName(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return false;
+  const size_t suffix = name.size() - dot - 1;
+  if (suffix < 6 || suffix > 10) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (i != dot && !IsNameCharacter(name[i], i > dot)) return false;
+  }
+  return true;
+}
+
+int SweepStaleRunFolders(const std::string& base, const std::string& except) {
+  const int parent = open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (parent < 0) return 0;
+  std::vector<std::string> names;
+  const int listed = dup(parent);
+  if (DIR* listing = listed >= 0 ? fdopendir(listed) : nullptr) {
+    while (dirent* entry = readdir(listing)) {
+      if (entry->d_name != except && IsRunFolderName(entry->d_name)) {
+        names.emplace_back(entry->d_name);
+      }
+    }
+    closedir(listing);
+  } else if (listed >= 0) {
+    close(listed);
+  }
+  int removed = 0;
+  for (const std::string& name : names) {
+    const int folder = openat(parent, name.c_str(), kFolderFlags);
+    if (folder < 0) continue;
+    struct stat info;
+    const bool ours = fstat(folder, &info) == 0 && S_ISDIR(info.st_mode) &&
+                      info.st_uid == geteuid() && (info.st_mode & 077) == 0;
+    const int mark =
+        ours ? openat(folder, kMarkName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) : -1;
+    // Stale: a mark of this user's that no launcher, and nothing it started, holds.
+    const bool stale = mark >= 0 && fstat(mark, &info) == 0 && S_ISREG(info.st_mode) &&
+                       info.st_uid == geteuid() && flock(mark, LOCK_EX | LOCK_NB) == 0;
+    if (stale) {
+      // Held while it goes, so that no other sweep takes it meanwhile.
+      RemoveInside(folder);
+      if (unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0) ++removed;
+    } else {
+      close(folder);
+    }
+    if (mark >= 0) close(mark);
+  }
+  close(parent);
+  return removed;
+}
 
 }  // namespace platform::launch

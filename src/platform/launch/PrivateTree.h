@@ -17,6 +17,22 @@ int OpenPrivateFolder(const std::string& path);
 bool MakePrivateFolder(const std::string& parent, const std::string& prefix, std::string* path,
                        std::string* error);
 
+// The run folders of single files: the private folders their launchers unpack into,
+// named NAME.SUFFIX (NAME of letters, digits, '.', '-' and '_'; SUFFIX of 6 to 10
+// letters and digits, as mktemp and mkdtemp make them). A launcher marks its own as in
+// use (a file in it, held with flock) for as long as it or any program it starts lives,
+// so that one killed (SIGKILL) leaves a folder that a later start can tell as stale.
+
+// Marks the open run folder as in use: the descriptor of the mark, which programs this
+// process starts inherit (it is not closed on exec); -1 when it cannot be made.
+int MarkRunFolderInUse(int folder);
+bool IsRunFolderName(const std::string& name);
+// Removes the stale run folders in the folder at base: entries of a run folder's name
+// that are real folders (a link is never followed nor removed), owned by this user and
+// closed to everyone else, holding a mark that no process holds; never the one named
+// except, and never one without a mark. The number removed.
+int SweepStaleRunFolders(const std::string& base, const std::string& except);
+
 // Opens the folder at path, made (mode 0755 less the umask) when it does not exist. It
 // must be a real folder; -1 with the reason in *error.
 int OpenOrMakeFolder(const std::string& path, std::string* error);
