@@ -549,6 +549,21 @@ bool Decompress(int fd, uint64_t archiveOffset, uint64_t archiveSize,
 
 }  // namespace
 
+uint64_t UnpackedSizeAtLeast(int fd, uint64_t archiveOffset, uint64_t archiveSize) {
+  // The longest frame header zstd writes (magic number, descriptor, window, dictionary
+  // and content size fields).
+  unsigned char head[18];
+  const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof head, archiveSize));
+  if (platform::launch::ReadAt(fd, head, want, archiveOffset) != static_cast<long long>(want)) {
+    return archiveSize;
+  }
+  const unsigned long long declared = ZSTD_getFrameContentSize(head, want);
+  if (declared == ZSTD_CONTENTSIZE_UNKNOWN || declared == ZSTD_CONTENTSIZE_ERROR) {
+    return archiveSize;
+  }
+  return declared;
+}
+
 bool UnpackBundle(int fd, uint64_t archiveOffset, uint64_t archiveSize, int root,
                   const std::function<bool()>& stopped, UnpackedBundle* out, std::string* error) {
   Unpacker unpacker(root, out, error);

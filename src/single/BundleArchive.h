@@ -70,3 +70,7 @@ struct UnpackedBundle {
 // bundle's name is in out->name once the first entry was read).
 bool UnpackBundle(int fd, uint64_t archiveOffset, uint64_t archiveSize, int root,
                   const std::function<bool()>& stopped, UnpackedBundle* out, std::string* error);
+
+// The least the archive takes once unpacked: the size its frame declares, else the
+// archive's own (what it holds is mostly compressed payloads, which it hardly shrinks).
+uint64_t UnpackedSizeAtLeast(int fd, uint64_t archiveOffset, uint64_t archiveSize);

@@ -275,40 +275,59 @@ TEST_F(HostileBuild, AFailedForcedBuildKeepsTheOldBundle) {
   EXPECT_EQ(std::distance(fs::directory_iterator(small), fs::directory_iterator()), 1);
 }
 
-// A single file started where its bundle finds no room (too few bytes, too few inodes)
-// installs nothing and says why, never that it is damaged, and leaves nothing there.
-TEST_F(HostileBuild, ASingleFileWithoutRoomToUnpackSaysSoAndLeavesNothing) {
+// A single file started where its bundle finds no room (too few bytes, too few inodes):
+// from a small XDG_RUNTIME_DIR it goes to TMPDIR, as it would without one; where TMPDIR
+// has no room either, it installs nothing and says why, never that it is damaged. It
+// leaves nothing anywhere.
+TEST_F(HostileBuild, ASingleFileWithoutRoomToUnpackMovesOrSaysSoAndLeavesNothing) {
   WriteFile(src_ + "/Tree/big.bin", Incompressible(400 << 10));
   const std::string run = work_ + "/Big.run";
-  ASSERT_EQ(Make({"-q", "--single-file", "-o", run, src_ + "/Tree"}).status, 0);
-  // Room for the launcher, which the script unpacks first, and little more.
+  ASSERT_EQ(Make({"-q", "--silent", "--single-file", "-o", run, src_ + "/Tree"}).status, 0);
+  // Room for the launcher, which the script unpacks first, and little more: too few
+  // bytes are seen at once, too few inodes only as the bundle is unpacked. (A TMPDIR
+  // without inodes left for the folder itself would be passed over for /tmp.)
   const size_t launcher = fs::file_size(fs::path(INSTALLER_PATH).parent_path() / "run-launcher");
   struct Case {
     size_t bytes;
     long inodes;
-  } cases[] = {{launcher + (256 << 10), -1}, {launcher + (64 << 20), 12}};
+    bool smallTmp;  // TMPDIR is on the small file system too
+  } cases[] = {{launcher + (256 << 10), -1, true},
+               {launcher + (256 << 10), -1, false},
+               {launcher + (64 << 20), 12, false}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.bytes) + " bytes, " + std::to_string(c.inodes) + " inodes");
-    const std::string small = top_ + "/runtime";
+    SCOPED_TRACE(std::to_string(c.bytes) + " bytes, " + std::to_string(c.inodes) + " inodes" +
+                 (c.smallTmp ? ", TMPDIR as small" : ""));
+    const std::string small = top_ + "/small";
     fs::create_directories(small);
     hostile::SmallDisk disk(small, c.bytes, c.inodes);
     if (!disk.mounted()) GTEST_SKIP() << "no way to mount a small file system here";
-    fs::permissions(small, fs::perms::owner_all);
+    const std::string runtime = small + "/runtime";
+    const std::string tmp = c.smallTmp ? small + "/tmp" : tmp_;
+    for (const std::string& folder : {runtime, tmp}) {
+      fs::create_directories(folder);
+      fs::permissions(folder, fs::perms::owner_all);
+    }
     RunOptions options;
     options.env = {{"HOME", top_ + "/home"},
-                   {"TMPDIR", tmp_},
-                   {"XDG_RUNTIME_DIR", small},
+                   {"TMPDIR", tmp},
+                   {"XDG_RUNTIME_DIR", runtime},
                    {"DISPLAY", std::nullopt},
                    {"WAYLAND_DISPLAY", std::nullopt}};
     options.workingFolder = work_;
     RunResult result = hostile::Run(run, options);
-    EXPECT_TRUE(result.exited && result.status == 0) << result.Describe();
-    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
-    EXPECT_NE(result.err.find("cannot be unpacked into " + small + ": "), std::string::npos)
-        << result.err;
-    EXPECT_EQ(result.err.find("damaged"), std::string::npos) << result.err;
-    EXPECT_TRUE(fs::is_empty(small));
-    EXPECT_TRUE(fs::is_empty(top_ + "/home"));
+    if (c.smallTmp) {
+      EXPECT_TRUE(result.exited && result.status == 0) << result.Describe();
+      EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+      EXPECT_NE(result.err.find("cannot be unpacked into " + tmp + ": "), std::string::npos)
+          << result.err;
+      EXPECT_EQ(result.err.find("damaged"), std::string::npos) << result.err;
+      EXPECT_TRUE(fs::is_empty(top_ + "/home"));
+    } else {
+      EXPECT_TRUE(result.exited && result.status == 1) << result.Describe();
+      EXPECT_EQ(fs::file_size(top_ + "/home/Applications/Tree/big.bin"), 400u << 10);
+    }
+    EXPECT_TRUE(fs::is_empty(runtime));
+    EXPECT_TRUE(fs::is_empty(tmp));
   }
 }
 

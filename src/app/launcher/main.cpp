@@ -69,12 +69,40 @@ std::vector<std::string> DamagedArgs(const std::vector<std::string>& args) {
   return damaged;
 }
 
+// The size the bundle of the single file at self needs at least once unpacked; 0 when it
+// cannot be told (the unpacking then tells what is wrong).
+uint64_t NeededRoom(const std::string& self) {
+  unsigned long long size = 0;
+  int fd = launch::OpenToRead(self, &size, nullptr);
+  if (fd < 0) return 0;
+  SingleFileLayout layout;
+  std::string error;
+  const uint64_t needed = ReadSingleFileLayout(fd, size, &layout, &error)
+                              ? UnpackedSizeAtLeast(fd, layout.archiveOffset, layout.archiveSize)
+                              : 0;
+  launch::CloseFile(fd);
+  return needed;
+}
+
 std::string AbsoluteVariable(const char* name) {
   const char* value = std::getenv(name);
   std::string path = value != nullptr && value[0] == '/' ? value : "";
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
 }
+
+std::string FolderOf(const std::string& path) {
+  std::string folder = path.substr(0, path.rfind('/'));
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+// The folder the launcher runs in, and the mark that keeps it from another start's sweep.
+struct RunFolder {
+  std::string path;
+  int root = -1;
+  int mark = -1;
+};
 
 // Removes the run folders that launchers killed before they could (SIGKILL) left where
 // the script makes them: XDG_RUNTIME_DIR, and TMPDIR or else /tmp.
@@ -86,6 +114,34 @@ void SweepStale(const std::string& folder) {
   bases.push_back(temporary.empty() ? "/tmp" : temporary);
   const std::string own = folder.substr(folder.rfind('/') + 1);
   for (const std::string& base : bases) launch::SweepStaleRunFolders(base, own);
+}
+
+bool InRuntimeFolder(const RunFolder& run) {
+  const std::string runtime = AbsoluteVariable("XDG_RUNTIME_DIR");
+  return !runtime.empty() && FolderOf(run.path) == runtime;
+}
+
+// A run folder where the script would have made it without XDG_RUNTIME_DIR (TMPDIR, or
+// else /tmp), in place of one in XDG_RUNTIME_DIR, which is often a small file system of
+// the session's. False, and the run folder as it was, when none can be made.
+bool MoveOutOfRuntime(RunFolder* run) {
+  const std::string name = run->path.substr(run->path.rfind('/') + 1);
+  std::string moved, error;
+  if (!launch::MakePrivateFolder("", name.substr(0, name.rfind('.') + 1), &moved, &error,
+                                 /*skipRuntime=*/true)) {
+    return false;
+  }
+  const int root = launch::OpenPrivateFolder(moved);
+  if (root < 0) {
+    launch::RemoveTree(moved);
+    return false;
+  }
+  const int mark = launch::MarkRunFolderInUse(root);
+  launch::CloseFile(run->root);
+  launch::RemoveTree(run->path);
+  if (run->mark >= 0) launch::CloseFile(run->mark);
+  *run = RunFolder{moved, root, mark};
+  return true;
 }
 
 void EndIfInterrupted(const std::string& folder) {
@@ -121,7 +177,7 @@ int main(int argc, char** argv) {
   }
   shown = argv[2];
   const std::string self = argv[2];
-  const std::string folder = argv[3];
+  std::string folder = argv[3];
   std::vector<std::string> args(argv + 4, argv + argc);
   platform::system::CatchInterrupts();
 
@@ -131,7 +187,7 @@ int main(int argc, char** argv) {
   launch::RemoveTree(folder + "/launcher");
   // In use for as long as this process, or the Installer it starts, lives: the mark stays
   // open to the end.
-  launch::MarkRunFolderInUse(root);
+  RunFolder run{folder, root, launch::MarkRunFolderInUse(root)};
   SweepStale(folder);
 
   if (!args.empty() && args[0] == "--extract") {
@@ -143,10 +199,21 @@ int main(int argc, char** argv) {
     return Extract(self, folder, args[1]);
   }
 
+  // A run folder in XDG_RUNTIME_DIR moves out when the bundle will not fit there: at
+  // once, where its file system plainly has too little room, or once unpacking finds it.
+  unsigned long long room = 0;
+  if (InRuntimeFolder(run) && launch::FreeRoom(run.root, &room) && room < NeededRoom(self)) {
+    MoveOutOfRuntime(&run);
+  }
   std::string error;
   UnpackedBundle bundle;
-  bool unpacked = Unpack(self, root, &bundle, &error);
-  launch::CloseFile(root);
+  bool unpacked = Unpack(self, run.root, &bundle, &error);
+  if (!unpacked && bundle.notWritten && InRuntimeFolder(run) && MoveOutOfRuntime(&run)) {
+    bundle = UnpackedBundle();
+    unpacked = Unpack(self, run.root, &bundle, &error);
+  }
+  launch::CloseFile(run.root);
+  folder = run.path;
   EndIfInterrupted(folder);
   if (!unpacked && bundle.notWritten) {
     launch::RemoveTree(folder);

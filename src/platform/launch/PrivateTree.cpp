@@ -6,6 +6,7 @@
 #include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -90,12 +91,13 @@ int OpenPrivateFolder(const std::string& path) {
 }
 
 bool MakePrivateFolder(const std::string& parent, const std::string& prefix, std::string* path,
-                       std::string* error) {
+                       std::string* error, bool skipRuntime) {
   std::vector<std::string> bases;
   if (!parent.empty()) {
     bases.push_back(parent);
   } else {
     for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
+      if (skipRuntime && strcmp(name, "XDG_RUNTIME_DIR") == 0) continue;
       const char* value = getenv(name);
       if (value != nullptr && value[0] == '/') bases.emplace_back(value);
     }
@@ -266,6 +268,13 @@ int SweepStaleRunFolders(const std::string& base, const std::string& except) {
   }
   close(parent);
   return removed;
+}
+
+bool FreeRoom(int folder, unsigned long long* bytes) {
+  struct statvfs room;
+  if (fstatvfs(folder, &room) != 0) return false;
+  *bytes = static_cast<unsigned long long>(room.f_bavail) * room.f_frsize;
+  return true;
 }
 
 }  // namespace platform::launch

@@ -12,10 +12,11 @@ namespace platform::launch {
 int OpenPrivateFolder(const std::string& path);
 
 // Makes a new private folder (mode 0700, a fresh random name from prefix) inside the
-// first usable of XDG_RUNTIME_DIR, TMPDIR and /tmp, or inside parent when given. Its
-// path in *path; false with the host's reason in *error.
+// first usable of XDG_RUNTIME_DIR, TMPDIR and /tmp (of TMPDIR and /tmp alone with
+// skipRuntime), or inside parent when given. Its path in *path; false with the host's
+// reason in *error.
 bool MakePrivateFolder(const std::string& parent, const std::string& prefix, std::string* path,
-                       std::string* error);
+                       std::string* error, bool skipRuntime = false);
 
 // The run folders of single files: the private folders their launchers unpack into,
 // named NAME.SUFFIX (NAME of letters, digits, '.', '-' and '_'; SUFFIX of 6 to 10
@@ -32,6 +33,10 @@ bool IsRunFolderName(const std::string& name);
 // closed to everyone else, holding a mark that no process holds; never the one named
 // except, and never one without a mark. The number removed.
 int SweepStaleRunFolders(const std::string& base, const std::string& except);
+
+// The bytes an unprivileged user may still write on the file system of the open folder;
+// false when it cannot be told.
+bool FreeRoom(int folder, unsigned long long* bytes);
 
 // Opens the folder at path, made (mode 0755 less the umask) when it does not exist. It
 // must be a real folder; -1 with the reason in *error.
