@@ -29,9 +29,10 @@ bool SameNode(const InstallItem& a, const InstallItem& b) {
   if (a.kind == InstallItem::kFile) {
     const auto& x = static_cast<const InstallFile&>(a);
     const auto& y = static_cast<const InstallFile&>(b);
-    return x.name == y.name && x.file_type == y.file_type && x.creator_type == y.creator_type &&
-           x.fdflags == y.fdflags && x.hasData == y.hasData && x.dname == y.dname &&
-           x.hasResource == y.hasResource && x.rname == y.rname && y.Children().empty();
+    return x.Name() == y.Name() && x.file_type == y.file_type && x.creator_type == y.creator_type &&
+           x.fdflags == y.fdflags && x.hasData == y.hasData && x.DataName() == y.DataName() &&
+           x.hasResource == y.hasResource && x.ResourceName() == y.ResourceName() &&
+           y.Children().empty();
   }
   if (a.Children().size() != b.Children().size()) return false;
   for (size_t i = 0; i < a.Children().size(); ++i) {

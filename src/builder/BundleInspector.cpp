@@ -285,17 +285,18 @@ void ListNode(const InstallItem& node, const BundlePayloads& payloads, int depth
     }
     if (child->kind != InstallItem::kFile) continue;
     const auto& file = static_cast<const InstallFile&>(*child);
-    *out += indent + ListedName(file.name) + "  type " + FourCharText(file.file_type) +
+    *out += indent + ListedName(file.Name()) + "  type " + FourCharText(file.file_type) +
             " creator " + FourCharText(file.creator_type) + " fdflags " + Hex16(file.fdflags) +
             ModeText(file) + "\n";
-    auto fork = [&](const char* label, bool present, const PathString& payload) {
+    auto fork = [&](const char* label, bool present, std::string_view name) {
       if (!present) return;
+      const PathString payload(name);
       long long size = payloads.Size(payload);
       *out += indent + "    " + label + ": " + ListedName(payload) +
               (size < 0 ? " (missing)" : " (" + std::to_string(size) + " bytes)") + "\n";
     };
-    fork("data fork", file.hasData, file.dname);
-    fork("resource fork", file.hasResource, file.rname);
+    fork("data fork", file.hasData, file.DataName());
+    fork("resource fork", file.hasResource, file.ResourceName());
   }
 }
 
@@ -311,10 +312,11 @@ void VerifyNode(const InstallItem& node, const BundlePayloads& payloads, const s
     }
     if (child->kind != InstallItem::kFile) continue;
     const auto& file = static_cast<const InstallFile&>(*child);
-    std::string path = where + ToUtf8(file.name);
-    if (file.name.empty()) report->problems.push_back(path + ": a file without a name");
-    auto fork = [&](const char* label, bool present, const PathString& payload) {
+    std::string path = where + ToUtf8(file.Name());
+    if (file.Name().empty()) report->problems.push_back(path + ": a file without a name");
+    auto fork = [&](const char* label, bool present, std::string_view name) {
       if (!present) return;
+      const PathString payload(name);
       std::string what = path + ": " + label + " payload " + ToUtf8(payload);
       unsigned long long packed = 0;
       unsigned long long decoded = 0;
@@ -341,8 +343,8 @@ void VerifyNode(const InstallItem& node, const BundlePayloads& payloads, const s
           break;
       }
     };
-    fork("data fork", file.hasData, file.dname);
-    fork("resource fork", file.hasResource, file.rname);
+    fork("data fork", file.hasData, file.DataName());
+    fork("resource fork", file.hasResource, file.ResourceName());
   }
 }
 

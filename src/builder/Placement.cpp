@@ -12,13 +12,14 @@
 namespace {
 
 PathString NodeName(const InstallItem& node) {
-  if (node.kind == InstallItem::kFile) return static_cast<const InstallFile&>(node).name;
+  if (node.kind == InstallItem::kFile)
+    return PathString(static_cast<const InstallFile&>(node).Name());
   if (node.kind == InstallItem::kFolder) return static_cast<const InstallFolder&>(node).name;
   return PathString();
 }
 
 void SetNodeName(InstallItem* node, const PathString& name) {
-  if (node->kind == InstallItem::kFile) static_cast<InstallFile*>(node)->name = name;
+  if (node->kind == InstallItem::kFile) static_cast<InstallFile*>(node)->SetName(name);
   if (node->kind == InstallItem::kFolder) static_cast<InstallFolder*>(node)->name = name;
 }
 

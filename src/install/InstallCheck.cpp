@@ -58,7 +58,7 @@ struct InstallCheck::Walk {
   uint64_t* receiptText = nullptr;  // the receipt's bytes in the domain of the item walked
   BundleResources resources;        // where payloads are, for files whose sizes are not stored
 
-  uint64_t PayloadSize(const PathString& name) {
+  uint64_t PayloadSize(std::string_view name) {
     PlacedObject payload;
     GetPlacedObject(HostPath(resources.PlacedFolder()).JoinMacRoman(name), &payload);
     return payload.allocated;
@@ -73,11 +73,13 @@ struct InstallCheck::Walk {
     uint64_t bytes = 0;
     if (file.hasData) {
       bytes += RoundUp(
-          file.dsize >= 0 ? static_cast<uint64_t>(file.dsize) : PayloadSize(file.dname), block);
+          file.dsize >= 0 ? static_cast<uint64_t>(file.dsize) : PayloadSize(file.DataName()),
+          block);
     }
     uint64_t resource = 0;
     if (file.hasResource) {
-      resource = file.rsize >= 0 ? static_cast<uint64_t>(file.rsize) : PayloadSize(file.rname);
+      const int64_t size = file.ResourceSize();
+      resource = size >= 0 ? static_cast<uint64_t>(size) : PayloadSize(file.ResourceName());
     }
     if (HasSidecar(file)) bytes += RoundUp(kSidecarHead + resource, block);
     return bytes;
@@ -90,7 +92,7 @@ struct InstallCheck::Walk {
   // holds nothing yet (then nothing below it is looked up).
   void Node(const InstallItem& node, const HostPath& destination, bool destinationExists,
             int policy) {
-    const PathString& name = node.NodeName();
+    const std::string_view name = node.NodeName();
     if (InstallItem::RefusalOf(name, destination) != nullptr) return;
     const HostPath target = InstallItem::TargetPath(name, destination);
     if (target.Name().size() + 2 > volume->nameMax) {

@@ -7,7 +7,7 @@ namespace {
 // A node with nothing for the workers to make, told in its turn.
 class ToldNode : public TreeWorkers::Node {
  public:
-  ToldNode(InstallContext& context, NodeOutcome outcome, const PathString& name,
+  ToldNode(InstallContext& context, NodeOutcome outcome, std::string_view name,
            const HostPath& destination, const char* reason, uint64_t bytes)
       : context_(context),
         outcome_(outcome),
@@ -42,7 +42,7 @@ void InstallContext::Settle() {
   if (workers_ != nullptr) workers_->TellAll();
 }
 
-void InstallContext::FinishNode(NodeOutcome outcome, const PathString& name,
+void InstallContext::FinishNode(NodeOutcome outcome, std::string_view name,
                                 const HostPath& destination, const char* reason, uint64_t bytes) {
   if (Deferring()) {
     Defer(std::make_unique<ToldNode>(*this, outcome, name, destination, reason, bytes), false);
@@ -51,14 +51,14 @@ void InstallContext::FinishNode(NodeOutcome outcome, const PathString& name,
   }
 }
 
-void InstallContext::TellNode(NodeOutcome outcome, const PathString& name,
+void InstallContext::TellNode(NodeOutcome outcome, std::string_view name,
                               const HostPath& destination, const char* reason, uint64_t bytes) {
   if (outcome == NodeOutcome::kFailed) ++failed_;
   if (recorder_ != nullptr && !name.empty()) {
     // As InstallItem::TargetPath places it.
     HostPath place;
     if (destination.empty()) {
-      PathToHostPath(name, &place);
+      PathToHostPath(PathString(name), &place);
     } else {
       place = ShownPath(destination).JoinMacRoman(name);
     }
@@ -66,7 +66,7 @@ void InstallContext::TellNode(NodeOutcome outcome, const PathString& name,
   }
   if (!holds_.empty()) {
     // Told later, when the folder aliases of now are gone.
-    held_.push_back(HeldReport{outcome, name, ShownPath(destination), reason, bytes});
+    held_.push_back(HeldReport{outcome, PathString(name), ShownPath(destination), reason, bytes});
   } else {
     Tell(outcome, name, destination, reason, bytes);
   }
@@ -82,13 +82,14 @@ void InstallContext::FinishItem(NodeOutcome outcome, const char* kind, const Hos
   if (progress_) progress_();
 }
 
-void InstallContext::Tell(NodeOutcome outcome, const PathString& name, const HostPath& destination,
+void InstallContext::Tell(NodeOutcome outcome, std::string_view name, const HostPath& destination,
                           const char* reason, uint64_t bytes, const std::string* item) {
   if (!listener_) return;
   NodeReport report;
   report.item = item;
   report.outcome = outcome;
-  report.name = &name;
+  const PathString shown(name);
+  report.name = &shown;
   report.destination = &destination;
   report.reason = reason;
   report.bytes = bytes;

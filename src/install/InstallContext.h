@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -97,14 +98,14 @@ class InstallContext {
 
   // Tells the recorder the node's place and the listener its outcome, then makes the
   // node's progress call; while deferring, all that in the node's turn.
-  void FinishNode(NodeOutcome outcome, const PathString& name, const HostPath& destination,
+  void FinishNode(NodeOutcome outcome, std::string_view name, const HostPath& destination,
                   const char* reason, uint64_t bytes = 0);
   // The same for a top-level item of the given kind ("custom"), which is told by that
   // and its place among the items where it has no folder (destination empty).
   void FinishItem(NodeOutcome outcome, const char* kind, const HostPath& destination,
                   const char* reason);
   // The same at once, for a node whose turn it is.
-  void TellNode(NodeOutcome outcome, const PathString& name, const HostPath& destination,
+  void TellNode(NodeOutcome outcome, std::string_view name, const HostPath& destination,
                 const char* reason, uint64_t bytes = 0);
   // How many nodes have been told as failed so far.
   long FailedSoFar() const { return failed_; }
@@ -144,7 +145,7 @@ class InstallContext {
     const char* reason;
     uint64_t bytes;
   };
-  void Tell(NodeOutcome outcome, const PathString& name, const HostPath& destination,
+  void Tell(NodeOutcome outcome, std::string_view name, const HostPath& destination,
             const char* reason, uint64_t bytes, const std::string* item = nullptr);
 
   std::vector<std::pair<HostPath, HostPath>> aliases_;

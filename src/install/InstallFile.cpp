@@ -1,6 +1,8 @@
 #include "install/InstallFile.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 #include "files/HostAttributes.h"
 #include "files/Interruption.h"
@@ -40,15 +42,129 @@ void RecordFinished(const HostPath& path, ReceiptObject* object) {
 
 InstallFile::InstallFile() { kind = kFile; }
 
-const PathString& InstallFile::NodeName() const { return name; }
+std::string_view InstallFile::NodeName() const { return Name(); }
 
-const HostPath& InstallFile::SourcePath() const {
-  static const HostPath none;
-  return source_ ? source_->path : none;
+// The block of fields_: three sizes, the top bit of the first telling whether the rare
+// fields follow the names; the three names, each followed by a NUL; then, where there
+// are any, the resource fork's size, the packing size and the source path (its size,
+// then its bytes and a NUL). Held unaligned, and read with memcpy.
+namespace {
+
+constexpr uint32_t kRareBit = 0x80000000u;
+constexpr size_t kHeaderBytes = 3 * sizeof(uint32_t);
+
+uint32_t SizeAt(const char* block, int index) {
+  uint32_t size = 0;
+  std::memcpy(&size, block + index * sizeof(uint32_t), sizeof size);
+  return size;
 }
 
+// The start of each name, and of the rare fields.
+const char* NameAt(const char* block, int index) {
+  const char* at = block + kHeaderBytes;
+  for (int i = 0; i < index; ++i) at += (SizeAt(block, i) & ~kRareBit) + 1;
+  return at;
+}
+
+std::string_view ViewAt(const char* block, int index) {
+  if (block == nullptr) return std::string_view("", 0);
+  return std::string_view(NameAt(block, index), SizeAt(block, index) & ~kRareBit);
+}
+
+}  // namespace
+
+std::string_view InstallFile::Name() const { return ViewAt(fields_.get(), 0); }
+std::string_view InstallFile::DataName() const { return ViewAt(fields_.get(), 1); }
+std::string_view InstallFile::ResourceName() const { return ViewAt(fields_.get(), 2); }
+
+InstallFile::Rare InstallFile::RareFields() const {
+  Rare rare;
+  const char* block = fields_.get();
+  if (block == nullptr || (SizeAt(block, 0) & kRareBit) == 0) return rare;
+  const char* at = NameAt(block, 3);
+  uint32_t sourceSize = 0;
+  std::memcpy(&rare.resourceSize, at, sizeof rare.resourceSize);
+  at += sizeof rare.resourceSize;
+  std::memcpy(&rare.packingSize, at, sizeof rare.packingSize);
+  at += sizeof rare.packingSize;
+  std::memcpy(&sourceSize, at, sizeof sourceSize);
+  rare.sourcePath = std::string_view(at + sizeof sourceSize, sourceSize);
+  return rare;
+}
+
+void InstallFile::Store(std::string_view name, std::string_view dataName,
+                        std::string_view resourceName, const Rare& rare) {
+  const std::string_view names[3] = {name, dataName, resourceName};
+  const bool hasRare = rare.resourceSize != -1 || rare.packingSize != 0 || !rare.sourcePath.empty();
+  if (!hasRare && name.empty() && dataName.empty() && resourceName.empty()) {
+    fields_.reset();
+    return;
+  }
+  size_t bytes = kHeaderBytes;
+  for (std::string_view part : names) bytes += part.size() + 1;
+  if (hasRare) {
+    bytes += sizeof rare.resourceSize + sizeof rare.packingSize + sizeof(uint32_t) +
+             rare.sourcePath.size() + 1;
+  }
+  // The new block is made whole before the old one goes: the views may point into it.
+  std::unique_ptr<char[]> block(new char[bytes]);
+  char* at = block.get() + kHeaderBytes;
+  for (int i = 0; i < 3; ++i) {
+    uint32_t size = static_cast<uint32_t>(names[i].size());
+    if (i == 0 && hasRare) size |= kRareBit;
+    std::memcpy(block.get() + i * sizeof(uint32_t), &size, sizeof size);
+    std::memcpy(at, names[i].data(), names[i].size());
+    at += names[i].size();
+    *at++ = '\0';
+  }
+  if (hasRare) {
+    const uint32_t sourceSize = static_cast<uint32_t>(rare.sourcePath.size());
+    std::memcpy(at, &rare.resourceSize, sizeof rare.resourceSize);
+    at += sizeof rare.resourceSize;
+    std::memcpy(at, &rare.packingSize, sizeof rare.packingSize);
+    at += sizeof rare.packingSize;
+    std::memcpy(at, &sourceSize, sizeof sourceSize);
+    at += sizeof sourceSize;
+    std::memcpy(at, rare.sourcePath.data(), rare.sourcePath.size());
+    at[rare.sourcePath.size()] = '\0';
+  }
+  fields_ = std::move(block);
+}
+
+void InstallFile::SetName(std::string_view name) {
+  Store(name, DataName(), ResourceName(), RareFields());
+}
+
+void InstallFile::SetDataName(std::string_view name) {
+  Store(Name(), name, ResourceName(), RareFields());
+}
+
+void InstallFile::SetResourceName(std::string_view name) {
+  Store(Name(), DataName(), name, RareFields());
+}
+
+void InstallFile::SetNames(std::string_view name, std::string_view dataName,
+                           std::string_view resourceName) {
+  Store(name, dataName, resourceName, RareFields());
+}
+
+int64_t InstallFile::ResourceSize() const { return RareFields().resourceSize; }
+
+void InstallFile::SetResourceSize(int64_t size) {
+  Rare rare = RareFields();
+  rare.resourceSize = size;
+  Store(Name(), DataName(), ResourceName(), rare);
+}
+
+HostPath InstallFile::SourcePath() const { return HostPath(std::string(RareFields().sourcePath)); }
+
+long InstallFile::PackingSize() const { return RareFields().packingSize; }
+
 void InstallFile::SetSource(const HostPath& path, long size) {
-  source_ = std::make_unique<Source>(Source{path, size});
+  Rare rare = RareFields();
+  rare.sourcePath = path.Bytes();
+  rare.packingSize = size;
+  Store(Name(), DataName(), ResourceName(), rare);
 }
 
 // What became of a file once it was made: its node's outcome and, for one that is
@@ -112,24 +228,24 @@ class MadeFile : public TreeWorkers::Node {
 }  // namespace
 
 bool InstallFile::Install(InstallContext& context, const HostPath& destination, int policy) {
-  if (const char* refusal = RefusalOf(name, destination)) {
-    context.FinishNode(NodeOutcome::kFailed, name, destination, refusal);
+  if (const char* refusal = RefusalOf(Name(), destination)) {
+    context.FinishNode(NodeOutcome::kFailed, Name(), destination, refusal);
     return true;
   }
   if (StopRequested()) {
-    context.FinishNode(NodeOutcome::kFailed, name, destination, kInterruptedReason);
+    context.FinishNode(NodeOutcome::kFailed, Name(), destination, kInterruptedReason);
     return true;
   }
-  HostPath target = TargetPath(name, destination);
+  HostPath target = TargetPath(Name(), destination);
   if (context.Deferring()) {
     // Its payloads are decoded on the worker that makes it.
     if (PayloadPrefetch* prefetch = context.Prefetch()) {
-      if (hasData) prefetch->Pass(dname);
-      if (hasResource) prefetch->Pass(rname);
+      if (hasData) prefetch->Pass(DataName());
+      if (hasResource) prefetch->Pass(ResourceName());
     }
     if (context.PayloadsCold()) {
-      if (hasData) PayloadStream::Advise(context.Resources(), dname.c_str());
-      if (hasResource) PayloadStream::Advise(context.Resources(), rname.c_str());
+      if (hasData) PayloadStream::Advise(context.Resources(), DataName().data());
+      if (hasResource) PayloadStream::Advise(context.Resources(), ResourceName().data());
     }
     context.Defer(
         std::make_unique<MadeFile>(*this, context, destination, std::move(target), policy),
@@ -157,8 +273,8 @@ void InstallFile::Make(const HostPath& target, int policy, const BundleResources
   bool resourceOpened = false;
   if (onWorker) {
     bool placed = true;
-    if (hasData) dataOpened = data.OpenPlaced(dname.c_str(), &placed);
-    if (placed && hasResource) resourceOpened = resource.OpenPlaced(rname.c_str(), &placed);
+    if (hasData) dataOpened = data.OpenPlaced(DataName().data(), &placed);
+    if (placed && hasResource) resourceOpened = resource.OpenPlaced(ResourceName().data(), &placed);
     if (!placed) {
       made->lookUp = true;
       return;
@@ -200,7 +316,7 @@ void InstallFile::Make(const HostPath& target, int policy, const BundleResources
   // The data fork is hashed for the receipt as it is written.
   Sha256 dataHash;
   if (hasData) {
-    if (!onWorker) dataOpened = data.Open(dname.c_str(), prefetch);
+    if (!onWorker) dataOpened = data.Open(DataName().data(), prefetch);
     if (dataOpened && file.OpenDataFork()) {
       if (!data.DecodeInto(file, hashing ? &dataHash : nullptr)) incomplete = kUnwritablePayload;
       dataBytes = static_cast<uint64_t>(std::max(0L, file.GetForkSize()));
@@ -214,7 +330,7 @@ void InstallFile::Make(const HostPath& target, int policy, const BundleResources
     data.Close();
   }
   if (hasResource) {
-    if (!onWorker) resourceOpened = resource.Open(rname.c_str(), prefetch);
+    if (!onWorker) resourceOpened = resource.Open(ResourceName().data(), prefetch);
     if (resourceOpened && file.OpenResourceFork()) {
       if (!resource.DecodeInto(file) && incomplete == nullptr) incomplete = kUnwritablePayload;
       bytes += static_cast<uint64_t>(std::max(0L, file.GetForkSize()));
@@ -254,10 +370,13 @@ void InstallFile::Tell(InstallContext& context, const HostPath& destination, con
       recorder->Installed(std::move(made.object));
     }
   }
-  context.TellNode(made.outcome, name, destination, made.reason, made.bytes);
+  context.TellNode(made.outcome, Name(), destination, made.reason, made.bytes);
 }
 
 void InstallFile::ReadAttributes(const XmlNode& node) {
+  std::string name(Name());
+  std::string dataName(DataName());
+  std::string resourceName(ResourceName());
   ReadTextAttribute(node, "name", name);
   long value = 0;
   // Four-char codes from 0x80000000 up are written unsigned; keeping the low 32 bits
@@ -267,15 +386,17 @@ void InstallFile::ReadAttributes(const XmlNode& node) {
     creator_type = static_cast<OSType>(value);
   }
   if (ReadNumberAttribute(node, "fdflags", value)) fdflags = static_cast<UInt16>(value);
-  if (ReadTextAttribute(node, "dname", dname)) hasData = true;
-  if (ReadTextAttribute(node, "rname", rname)) hasResource = true;
-  ReadForkSizes(node, &dsize, &rsize);
+  if (ReadTextAttribute(node, "dname", dataName)) hasData = true;
+  if (ReadTextAttribute(node, "rname", resourceName)) hasResource = true;
+  Rare rare = RareFields();
+  ReadForkSizes(node, &dsize, &rare.resourceSize);
+  Store(name, dataName, resourceName, rare);
   ReadModeAndDate(node, *this);
 }
 
 void InstallFile::WriteXml(XmlWriter& writer) {
   writer.WriteText("<install_file name=\"")
-      .WriteEscaped(name.c_str())
+      .WriteEscaped(Name().data())
       .WriteText("\" file_type=\"")
       .WriteUnsigned(file_type)
       .WriteText("\" creator_type=\"")
@@ -283,10 +404,12 @@ void InstallFile::WriteXml(XmlWriter& writer) {
       .WriteText("\" fdflags=\"")
       .WriteUnsigned16(fdflags)
       .WriteText("\"");
-  if (hasData) writer.WriteText(" dname=\"").WriteEscaped(dname.c_str()).WriteText("\"");
-  if (hasResource) writer.WriteText(" rname=\"").WriteEscaped(rname.c_str()).WriteText("\"");
+  if (hasData) writer.WriteText(" dname=\"").WriteEscaped(DataName().data()).WriteText("\"");
+  if (hasResource) {
+    writer.WriteText(" rname=\"").WriteEscaped(ResourceName().data()).WriteText("\"");
+  }
   if (hasData) WriteForkSize(writer, "dsize", dsize);
-  if (hasResource) WriteForkSize(writer, "rsize", rsize);
+  if (hasResource) WriteForkSize(writer, "rsize", ResourceSize());
   WriteModeAndDate(writer, *this);
   writer.WriteText(" />\n");
 }

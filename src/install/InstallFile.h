@@ -3,6 +3,9 @@
 // place; an existing file is replaced only by a complete new one.
 #pragma once
 
+#include <memory>
+#include <string_view>
+
 #include "install/InstallItem.h"
 
 class BundleResources;
@@ -14,7 +17,7 @@ class InstallFile : public InstallItem {
 
   using InstallItem::Install;
   bool Install(InstallContext& context, const HostPath& destination, int policy) override;
-  const PathString& NodeName() const override;
+  std::string_view NodeName() const override;
   void ReadAttributes(const XmlNode& node) override;
   void WriteXml(XmlWriter& writer) override;
 
@@ -23,21 +26,30 @@ class InstallFile : public InstallItem {
   UInt16 fdflags = 0;
   bool hasData = false;
   bool hasResource = false;
-  PathString name;
-  PathString dname;
-  PathString rname;
-  // The bytes of each fork, as the builder read them (dsize and rsize in the
-  // description); -1 where a description does not say. Only the check before an
-  // installation reads them: the payloads decide what is written.
+  // The bytes of the data fork, as the builder read it (dsize in the description); -1
+  // where a description does not say. Only the check before an installation reads it
+  // (and ResourceSize): the payloads decide what is written.
   int64_t dsize = -1;
-  int64_t rsize = -1;
+
+  // The file's name, and the names of its data and resource payloads (empty where it
+  // has none). The bytes of each view are followed by a NUL, so data() may be passed
+  // on as a C string; a view lasts until the node's next Set call.
+  std::string_view Name() const;
+  std::string_view DataName() const;
+  std::string_view ResourceName() const;
+  void SetName(std::string_view name);
+  void SetDataName(std::string_view name);
+  void SetResourceName(std::string_view name);
+  // All three at once.
+  void SetNames(std::string_view name, std::string_view dataName, std::string_view resourceName);
+  // The bytes of the resource fork (rsize), as dsize.
+  int64_t ResourceSize() const;
+  void SetResourceSize(int64_t size);
 
   // Package building (pack/ItemPacking.h): the file the node was read from, and the
-  // bytes of both its forks then. A node read from a
-  // description has neither (empty, 0); they are held apart from the node, which an
-  // installation holds one of for every file.
-  const HostPath& SourcePath() const;
-  long PackingSize() const { return source_ ? source_->size : 0; }
+  // bytes of both its forks then. A node read from a description has neither (empty, 0).
+  HostPath SourcePath() const;
+  long PackingSize() const;
   void SetSource(const HostPath& path, long size);
 
   // Making the file at target (on the installing thread, or on a worker inside a
@@ -49,9 +61,16 @@ class InstallFile : public InstallItem {
             Made& made) const;
 
  private:
-  struct Source {
-    HostPath path;
-    long size = 0;
+  // Everything of variable length is in one heap block, and what few files have (the
+  // resource fork's size, the source of a file being packed) only where it is set:
+  // an installation holds a node for every file.
+  struct Rare {
+    int64_t resourceSize = -1;
+    long packingSize = 0;
+    std::string_view sourcePath;
   };
-  std::unique_ptr<Source> source_;
+  void Store(std::string_view name, std::string_view dataName, std::string_view resourceName,
+             const Rare& rare);
+  Rare RareFields() const;
+  std::unique_ptr<char[]> fields_;
 };

@@ -115,7 +115,7 @@ class InstallFolder::FinishedFolder : public TreeWorkers::Node {
 
 InstallFolder::InstallFolder() { kind = kFolder; }
 
-const PathString& InstallFolder::NodeName() const { return name; }
+std::string_view InstallFolder::NodeName() const { return name; }
 
 bool InstallFolder::Install(InstallContext& context, const HostPath& destination, int policy) {
   if (const char* refusal = RefusalOf(name, destination)) {

@@ -106,7 +106,7 @@ bool InstallItem::Install(InstallContext& context, const HostPath& destination, 
     // The folders above a path in the user's home are the user's to have: a new
     // account has no ~/.local/share yet. Elsewhere they must exist.
     for (const auto& child : children) {
-      const PathString& name = child->NodeName();
+      const std::string_view name = child->NodeName();
       if (name.size() > 2 && name.compare(0, 2, "~/") == 0) {
         HostPath path = TargetPath(name, target);
         if (!path.empty()) MakeFolderPath(path.Parent());
@@ -182,14 +182,14 @@ void InstallItem::WriteChildren(XmlWriter& writer) {
 
 const char kInterruptedReason[] = "the installation was interrupted";
 
-const char* InstallItem::RefusalOf(const PathString& name, const HostPath& destination) {
+const char* InstallItem::RefusalOf(std::string_view name, const HostPath& destination) {
   if (name.empty() || name == "." || name == "..") return "the name is not usable";
   size_t slash = name.rfind('/');
-  if (slash != PathString::npos && !destination.empty()) {
+  if (slash != std::string_view::npos && !destination.empty()) {
     return "a name holding '/' is only taken as a path directly in a custom item";
   }
   std::string_view last = name;
-  if (slash != PathString::npos) last.remove_prefix(slash + 1);
+  if (slash != std::string_view::npos) last.remove_prefix(slash + 1);
   return RefusalOfLastName(last);
 }
 
@@ -201,10 +201,7 @@ const char* InstallItem::RefusalOfLastName(std::string_view name) {
   return nullptr;
 }
 
-const PathString& InstallItem::NodeName() const {
-  static const PathString none;
-  return none;
-}
+std::string_view InstallItem::NodeName() const { return std::string_view(); }
 
 void InstallItem::FailAll(InstallContext& context, const HostPath& destination,
                           const char* reason) const {
@@ -224,7 +221,7 @@ void InstallItem::FailChildren(InstallContext& context, const HostPath& inside,
   if (kind == kFile) return;
   for (const auto& child : children) {
     if (child->kind != kFile) {
-      const PathString& name = child->NodeName();
+      const std::string_view name = child->NodeName();
       bool plain = !name.empty() && name != "." && name != ".." &&
                    name.find('/') == PathString::npos && !inside.empty();
       HostPath own =
@@ -262,7 +259,7 @@ const char* DescribeFailure(OSErr status) {
   }
 }
 
-HostPath InstallItem::TargetPath(const PathString& name, const HostPath& destination) {
+HostPath InstallItem::TargetPath(std::string_view name, const HostPath& destination) {
   if (!destination.empty()) return destination.JoinMacRoman(name);
   if (name.size() > 2 && name.compare(0, 2, "~/") == 0) {
     // A path in the home of the user who installs, found now rather than when the
@@ -271,10 +268,10 @@ HostPath InstallItem::TargetPath(const PathString& name, const HostPath& destina
     if (FSFindFolder(kUserDomain, kCurrentUserFolderType, kDontCreateFolder, &home) != noErr) {
       return HostPath();
     }
-    return home.hostPath.JoinMacRoman(std::string_view(name).substr(2));
+    return home.hostPath.JoinMacRoman(name.substr(2));
   }
   HostPath target;
-  PathToHostPath(name, &target);
+  PathToHostPath(PathString(name), &target);
   return target;
 }
 

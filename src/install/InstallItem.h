@@ -99,12 +99,12 @@ class InstallItem {
   // Where the node called name goes: inside destination, or (with an empty one) at the
   // path the name spells out; "~/PATH" is PATH in the installing user's home (empty
   // when there is none).
-  static HostPath TargetPath(const PathString& name, const HostPath& destination);
+  static HostPath TargetPath(std::string_view name, const HostPath& destination);
   // Why a file or folder called name may not be placed below destination, or null when
   // it may. Empty, "." and ".." never; a name holding '/' only as a path by itself,
   // that is directly below an item whose children name their own paths (empty
   // destination). Never a name (or a path's last name) that RefusalOfLastName refuses.
-  static const char* RefusalOf(const PathString& name, const HostPath& destination);
+  static const char* RefusalOf(std::string_view name, const HostPath& destination);
   // Why no object may be called name (one component) wherever it goes, or null: it is
   // a sidecar's ("._x") or one of the installer's temporary names.
   static const char* RefusalOfLastName(std::string_view name);
@@ -132,7 +132,7 @@ class InstallItem {
   int CountDescendants() const;
 
   // The node's name in the description; empty for a top-level item.
-  virtual const PathString& NodeName() const;
+  virtual std::string_view NodeName() const;
 
   // Appends child and returns it; the node owns it from now on. Null is ignored.
   InstallItem* AddChild(std::unique_ptr<InstallItem> child);

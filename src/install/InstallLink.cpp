@@ -57,7 +57,7 @@ bool InstallLink::Install(InstallContext& context, const HostPath& destination, 
   return true;
 }
 
-const PathString& InstallLink::NodeName() const { return name; }
+std::string_view InstallLink::NodeName() const { return name; }
 
 void InstallLink::ReadAttributes(const XmlNode& node) {
   ReadTextAttribute(node, "name", name);

@@ -11,7 +11,7 @@ class InstallLink : public InstallItem {
 
   using InstallItem::Install;
   bool Install(InstallContext& context, const HostPath& destination, int policy) override;
-  const PathString& NodeName() const override;
+  std::string_view NodeName() const override;
   void ReadAttributes(const XmlNode& node) override;
   void WriteXml(XmlWriter& writer) override;
 

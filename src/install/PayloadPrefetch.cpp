@@ -18,8 +18,8 @@ constexpr int kMostHelpers = 3;
 
 }  // namespace
 
-PayloadPrefetch::PayloadPrefetch(const BundleResources& resources,
-                                 std::vector<const std::string*> names, int helpers, size_t budget)
+PayloadPrefetch::PayloadPrefetch(const BundleResources& resources, std::vector<const char*> names,
+                                 int helpers, size_t budget)
     : resources_(resources), schedule_(std::move(names)), budget_(budget) {
   if (helpers < 0) {
     int processors = static_cast<int>(std::thread::hardware_concurrency());
@@ -74,7 +74,7 @@ void PayloadPrefetch::Work() {
 void PayloadPrefetch::Run(const std::shared_ptr<PrefetchJob>& job) {
   PayloadStream stream(resources_);
   bool placed = true;
-  bool opened = stream.OpenPlaced(job->name->c_str(), &placed);
+  bool opened = stream.OpenPlaced(job->name, &placed);
   bool inMemory = !opened || stream.InMemory();
   {
     std::lock_guard<std::mutex> hold(lock_);
@@ -127,7 +127,7 @@ bool PayloadPrefetch::Push(PrefetchJob& job, PrefetchPiece&& piece) {
   return true;
 }
 
-std::optional<size_t> PayloadPrefetch::FindLocked(const std::string& name) {
+std::optional<size_t> PayloadPrefetch::FindLocked(std::string_view name) {
   std::optional<size_t> found = schedule_.Find(name);
   if (found) DropPassed(*found);
   return found;
@@ -140,7 +140,7 @@ void PayloadPrefetch::DropPassed(size_t end) {
   }
 }
 
-void PayloadPrefetch::Pass(const std::string& name) {
+void PayloadPrefetch::Pass(std::string_view name) {
   std::lock_guard<std::mutex> hold(lock_);
   schedule_.Pause();
   std::optional<size_t> found = schedule_.Find(name);
@@ -149,7 +149,7 @@ void PayloadPrefetch::Pass(const std::string& name) {
   schedule_.StartFrom(*found + 1);
 }
 
-std::shared_ptr<PrefetchJob> PayloadPrefetch::Claim(const std::string& name, bool* opened) {
+std::shared_ptr<PrefetchJob> PayloadPrefetch::Claim(std::string_view name, bool* opened) {
   std::unique_lock<std::mutex> hold(lock_);
   if (schedule_.Resume()) work_.notify_all();
   const size_t before = schedule_.AheadCount();

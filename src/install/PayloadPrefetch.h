@@ -30,12 +30,12 @@ class Sha256;
 
 class PayloadPrefetch {
  public:
-  // Starts decoding the payloads called names of resources, in that order, on helpers
-  // (0: none; -1: by the processors) with at most budget decoded bytes waiting;
-  // resources and the strings must live as long as this object. An installation finds
-  // it through its InstallContext.
-  PayloadPrefetch(const BundleResources& resources, std::vector<const std::string*> names,
-                  int helpers, size_t budget);
+  // Starts decoding the payloads called names (C strings) of resources, in that order,
+  // on helpers (0: none; -1: by the processors) with at most budget decoded bytes
+  // waiting; resources and the strings must live as long as this object. An
+  // installation finds it through its InstallContext.
+  PayloadPrefetch(const BundleResources& resources, std::vector<const char*> names, int helpers,
+                  size_t budget);
   ~PayloadPrefetch();
   PayloadPrefetch(const PayloadPrefetch&) = delete;
   PayloadPrefetch& operator=(const PayloadPrefetch&) = delete;
@@ -50,11 +50,11 @@ class PayloadPrefetch {
   // as the installation has passed them. Null when it is not among them or can only be
   // found by a full look-up: the caller then reads it itself. *opened: whether it
   // was found and opened.
-  std::shared_ptr<PrefetchJob> Claim(const std::string& name, bool* opened);
+  std::shared_ptr<PrefetchJob> Claim(std::string_view name, bool* opened);
   // The payload called name is read by someone else (a worker making its file): it is
   // passed over as the walk passes over a kept file's. Until the next Claim no new
   // payloads are started, as those that follow are likely to be passed too.
-  void Pass(const std::string& name);
+  void Pass(std::string_view name);
   // Writes the job's decoded bytes into fork as they come, hashing them into digest
   // when there is one; true when the payload was complete and every byte was written.
   static bool WriteInto(PrefetchJob& job, NewForkFile& fork, Sha256* digest = nullptr);
@@ -67,7 +67,7 @@ class PayloadPrefetch {
   bool Push(PrefetchJob& job, PrefetchPiece&& piece);
   // The index of the payload called name among those the walk may ask for next, with
   // the payloads before it dropped; nothing when it is not among them.
-  std::optional<size_t> FindLocked(const std::string& name);
+  std::optional<size_t> FindLocked(std::string_view name);
   // Drops the jobs ahead whose index is below end.
   void DropPassed(size_t end);
   void DropLocked(PrefetchJob& job);

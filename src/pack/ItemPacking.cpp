@@ -143,7 +143,7 @@ bool WriteForkPayload(ForkFile& fork, const HostPath& path) {
 
 // Compresses the open fork into its entry of archive. A payload that does not come
 // whole fails the archive, so that no packing thread waits for it.
-bool WriteForkEntry(ForkFile& fork, const PathString& payloadName, PayloadArchiveWriter& archive) {
+bool WriteForkEntry(ForkFile& fork, std::string_view payloadName, PayloadArchiveWriter& archive) {
   PayloadArchiveWriter::Payload entry;
   bool written = archive.Begin(PayloadArchive::EntryNumber(payloadName), &entry) &&
                  CompressFork(fork, [&entry](const uint8_t* data,
@@ -157,7 +157,7 @@ bool WriteForkEntry(ForkFile& fork, const PathString& payloadName, PayloadArchiv
 // there is one. A fork without a payload name must still be empty, or its bytes would
 // be lost without a word.
 PackOutcome PackFork(const HostPath& source, bool resource, bool named,
-                     const PathString& payloadName, const HostPath& resourcesFolder,
+                     std::string_view payloadName, const HostPath& resourcesFolder,
                      PayloadArchiveWriter* archive) {
   ForkFile fork;
   fork.SetPath(source);
@@ -234,7 +234,6 @@ bool ReadFileFromDisk(const HostPath& path, InstallFile* file) {
   PathString stored = GetLastComponent(path, false);
   if (stored.empty()) return false;
 
-  file->name = stored;
   file->file_type = finder.fileType;
   file->creator_type = finder.fileCreator;
   file->fdflags = finder.finderFlags;
@@ -246,25 +245,25 @@ bool ReadFileFromDisk(const HostPath& path, InstallFile* file) {
   if (!file->hasData && !file->hasResource) file->hasData = true;
   file->SetSource(path, dataLength + resourceLength);
   file->dsize = file->hasData ? dataLength : -1;
-  file->rsize = file->hasResource ? resourceLength : -1;
+  file->SetResourceSize(file->hasResource ? resourceLength : -1);
   if (attributesKnown) {
     KeepModeAndDate(bits, date, file);
   } else {
     ReadModeAndDateFromDisk(path, file);
   }
-  file->dname.clear();
-  file->rname.clear();
-  if (file->hasData) file->dname = NextPayloadName();
-  if (file->hasResource) file->rname = NextPayloadName();
+  const std::string dataName = file->hasData ? NextPayloadName() : std::string();
+  const std::string resourceName = file->hasResource ? NextPayloadName() : std::string();
+  file->SetNames(stored, dataName, resourceName);
   return true;
 }
 
 PackOutcome PackFilePayloads(const InstallFile& file, const HostPath& resourcesFolder,
                              PayloadArchiveWriter* archive) {
-  const HostPath& source = file.SourcePath();
-  PackOutcome data = PackFork(source, false, file.hasData, file.dname, resourcesFolder, archive);
+  const HostPath source = file.SourcePath();
+  PackOutcome data =
+      PackFork(source, false, file.hasData, file.DataName(), resourcesFolder, archive);
   PackOutcome resource =
-      PackFork(source, true, file.hasResource, file.rname, resourcesFolder, archive);
+      PackFork(source, true, file.hasResource, file.ResourceName(), resourcesFolder, archive);
   // A failure to write says more than a change, which a new build may not meet again.
   if (data == PackOutcome::kFailed || resource == PackOutcome::kFailed) {
     return PackOutcome::kFailed;

@@ -348,8 +348,8 @@ void InstallerPackage::CommitReceipt(ReceiptRecorder& recorder) {
   }
 }
 
-std::vector<const std::string*> InstallerPackage::PayloadNamesInOrder() const {
-  std::vector<const std::string*> names;
+std::vector<const char*> InstallerPackage::PayloadNamesInOrder() const {
+  std::vector<const char*> names;
   std::vector<const InstallItem*> pending;
   for (auto it = items_.rbegin(); it != items_.rend(); ++it) pending.push_back(it->get());
   // Depth first in document order, a file's data fork before its resource fork: the
@@ -359,8 +359,8 @@ std::vector<const std::string*> InstallerPackage::PayloadNamesInOrder() const {
     pending.pop_back();
     if (node->kind == InstallItem::kFile) {
       const auto* file = static_cast<const InstallFile*>(node);
-      if (file->hasData) names.push_back(&file->dname);
-      if (file->hasResource) names.push_back(&file->rname);
+      if (file->hasData) names.push_back(file->DataName().data());
+      if (file->hasResource) names.push_back(file->ResourceName().data());
     }
     // Only the children of items and folders are installed.
     if (node->kind != InstallItem::kItem && node->kind != InstallItem::kFolder) continue;

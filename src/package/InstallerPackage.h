@@ -123,7 +123,7 @@ class InstallerPackage {
   std::unique_ptr<ReceiptRecorder> MakeRecorder();
   void CommitReceipt(ReceiptRecorder& recorder);
   // The payloads an installation reads, in the order it reads them.
-  std::vector<const std::string*> PayloadNamesInOrder() const;
+  std::vector<const char*> PayloadNamesInOrder() const;
 
   int failedNodes_ = 0;
   std::vector<std::string> receiptProblems_;

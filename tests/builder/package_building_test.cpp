@@ -103,11 +103,11 @@ TEST_F(PackageBuilding, PayloadNamesGoToNonEmptyForksDataFirst) {
   ASSERT_EQ(item->Children().size(), 4u);
   for (size_t i = 0; i < 4; ++i) {
     const InstallFile& file = FileAt(*item, i);
-    EXPECT_EQ(file.name, expected[i].name);
-    EXPECT_EQ(file.hasData, expected[i].hasData) << file.name;
-    EXPECT_EQ(file.dname, expected[i].dname) << file.name;
-    EXPECT_EQ(file.hasResource, expected[i].hasResource) << file.name;
-    EXPECT_EQ(file.rname, expected[i].rname) << file.name;
+    EXPECT_EQ(file.Name(), expected[i].name);
+    EXPECT_EQ(file.hasData, expected[i].hasData) << file.Name();
+    EXPECT_EQ(file.DataName(), expected[i].dname) << file.Name();
+    EXPECT_EQ(file.hasResource, expected[i].hasResource) << file.Name();
+    EXPECT_EQ(file.ResourceName(), expected[i].rname) << file.Name();
   }
   EXPECT_EQ(FileAt(*item, 1).file_type, FourCC("TEXT"));
   EXPECT_EQ(FileAt(*item, 1).creator_type, FourCC("ttxt"));
@@ -135,9 +135,9 @@ TEST_F(PackageBuilding, AFolderIsReadWholeInNameOrder) {
   EXPECT_EQ(static_cast<const InstallFolder&>(*tree.Children()[0]).name, "Empty");
   EXPECT_EQ(tree.Children()[0]->kind, InstallItem::kFolder);
   EXPECT_TRUE(tree.Children()[0]->Children().empty());
-  EXPECT_EQ(FileAt(tree, 1).name, "a.txt");
-  EXPECT_EQ(FileAt(tree, 1).dname, "data1.dat");
-  EXPECT_EQ(FileAt(tree, 2).name, "b.txt");
+  EXPECT_EQ(FileAt(tree, 1).Name(), "a.txt");
+  EXPECT_EQ(FileAt(tree, 1).DataName(), "data1.dat");
+  EXPECT_EQ(FileAt(tree, 2).Name(), "b.txt");
   EXPECT_EQ(package.CountNodes(), 4);
 }
 
@@ -157,7 +157,7 @@ TEST_F(PackageBuilding, LinksAreKeptOrFollowedToWhatTheyLeadTo) {
     EXPECT_EQ(toFile.kind, keep ? InstallItem::kLink : InstallItem::kFile);
     EXPECT_EQ(toFolder.kind, keep ? InstallItem::kLink : InstallItem::kFolder);
     if (!keep) {
-      EXPECT_EQ(FileAt(toFolder, 0).name, "inner.txt");
+      EXPECT_EQ(FileAt(toFolder, 0).Name(), "inner.txt");
     }
   }
 }
@@ -287,9 +287,10 @@ TEST_F(PackageBuilding, ASourceThatChangesWhileItIsReadIsNotPacked) {
     PackOutcome outcome = PackFilePayloads(file, HostPath(out_));
     SetPackChunkCallback(nullptr, nullptr);
     EXPECT_EQ(outcome, c.outcome);
-    EXPECT_EQ(fs::exists(out_ + "/" + file.dname), c.outcome == PackOutcome::kPacked)
+    EXPECT_EQ(fs::exists(out_ + "/" + std::string(file.DataName())),
+              c.outcome == PackOutcome::kPacked)
         << "a payload of no one state of the file is not left behind";
-    fs::remove(out_ + "/" + file.dname);
+    fs::remove(out_ + "/" + std::string(file.DataName()));
   }
 }
 

@@ -124,9 +124,9 @@ TEST_F(ItemsTest, FileAndFolderFields) {
   EXPECT_EQ(file->creator_type, 0xC4424344u);
   EXPECT_EQ(file->fdflags, 16384);
   EXPECT_TRUE(file->hasData);  // present, although empty
-  EXPECT_EQ(file->dname, "");
+  EXPECT_EQ(file->DataName(), "");
   EXPECT_TRUE(file->hasResource);
-  EXPECT_EQ(file->rname, "data2.dat");
+  EXPECT_EQ(file->ResourceName(), "data2.dat");
   EXPECT_EQ(file->children.size(), 1u);  // read, counted, never installed or written
 
   auto* bare = dynamic_cast<InstallFile*>(folder->children[1].get());
@@ -162,11 +162,11 @@ TEST_F(ItemsTest, WrittenNamesReadBackAsTheSameBytes) {
   folder->name = "<&\"'>\r\x80\xff\x8e";
   folder->fdflags = 65535;
   auto file = std::make_unique<InstallFile>();
-  file->name = "line\nfeed";
+  file->SetName("line\nfeed");
   file->file_type = 0x80000000u;
   file->creator_type = FourCC("ttxt");
   file->hasData = true;
-  file->dname = "data1.dat";
+  file->SetDataName("data1.dat");
   folder->AddChild(std::move(file));
   item.AddChild(std::move(folder));
 
@@ -179,11 +179,56 @@ TEST_F(ItemsTest, WrittenNamesReadBackAsTheSameBytes) {
   EXPECT_EQ(folderBack->fdflags, 65535);
   auto* fileBack = dynamic_cast<InstallFile*>(folderBack->children[0].get());
   ASSERT_NE(fileBack, nullptr);
-  EXPECT_EQ(fileBack->name, "linefeed");  // only line feeds are lost
+  EXPECT_EQ(fileBack->Name(), "linefeed");  // only line feeds are lost
   EXPECT_EQ(fileBack->file_type, 0x80000000u);
   EXPECT_EQ(fileBack->creator_type, FourCC("ttxt"));
-  EXPECT_EQ(fileBack->dname, "data1.dat");
+  EXPECT_EQ(fileBack->DataName(), "data1.dat");
   EXPECT_FALSE(fileBack->hasResource);
+}
+
+// A file's names, resource fork size and source share one block: setting any one, in
+// any order, leaves the others as they were.
+TEST(InstallFileFields, EachSetLeavesTheOthers) {
+  const std::string longName(70000, 'n');  // longer than any 16-bit size
+  struct Case {
+    const char* what;
+    std::string name, data, resource;
+    int64_t resourceSize;
+    std::string source;
+    long packingSize;
+  } cases[] = {
+      {"nothing set", "", "", "", -1, "", 0},
+      {"names only", "a.txt", "data1.dat", "", -1, "", 0},
+      {"a resource fork", "Icon\r", "", "data2.dat", 12, "", 0},
+      {"being packed", "b", "data3.dat", "data4.dat", 0, "/src/tree/b", 4096},
+      {"a long name", longName, "data5.dat", "", -1, "/src/" + longName, 1},
+  };
+  for (const Case& c : cases) {
+    for (int order = 0; order < 2; ++order) {
+      InstallFile file;
+      // Set to something else first, then to the case, the rare fields first or last.
+      file.SetNames("old name", "old data", "old resource");
+      file.SetResourceSize(99);
+      file.SetSource(HostPath("/old"), 7);
+      auto rare = [&] {
+        file.SetResourceSize(c.resourceSize);
+        file.SetSource(HostPath(c.source), c.packingSize);
+      };
+      if (order == 0) rare();
+      file.SetName(c.name);
+      file.SetDataName(c.data);
+      file.SetResourceName(c.resource);
+      if (order == 1) rare();
+      SCOPED_TRACE(std::string(c.what) + (order == 0 ? ", rare fields first" : ", names first"));
+      EXPECT_EQ(file.Name(), c.name);
+      EXPECT_EQ(file.DataName(), c.data);
+      EXPECT_EQ(file.ResourceName(), c.resource);
+      EXPECT_EQ(file.DataName().data()[c.data.size()], '\0');
+      EXPECT_EQ(file.ResourceSize(), c.resourceSize);
+      EXPECT_EQ(file.SourcePath().Bytes(), c.source);
+      EXPECT_EQ(file.PackingSize(), c.packingSize);
+    }
+  }
 }
 
 TEST_F(ItemsTest, DeeplyNestedDescriptionDoesNotExhaustTheStack) {

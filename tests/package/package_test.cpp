@@ -62,10 +62,10 @@ TEST_F(PackageTest, WritesTheExampleByteForByte) {
   auto contents = std::make_unique<InstallFolder>();
   contents->name = "Contents";
   auto plist = std::make_unique<InstallFile>();
-  plist->name = "Info.plist";
+  plist->SetName("Info.plist");
   plist->file_type = FourCC("TEXT");
   plist->hasData = true;
-  plist->dname = NextPayloadName();
+  plist->SetDataName(NextPayloadName());
   contents->AddChild(std::move(plist));
   saver->AddChild(std::move(contents));
   item->AddChild(std::move(saver));

@@ -21,9 +21,9 @@ ColdCacheHints::Range ColdCacheHints::Take(size_t index, size_t count) {
 }
 
 void ColdCacheHints::Announce(const BundleResources& resources,
-                              const std::vector<const std::string*>& names, Range range) {
+                              const std::vector<const char*>& names, Range range) {
   for (size_t i = range.from; i < range.to; ++i) {
-    PayloadStream::Advise(resources, names[i]->c_str());
+    PayloadStream::Advise(resources, names[i]);
   }
 }
 

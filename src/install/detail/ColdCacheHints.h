@@ -28,8 +28,8 @@ class ColdCacheHints {
   Range Take(size_t index, size_t count);
   // Tells the host that the payloads of range, in resources, will be read (without
   // the lock).
-  static void Announce(const BundleResources& resources,
-                       const std::vector<const std::string*>& names, Range range);
+  static void Announce(const BundleResources& resources, const std::vector<const char*>& names,
+                       Range range);
   // What opening a payload found: whether it opened, whether it was in memory, and
   // whether it had been announced.
   void Saw(bool opened, bool inMemory, bool announced);

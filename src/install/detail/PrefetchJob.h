@@ -23,7 +23,7 @@ struct PrefetchJob {
   enum class Opening { kUnknown, kOpened, kMissing, kLookUp };
   PayloadPrefetch* owner = nullptr;
   size_t index = 0;  // among the payloads in the order the installation asks for them
-  const std::string* name = nullptr;
+  const char* name = nullptr;
   Opening opening = Opening::kUnknown;
   std::deque<PrefetchPiece> pieces;
   size_t queued = 0;  // decoded bytes of this job that wait

@@ -16,8 +16,7 @@ constexpr size_t kSearch = 4096;
 
 }  // namespace
 
-PrefetchSchedule::PrefetchSchedule(std::vector<const std::string*> names)
-    : names_(std::move(names)) {}
+PrefetchSchedule::PrefetchSchedule(std::vector<const char*> names) : names_(std::move(names)) {}
 
 bool PrefetchSchedule::MayStart() const {
   return !paused_ && nextToStart_ < names_.size() && ahead_.size() < kMostAhead;
@@ -35,11 +34,11 @@ void PrefetchSchedule::StartFrom(size_t index) { nextToStart_ = std::max(nextToS
 
 bool PrefetchSchedule::Resume() { return std::exchange(paused_, false); }
 
-std::optional<size_t> PrefetchSchedule::Find(const std::string& name) const {
+std::optional<size_t> PrefetchSchedule::Find(std::string_view name) const {
   size_t start = ahead_.empty() ? nextToStart_ : ahead_.front()->index;
   size_t end = std::min(names_.size(), start + kSearch);
   for (size_t found = start; found < end; ++found) {
-    if (*names_[found] == name) return found;
+    if (names_[found] == name) return found;
   }
   return std::nullopt;
 }

@@ -10,17 +10,17 @@
 #include <deque>
 #include <memory>
 #include <optional>
-#include <string>
+#include <string_view>
 #include <vector>
 
 #include "install/detail/PrefetchJob.h"
 
 class PrefetchSchedule {
  public:
-  explicit PrefetchSchedule(std::vector<const std::string*> names);
+  explicit PrefetchSchedule(std::vector<const char*> names);
 
   // The payloads in the order they are asked for; they do not change.
-  const std::vector<const std::string*>& Names() const { return names_; }
+  const std::vector<const char*>& Names() const { return names_; }
   size_t Count() const { return names_.size(); }
 
   // Whether a helper may start a payload.
@@ -35,7 +35,7 @@ class PrefetchSchedule {
 
   // The index of the payload called name among those the walk may ask for next;
   // nothing when it is not among them or lies too far ahead to look for.
-  std::optional<size_t> Find(const std::string& name) const;
+  std::optional<size_t> Find(std::string_view name) const;
   // Takes the first job ahead out when its index is below end, so that it is dropped;
   // null when there is none.
   std::shared_ptr<PrefetchJob> TakePassed(size_t end);
@@ -52,7 +52,7 @@ class PrefetchSchedule {
   void EndWriting(const PrefetchJob& job);
 
  private:
-  std::vector<const std::string*> names_;
+  std::vector<const char*> names_;
   size_t nextToStart_ = 0;
   std::deque<std::shared_ptr<PrefetchJob>> ahead_;  // started, not yet claimed
   const PrefetchJob* current_ = nullptr;            // claimed, being written
