@@ -18,6 +18,10 @@ struct FileCloser {
 };
 using File = std::unique_ptr<FILE, FileCloser>;
 
+// The first bytes of every PNG file, and where its header chunk's width and height end.
+constexpr char kPngSignature[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1A', '\n'};
+constexpr size_t kPngSizeEnd = 24;
+
 // Closes a stream that was written, keeping the host's reason when its bytes may not
 // all have reached the file.
 bool CloseWritten(File file, bool written) {
@@ -75,28 +79,36 @@ bool CopyFileBytes(const HostPath& from, const HostPath& to) {
 }
 
 bool StartsWithPngSignature(const HostPath& path) {
-  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   File file(OpenStdFile(path, "rb"));
-  unsigned char head[8];
-  return file && fread(head, 1, 8, file.get()) == 8 && std::memcmp(head, kSignature, 8) == 0;
+  char head[sizeof kPngSignature];
+  return file && fread(head, 1, sizeof head, file.get()) == sizeof head &&
+         std::memcmp(head, kPngSignature, sizeof head) == 0;
 }
 
 bool OpensForReading(const HostPath& path) { return File(OpenStdFile(path, "rb")) != nullptr; }
 
-bool ReadPngSize(const HostPath& path, uint32_t* width, uint32_t* height) {
-  File file(OpenStdFile(path, "rb"));
-  unsigned char head[24];
-  if (!file || fread(head, 1, sizeof head, file.get()) != sizeof head ||
-      std::memcmp(head + 12, "IHDR", 4) != 0) {
+bool PngHeaderSize(std::string_view head, uint32_t* width, uint32_t* height) {
+  if (head.size() < kPngSizeEnd ||
+      head.substr(0, sizeof kPngSignature) !=
+          std::string_view(kPngSignature, sizeof kPngSignature) ||
+      head.substr(12, 4) != "IHDR") {
     return false;
   }
-  auto big = [&](int at) {
-    return uint32_t{head[at]} << 24 | uint32_t{head[at + 1]} << 16 | uint32_t{head[at + 2]} << 8 |
-           uint32_t{head[at + 3]};
+  auto big = [&](size_t at) {
+    uint32_t value = 0;
+    for (size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(head[at + i]);
+    return value;
   };
   *width = big(16);
   *height = big(20);
   return true;
+}
+
+bool ReadPngSize(const HostPath& path, uint32_t* width, uint32_t* height) {
+  File file(OpenStdFile(path, "rb"));
+  char head[kPngSizeEnd];
+  return file && fread(head, 1, sizeof head, file.get()) == sizeof head &&
+         PngHeaderSize(std::string_view(head, sizeof head), width, height);
 }
 
 bool ReadIconFamily(const HostPath& path, std::string* family, std::string* why) {

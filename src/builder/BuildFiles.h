@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "files/PathString.h"
 
@@ -25,8 +26,10 @@ bool CopyFileBytes(const HostPath& from, const HostPath& to);
 bool StartsWithPngSignature(const HostPath& path);
 // Whether the file at path opens for reading: a pipe or a device does not.
 bool OpensForReading(const HostPath& path);
-// The width and height a PNG file's header chunk (IHDR, first after the signature) gives;
-// false when it has none.
+// The width and height a PNG picture's header chunk (IHDR, first after the signature)
+// gives, from the picture's first bytes; false when they do not begin so.
+bool PngHeaderSize(std::string_view head, uint32_t* width, uint32_t* height);
+// The same for the PNG file at path.
 bool ReadPngSize(const HostPath& path, uint32_t* width, uint32_t* height);
 // The bundle's icon as Resources/installer.icns holds it: the icon family at path as it
 // is, or the PNG picture at path made the family of its one size. False, with the reason

@@ -1,8 +1,8 @@
 #include "builder/DesktopStaging.h"
 
 #include <algorithm>
-#include <cstring>
 
+#include "builder/BuildFiles.h"
 #include "builder/HostText.h"
 #include "files/WholeFile.h"
 #include "package/DesktopEntry.h"
@@ -12,19 +12,12 @@ namespace {
 constexpr size_t kMaxEntryBytes = 1024 * 1024;
 constexpr size_t kMaxIconBytes = 16 * 1024 * 1024;
 
-// The width and height of a PNG picture from its header; false when bytes are not one.
+// The width and height of a PNG picture from its header, which it must hold whole (up
+// to its check sum) and which must be of an icon's size; false when bytes are not one.
 bool PngSize(const std::string& bytes, int* width, int* height) {
-  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  if (bytes.size() < 33 || std::memcmp(bytes.data(), kSignature, 8) != 0 ||
-      bytes.compare(12, 4, "IHDR") != 0) {
-    return false;
-  }
-  auto number = [&](size_t at) {
-    uint32_t value = 0;
-    for (size_t i = 0; i < 4; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-    return value;
-  };
-  uint32_t w = number(16), h = number(20);
+  constexpr size_t kHeaderEnd = 33;
+  uint32_t w = 0, h = 0;
+  if (bytes.size() < kHeaderEnd || !PngHeaderSize(bytes, &w, &h)) return false;
   if (w == 0 || h == 0 || w > 4096 || h > 4096) return false;
   *width = static_cast<int>(w);
   *height = static_cast<int>(h);
