@@ -98,6 +98,40 @@ drive_look() {
   fi
 }
 
+# Takes pictures of window ID while its REGION changes, until that has looked the same
+# ten pictures in a row, other than the fingerprint FROM; saves the middle one of those
+# that showed neither FROM nor the end as FILE (none when nothing came between), and
+# prints the fingerprint of the end. For a page that passes, such as an installation.
+drive_shot_passing() {
+  local id=$1 region=$2 from=$3 file=$4 frames n=0 still=0 previous=$3 look i
+  local deadline=$((SECONDS + DRIVE_TIMEOUT)) passing=()
+  frames=$(mktemp -d)
+  while [ "$SECONDS" -lt "$deadline" ] && [ "$still" -lt 10 ]; do
+    n=$((n + 1))
+    xwd -silent -id "$id" >"$frames/$n.xwd" 2>/dev/null || break
+    look=$(convert "xwd:$frames/$n.xwd" -crop "$region" +repage rgb:- | md5sum | cut -d' ' -f1)
+    echo "$look" >"$frames/$n.look"
+    if [ "$look" = "$previous" ] && [ "$look" != "$from" ]; then
+      still=$((still + 1))
+    else
+      still=0
+    fi
+    previous=$look
+    sleep 0.05
+  done
+  for ((i = 1; i <= n; i++)); do
+    look=$(cat "$frames/$i.look" 2>/dev/null)
+    if [ -n "$look" ] && [ "$look" != "$from" ] && [ "$look" != "$previous" ]; then
+      passing+=("$i")
+    fi
+  done
+  if [ "${#passing[@]}" -gt 0 ]; then
+    convert "xwd:$frames/${passing[$((${#passing[@]} / 2))]}.xwd" "$file"
+  fi
+  rm -rf "$frames"
+  echo "$previous"
+}
+
 # Waits until window ID (or its REGION) shows something other than the fingerprint LOOK.
 drive_wait_change() {
   local id=$1 look=$2 region=${3:-} deadline=$((SECONDS + DRIVE_TIMEOUT))

@@ -211,38 +211,8 @@ else
   # page is the first look after it that stays. Frames taken while it runs show the
   # installation page when it lasts long enough to be seen.
   drive_click "$wizard" "${wizard_continue[@]}"
-  frames=$(mktemp -d)
-  n=0
-  still=0
-  previous=$second
-  deadline=$((SECONDS + DRIVE_TIMEOUT))
-  while [ "$SECONDS" -lt "$deadline" ] && [ "$still" -lt 10 ]; do
-    n=$((n + 1))
-    xwd -silent -id "$wizard" >"$frames/$n.xwd" 2>/dev/null || break
-    look=$(convert "xwd:$frames/$n.xwd" -crop "$page" +repage rgb:- | md5sum | cut -d' ' -f1)
-    echo "$look" >"$frames/$n.look"
-    if [ "$look" = "$previous" ] && [ "$look" != "$second" ]; then
-      still=$((still + 1))
-    else
-      still=0
-    fi
-    previous=$look
-    sleep 0.05
-  done
-  final=$previous
-  # Of the frames that show the installation, the middle one.
-  installing=()
-  for ((i = 1; i <= n; i++)); do
-    look=$(cat "$frames/$i.look" 2>/dev/null)
-    if [ -n "$look" ] && [ "$look" != "$second" ] && [ "$look" != "$final" ]; then
-      installing+=("$i")
-    fi
-  done
-  if [ "${#installing[@]}" -gt 0 ]; then
-    middle=${installing[$((${#installing[@]} / 2))]}
-    convert "xwd:$frames/$middle.xwd" "$shots/07-installing.png" && echo "installation page"
-  fi
-  rm -rf "$frames"
+  final=$(drive_shot_passing "$wizard" "$page" "$second" "$shots/07-installing.png")
+  [ -s "$shots/07-installing.png" ] && echo "installation page"
   [ "$final" != "$second" ] || fail "Continue did not install"
   drive_shot "$wizard" "$shots/08-finish.png"
   echo "finish page: Continue ends the installer"
