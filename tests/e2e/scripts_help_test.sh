@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The project's own commands answer --help with their description and refuse arguments
-# they do not take, without doing their work: scripts/demo, test and setup would
-# otherwise build, test or install packages, and examples/make-example would lay the
-# example down in a folder named like the option.
+# they do not take, without doing their work: scripts/demo, test, setup and screenshots
+# would otherwise build, test, install packages or take pictures, and
+# examples/make-example would lay the example down in a folder named like the option.
 set -uo pipefail
 root=$1
 work=$(mktemp -d "${TMPDIR:-/tmp}/scripts-help-XXXXXX")
@@ -28,6 +28,10 @@ for script in demo test setup; do
   expect 0 "scripts/$script --help" bash "$root/scripts/$script" --help
   expect 2 "scripts/$script with an argument" bash "$root/scripts/$script" everything
 done
+# scripts/screenshots takes the folder to write into.
+expect 0 "scripts/screenshots --help" bash "$root/scripts/screenshots" --help
+expect 2 "scripts/screenshots with an option" bash "$root/scripts/screenshots" -x
+expect 2 "scripts/screenshots with two folders" bash "$root/scripts/screenshots" a b
 expect 0 "make-example --help" python3 "$root/examples/make-example" --help
 expect 2 "make-example with an option" python3 "$root/examples/make-example" -x
 if [ -n "$(ls -A "$work")" ]; then
