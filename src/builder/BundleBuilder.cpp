@@ -49,6 +49,7 @@ BundleBuilder::BundleBuilder(const BuildRequest& request, FILE* progress)
 
 BundleBuilder::~BundleBuilder() {
   StopPacking();
+  JoinFlushes();
   SetPackedFileCallback(nullptr, nullptr);
   SetPackChunkCallback(nullptr, nullptr);
 }
@@ -135,19 +136,8 @@ bool BundleBuilder::Run() {
   if (Interrupted()) return false;
   ClearLastFileError();
   StartProgress();
-  packFailed_ = !FinishPacking();
-  if (Interrupted()) return false;
-  // The payloads start on their way to the disk while the rest of the bundle is made;
-  // the flush before the bundle is put in place then waits for less.
-  std::thread flusher;
-  if (!packFailed_) flusher = std::thread([folder = workFolder_.Packed()] { FlushTree(folder); });
-  struct Join {
-    std::thread& thread;
-    ~Join() {
-      if (thread.joinable()) thread.join();
-    }
-  } join{flusher};
-
+  // The payloads are still being packed: the bundle is begun meanwhile, and the packing
+  // is waited for where the payloads are moved into it (PayloadsPacked).
   BuildSettings build;
   build.resourcesSource = workFolder_.Path();
   build.packedResources = workFolder_.Packed();
@@ -155,6 +145,10 @@ bool BundleBuilder::Run() {
   build.workFolderProcess = platform::system::CurrentProcessId();
   ClearLastFileError();
   bool built = BuildBundle(request_.output, build);
+  // A bundle given up before its payloads were moved in stops the packing threads
+  // before their folder goes, and its flushes before it goes.
+  StopPacking();
+  JoinFlushes();
   if (progress_) progress_->Finish();
   progress_.reset();
   workFolder_.Remove();
@@ -230,6 +224,8 @@ bool BundleBuilder::MakeBundleFolders(const HostPath& contentsFolder) {
   if (!SealBundle(contentsFolder, request_.signingKey, &error, &writtenHashes_, jobs_)) {
     return Fail(request_.outputShown + ": " + error);
   }
+  // Done before the bundle is flushed whole and put in place, under these paths.
+  JoinFlushes();
   return true;
 }
 
@@ -240,10 +236,32 @@ bool BundleBuilder::WriteInfoPlist(const HostPath& contentsFolder) {
 
 bool BundleBuilder::FillMacOSFolder(const HostPath& macosFolder) {
   std::string error;
-  return ::FillMacOSFolder(request_, installer_, macosFolder, &error) || Fail(error);
+  if (!::FillMacOSFolder(request_, installer_, macosFolder, &error)) return Fail(error);
+  const HostPath contents = macosFolder.Parent();
+  FlushEarly({macosFolder, contents.JoinMacRoman("Frameworks"), contents.JoinMacRoman("PlugIns")});
+  return true;
+}
+
+bool BundleBuilder::PayloadsPacked() {
+  packFailed_ = !FinishPacking();
+  return !Interrupted();
+}
+
+void BundleBuilder::FlushEarly(std::vector<HostPath> folders) {
+  flushes_.emplace_back([folders = std::move(folders)] {
+    for (const HostPath& folder : folders) {
+      if (IsFolderPath(folder)) FlushTree(folder);
+    }
+  });
+}
+
+void BundleBuilder::JoinFlushes() {
+  for (std::thread& flush : flushes_) flush.join();
+  flushes_.clear();
 }
 
 bool BundleBuilder::CopyResources(const HostPath& resourcesFolder) {
+  if (!packFailed_) FlushEarly({resourcesFolder});
   if (!PackageWriter::CopyResources(resourcesFolder)) {
     return Fail(request_.outputShown +
                 ": could not copy the language folders and the icon into Contents/Resources" +

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -51,8 +52,12 @@ class BundleBuilder : public PackageWriter {
   // The base's folders, then the manifest of everything in them (signed with --sign).
   bool MakeBundleFolders(const HostPath& contentsFolder) override;
   bool WriteInfoPlist(const HostPath& contentsFolder) override;
+  // The Installer and what it carries, whose way to the disk starts at once.
   bool FillMacOSFolder(const HostPath& macosFolder) override;
-  // The language folders and icon, the package, the texts and the splash picture.
+  // Waits for the packing threads.
+  bool PayloadsPacked() override;
+  // The language folders and icon, the package, the texts and the splash picture,
+  // beside the payloads, which start on their way to the disk first.
   bool CopyResources(const HostPath& resourcesFolder) override;
 
  private:
@@ -74,6 +79,10 @@ class BundleBuilder : public PackageWriter {
   bool MakeStaging();
   // Waits for the packing threads; false when a payload could not be written.
   bool FinishPacking();
+  // Flushes the folders to the disk on a thread of their own while the build goes on,
+  // so that the flush before the bundle is put in place waits for less.
+  void FlushEarly(std::vector<HostPath> folders);
+  void JoinFlushes();
   // Stops the packing threads, dropping the files that wait, before anything they
   // might be reading goes away.
   void StopPacking();
@@ -103,6 +112,7 @@ class BundleBuilder : public PackageWriter {
   std::mutex progressLock_;
   std::vector<const InstallFile*> packedEarly_;
   uint64_t bytesEarly_ = 0;
+  std::vector<std::thread> flushes_;
   SourceWalk walk_;
   DesktopStaging desktopStaging_;
 };

@@ -97,6 +97,7 @@ bool PackageWriter::MakeBundleFolders(const HostPath& contentsFolder) {
   HostPath macos = contentsFolder.JoinMacRoman("MacOS");
   if (!CreateFolder(macos) || !FillMacOSFolder(macos)) return false;
   HostPath resources = contentsFolder.JoinMacRoman("Resources");
+  if (!PayloadsPacked()) return false;
   const HostPath& packed = settings_.packedResources;
   bool made = packed.empty() ? CreateFolder(resources)
                              : packed.Name() == "Resources" && MoveObject(packed, contentsFolder);

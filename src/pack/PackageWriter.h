@@ -31,11 +31,15 @@ class PackageWriter {
 
  protected:
   // The bundle's Contents folder: WriteInfoPlist, then Contents/MacOS made and filled,
-  // then Contents/Resources (settings.packedResources moved there, or a new folder)
-  // filled.
+  // then PayloadsPacked, then Contents/Resources (settings.packedResources moved there,
+  // or a new folder) filled.
   virtual bool MakeBundleFolders(const HostPath& contentsFolder);
   virtual bool WriteInfoPlist(const HostPath& /*contentsFolder*/) { return true; }
   virtual bool FillMacOSFolder(const HostPath& /*macosFolder*/) { return true; }
+  // Waits until the payloads of settings.packedResources are all written, for a
+  // builder that packs them while the rest of the bundle is made; false stops the
+  // build.
+  virtual bool PayloadsPacked() { return true; }
   // Copies the language folders, installer.icns and the desktop folder of
   // settings.resourcesSource; false when there is no such folder or a copy fails.
   virtual bool CopyResources(const HostPath& resourcesFolder);
