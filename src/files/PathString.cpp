@@ -277,6 +277,11 @@ bool DescribePath(const HostPath& p, bool* isLink, bool* isFolder) {
   return true;
 }
 
+bool PathHidden(const HostPath& p) {
+  fs::CatalogInfo info;
+  return p.IsAbsolute() && fs::GetCatalogInfo(p.Bytes(), &info) == permErr;
+}
+
 bool PathToFSRef(const PathString& p, FSRef* ref) {
   HostPath host;
   return PathToHostPath(p, &host) && PathToFSRef(host, ref);

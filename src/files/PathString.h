@@ -87,6 +87,9 @@ bool IsAliasPath(const HostPath& p);
 // path is looked up once, and a second time only for a link (whose target tells
 // whether it leads to a folder).
 bool DescribePath(const HostPath& p, bool* isLink, bool* isFolder);
+// Whether this user may not look up p at all: a folder above it refuses the search
+// (whatever is there is hidden from it), as opposed to nothing being there.
+bool PathHidden(const HostPath& p);
 bool PathToFSRef(const PathString& p, FSRef* ref);
 bool PathToFSRef(const HostPath& p, FSRef* ref);
 bool GetParentFSRef(const PathString& p, FSRef* ref);

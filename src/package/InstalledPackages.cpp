@@ -7,6 +7,7 @@
 #include "files/DeleteTree.h"
 #include "files/FolderListing.h"
 #include "files/HostAttributes.h"
+#include "files/PathString.h"
 #include "files/TargetChecks.h"
 #include "install/InstallItem.h"
 #include "install/ReceiptRemoval.h"
@@ -78,7 +79,9 @@ std::vector<std::string> VerifyReceipt(const Receipt& receipt) {
   for (const ReceiptObject& object : receipt.objects) {
     ReceiptObject seen;
     if (!ReceiptObject::Observe(object.path, &seen)) {
-      findings.push_back("missing\t" + DisplayPath(object.path));
+      // What is there but this user may not read is not missing: it cannot be checked.
+      const bool there = PathExists(object.path) || PathHidden(object.path);
+      findings.push_back((there ? "unreadable\t" : "missing\t") + DisplayPath(object.path));
     } else if (!seen.SameAs(object)) {
       findings.push_back("changed\t" + DisplayPath(object.path));
     }

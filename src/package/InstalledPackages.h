@@ -27,7 +27,8 @@ std::vector<InstalledReceipt> ReceiptsOf(const std::string& identifier);
 bool ReceiptIn(const HostPath& folder, InstalledReceipt* found);
 
 // What is not as the receipt lists it: one line per object, "missing\tPATH" or
-// "changed\tPATH" (a link in a file's place, other bytes, mode or size).
+// "changed\tPATH" (a link in a file's place, other bytes, mode or size), or what this
+// user cannot check, "unreadable\tPATH" (there, but not to be read or looked up).
 std::vector<std::string> VerifyReceipt(const Receipt& receipt);
 
 struct RemovalOutcome {

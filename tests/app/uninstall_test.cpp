@@ -186,6 +186,34 @@ TEST_F(UninstallTest, ASystemPackageNeedsRightsToGoAndSaysSoBeforeRemovingAnythi
   EXPECT_FALSE(fs::exists(package));
 }
 
+TEST_F(UninstallTest, WhatAUserMayNotReadIsNotCalledMissing) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to install for all users and run as nobody";
+  Version("1.0", true, "all_users");
+  ASSERT_EQ(Installer().status, 1);
+  const std::string app = env_.root() + "/opt/Tool";
+  const auto readable = fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(env_.dir().path(), readable, fs::perm_options::add);
+  for (const auto& entry : fs::recursive_directory_iterator(env_.dir().path())) {
+    if (entry.is_directory()) fs::permissions(entry.path(), readable, fs::perm_options::add);
+  }
+  // A file only root may read, and a folder only root may enter; one file really gone.
+  fs::permissions(app + "/a", fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions(app + "/data", fs::perms::owner_all);
+  fs::remove(app + "/b");
+  testsupport::RunOptions options;
+  options.args = {"--verify", "org.example.tool"};
+  options.uid = 65534;
+  auto verify = testsupport::Run(bundle_.executable(), options);
+  EXPECT_EQ(verify.status, 3) << verify.Describe();
+  // data itself is seen, and its mode is not the one installed.
+  EXPECT_EQ(verify.out, "unreadable\t" + app + "/a\nmissing\t" + app + "/b\nunreadable\t" + app +
+                            "/data/c\nchanged\t" + app + "/data\n");
+  // Root reads it all.
+  auto asRoot = Installer({"--verify", "org.example.tool"});
+  EXPECT_EQ(asRoot.out.find("unreadable"), std::string::npos) << asRoot.out;
+  EXPECT_NE(asRoot.out.find("missing\t" + app + "/b\n"), std::string::npos) << asRoot.out;
+}
+
 TEST_F(UninstallTest, UpgradesDropWhatIsGoneKeepTheUsersFilesAndNeverGoBackUnasked) {
   ASSERT_EQ(Installer().status, 1);
   testenv::WriteFile(app_ + "/data/user-notes.txt", "mine");
