@@ -1,5 +1,7 @@
 #include "package/InstallReport.h"
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "files/TargetChecks.h"
@@ -37,6 +39,13 @@ InstallReport::~InstallReport() {
   if (log_ != nullptr) fflush(log_);
 }
 
+std::string InstallReport::EndLog() {
+  if (log_ == nullptr) return std::string();
+  errno = 0;
+  if (fflush(log_) != 0 && logError_ == 0) logError_ = errno != 0 ? errno : EIO;
+  return logError_ != 0 ? std::strerror(logError_) : std::string();
+}
+
 void InstallReport::OnNode(const NodeReport& report) {
   if (next_) next_(report);
   const bool failed = report.outcome == NodeOutcome::kFailed;
@@ -61,8 +70,11 @@ void InstallReport::OnNode(const NodeReport& report) {
     // An item without a folder (a custom item with no nodes) is told by what it is.
     const std::string& shown =
         place.empty() && report.item != nullptr ? *report.item : place.Bytes();
-    fprintf(log_, "%s\t%llu\t%s%s%s\n", OutcomeWord(report.outcome),
-            static_cast<unsigned long long>(report.bytes), OneLine(shown).c_str(),
-            *reason != '\0' ? "\t" : "", reason);
+    if (fprintf(log_, "%s\t%llu\t%s%s%s\n", OutcomeWord(report.outcome),
+                static_cast<unsigned long long>(report.bytes), OneLine(shown).c_str(),
+                *reason != '\0' ? "\t" : "", reason) < 0 &&
+        logError_ == 0) {
+      logError_ = errno != 0 ? errno : EIO;
+    }
   }
 }

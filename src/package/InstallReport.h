@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "install/InstallContext.h"
 
@@ -26,6 +27,9 @@ class InstallReport {
   InstallReport& operator=(const InstallReport&) = delete;
 
   int Failed() const { return failed_; }
+  // Writes out what is buffered for the log: empty when every line reached its file,
+  // else the host's reason for the first that did not ("No space left on device").
+  std::string EndLog();
 
  private:
   void OnNode(const NodeReport& report);
@@ -35,4 +39,5 @@ class InstallReport {
   FILE* failures_;
   FILE* log_;
   int failed_ = 0;
+  int logError_ = 0;  // the host's error of the first log write that failed
 };

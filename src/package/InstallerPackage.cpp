@@ -306,6 +306,13 @@ bool InstallerPackage::InstallAll(InstallContext& context, bool readAgain) {
     }
     context.SetRecorder(nullptr);
     failedNodes_ = report.Failed();
+    // What the disk refused of the log is told; the installation itself stands.
+    const std::string unwritten = report.EndLog();
+    if (!unwritten.empty()) {
+      fprintf(stderr, "Installer: the log file %s could not be written: %s\n",
+              platform::text::VisibleText(logPath_, platform::text::LineBreaks::kShown).c_str(),
+              unwritten.c_str());
+    }
     // The receipt is kept before a signal that stopped the walk ends the process.
     CommitReceipt(*recorder);
   }

@@ -1172,6 +1172,25 @@ TEST_F(HostileInstall, ALogThatCannotBeOpenedIsToldWithItsReasonAndTheRunGoesOn)
   EXPECT_EQ(ReadFile(top_ + "/logs/locked.log"), "earlier\n");
 }
 
+TEST_F(HostileInstall, ALogOnAFullDiskIsToldAndTheRunGoesOn) {
+  Payload("data1.dat", "installed");
+  Package(Description(kSilent,
+                      Item("application", "current_user", "always", File("a.txt", "data1.dat"))));
+  const std::string logs = top_ + "/logs";
+  fs::create_directories(logs);
+  hostile::SmallDisk disk(logs, 64 << 10);
+  if (!disk.mounted()) GTEST_SKIP() << "no way to mount a small file system here";
+  hostile::FillDisk(logs, 0);
+  RunOptions options;
+  options.env = {{"INSTALLER_LOG", logs + "/install.log"}};
+  RunResult result = Install(options);
+  EXPECT_RAN(result, 1);
+  EXPECT_EQ(result.err, "Installer: the log file " + logs +
+                            "/install.log could not be written: No space left on device\n" +
+                            std::string(kNoReceipt));
+  EXPECT_EQ(ReadFile(apps_ + "/a.txt"), "installed");
+}
+
 TEST_F(HostileInstall, FailuresAreToldOnStandardErrorAndInTheLog) {
   WriteFile(apps_ + "/kept.txt", "kept");
   Payload("data1.dat", "installed");
