@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -358,6 +359,10 @@ TEST_F(SingleFile, ALauncherThatCanStartNoThreadStillUnpacks) {
   options.args = {"--from", run, folder, "--extract", into};
   options.uid = uid;
   options.processLimit = 1;
+  // A sanitizer build's leak check at the end needs a thread of its own.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  options.env.emplace_back("ASAN_OPTIONS",
+                           std::string(asan != nullptr ? asan : "") + ":detect_leaks=0");
   testsupport::RunResult result =
       testsupport::Run((fs::path(INSTALLER_PATH).parent_path() / "run-launcher").string(), options);
   EXPECT_TRUE(result.exited && result.status == 0) << result.Describe();
