@@ -104,6 +104,9 @@ if ! QT_QPA_PLATFORM=wayland "$ui_tests" \
   --gtest_filter='WizardTest.FullListWalksThroughEveryPage:LicenseDialog*:SplashWindow*' \
   >"$work/walk.log" 2>&1; then
   cat "$work/walk.log" >&2
+  if grep -q "wl_proxy_unref: Assertion" "$work/walk.log"; then
+    echo "(the race of Qt 6.4's Wayland client described in docs/portability.md)" >&2
+  fi
   fail "the wizard tests failed under Wayland"
 fi
 
