@@ -289,7 +289,7 @@ bool RenderOpenAlertToPng(const std::string& path) {
   auto& alerts = OpenAlerts();
   if (alerts.empty() || alerts.back().box.isNull()) return false;
   QPixmap picture = alerts.back().box->grab();
-  return !picture.isNull() && picture.save(QString::fromStdString(path), "PNG");
+  return SavePicture(picture, path);
 }
 
 bool PressOpenAlertButton(AlertButton button) {

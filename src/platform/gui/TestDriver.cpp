@@ -133,9 +133,7 @@ void SendKey(QWindow* target, int key, Qt::KeyboardModifiers modifiers, const QS
   QCoreApplication::sendEvent(target, &release);
 }
 
-void AfterInput() {
-  DeleteDisposedWidgets();
-}
+void AfterInput() { DeleteDisposedWidgets(); }
 
 }  // namespace
 
@@ -239,7 +237,7 @@ bool RenderWindowToPng(WindowRef window, const std::string& path) {
   Window* live = Window::FromHandle(window);
   if (live == nullptr) return false;
   QPixmap picture = live->Widget()->grab();
-  return !picture.isNull() && picture.save(QString::fromStdString(path), "PNG");
+  return SavePicture(picture, path);
 }
 
 }  // namespace platform::gui

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QSaveFile>
 #include <QStyleOption>
 #include <QWindow>
 #include <algorithm>
@@ -285,6 +286,12 @@ void DisposeWidget(QWidget* widget) {
     widget->deleteLater();
   }
   DeleteDisposedWidgets();
+}
+
+bool SavePicture(const QPixmap& picture, const std::string& path) {
+  QSaveFile file(QString::fromStdString(path));
+  return !picture.isNull() && file.open(QIODevice::WriteOnly) && picture.save(&file, "PNG") &&
+         file.commit();
 }
 
 QString ToQString(const text::StringRef& string) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QFont>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 #include <string>
@@ -58,6 +59,11 @@ void DisposeWidget(QWidget* widget);
 // factory gives such widgets their interface; the window system installs it at start.
 inline constexpr char kAccessibleRoleProperty[] = "installerAccessibleRole";
 QAccessibleInterface* AccessibleOfWidget(const QString& className, QObject* object);
+
+// Writes picture as a PNG file whole or not at all: into a temporary file beside it that
+// takes its name once written, so that a reader (another test run writing the same
+// picture, say) never sees half of one. False for a null picture or a failed write.
+bool SavePicture(const QPixmap& picture, const std::string& path);
 
 // Conversions between the system string type and Qt's; a null string gives an empty
 // QString.
