@@ -59,8 +59,15 @@ bool ReceiptRecorder::AddWritten(const HostPath& path, bool user, bool replaced)
   return true;
 }
 
+namespace {
+
+bool PathBefore(const ReceiptObject* object, std::string_view path) {
+  return object->path.Bytes() < path;
+}
+
+}  // namespace
+
 void ReceiptRecorder::ReadPrevious() {
-  ownedBefore_.clear();
   previousByPath_.clear();
   for (int i = 0; i < 2; ++i) {
     previous_[i].reset();
@@ -68,27 +75,28 @@ void ReceiptRecorder::ReadPrevious() {
     HostPath folder = Receipt::Folder(i == 0, /*create=*/false);
     auto receipt = std::make_unique<Receipt>();
     if (folder.empty() || !receipt->Read(folder, identifier_)) continue;
-    for (const ReceiptObject& object : receipt->objects) ownedBefore_.insert(object.path.Bytes());
+    for (const ReceiptObject& object : receipt->objects) previousByPath_.push_back(&object);
     previous_[i] = std::move(receipt);
   }
+  // The user's receipt first, each in its order, for a path both list.
+  std::stable_sort(previousByPath_.begin(), previousByPath_.end(),
+                   [](const ReceiptObject* a, const ReceiptObject* b) {
+                     return a->path.Bytes() < b->path.Bytes();
+                   });
+}
+
+const ReceiptObject* ReceiptRecorder::PreviousObject(const HostPath& path) const {
+  auto found = std::lower_bound(previousByPath_.begin(), previousByPath_.end(),
+                                std::string_view(path.Bytes()), PathBefore);
+  return found != previousByPath_.end() && (*found)->path == path ? *found : nullptr;
 }
 
 const Receipt* ReceiptRecorder::Previous(bool user) const { return previous_[user ? 0 : 1].get(); }
 
 bool ReceiptRecorder::ChangedSince(const HostPath& path) const {
-  if (!OwnedBefore(path)) return false;
-  if (previousByPath_.empty()) {
-    for (const auto& receipt : previous_) {
-      if (receipt == nullptr) continue;
-      for (const ReceiptObject& object : receipt->objects) {
-        previousByPath_.emplace(object.path.Bytes(), &object);
-      }
-    }
-  }
-  auto recorded = previousByPath_.find(path.Bytes());
+  const ReceiptObject* recorded = PreviousObject(path);
   ReceiptObject seen;
-  return recorded != previousByPath_.end() && ReceiptObject::Observe(path, &seen) &&
-         !seen.SameAs(*recorded->second);
+  return recorded != nullptr && ReceiptObject::Observe(path, &seen) && !seen.SameAs(*recorded);
 }
 
 bool ReceiptRecorder::Commit(std::vector<std::string>* problems, std::vector<std::string>* notes,
@@ -192,9 +200,9 @@ bool ReceiptRecorder::CommitDomain(bool user, std::vector<std::string>* problems
       if (!DescribePath(object.path, &isLink, &isFolder)) continue;
       receipt.objects.push_back(object);
     }
-    std::set<std::string> own = ownedBefore_;
-    for (const std::string& path : listed) own.insert(path);
-    ObjectRemoval removal = RemoveObjects(dropped, own);
+    ObjectRemoval removal = RemoveObjects(dropped, [this, &listed](const HostPath& path) {
+      return OwnedBefore(path) || listed.count(path.Bytes()) != 0;
+    });
     for (ReceiptObject& object : removal.left) receipt.objects.push_back(std::move(object));
     if (notes != nullptr) notes->insert(notes->end(), removal.kept.begin(), removal.kept.end());
   }

@@ -12,9 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -37,8 +35,8 @@ class ReceiptRecorder {
   // null.
   const Receipt* Previous(bool user) const;
   // Whether an earlier installation of the package installed the object at path.
-  bool OwnedBefore(const HostPath& path) const { return ownedBefore_.count(path.Bytes()) != 0; }
-  bool HasPrevious() const { return !ownedBefore_.empty(); }
+  bool OwnedBefore(const HostPath& path) const { return PreviousObject(path) != nullptr; }
+  bool HasPrevious() const { return !previousByPath_.empty(); }
   // Whether the object at path, which an earlier installation put there, is no longer
   // as that installation recorded it (kind, mode, size, hashes, a link's text): the
   // user's work now. False when nothing is there or no receipt lists it.
@@ -95,10 +93,13 @@ class ReceiptRecorder {
   std::string version_;
   bool user_ = true;
   Domain domains_[2];  // the user's, the system's
+  // The object an earlier receipt lists at path, or null.
+  const ReceiptObject* PreviousObject(const HostPath& path) const;
+
   std::unordered_set<std::string> touched_;
-  std::set<std::string> ownedBefore_;
-  // The objects of previous_ by path, made at the first ChangedSince.
-  mutable std::unordered_map<std::string, const ReceiptObject*> previousByPath_;
   std::unique_ptr<Receipt> previous_[2];  // the user's, the system's
+  // The objects of previous_, sorted by path: a pointer each, where a set of their
+  // paths and a map to them held 30 MB at 100 000 objects.
+  std::vector<const ReceiptObject*> previousByPath_;
   std::vector<HostPath> written_;
 };

@@ -31,7 +31,7 @@ std::string DisplayPath(const HostPath& path) {
 }
 
 ObjectRemoval RemoveObjects(const std::vector<ReceiptObject>& objects,
-                            const std::set<std::string>& own) {
+                            const std::function<bool(const HostPath& path)>& own) {
   // Deepest first, so that a folder comes after what it holds.
   std::vector<const ReceiptObject*> order;
   for (const ReceiptObject& object : objects) order.push_back(&object);
@@ -66,7 +66,7 @@ ObjectRemoval RemoveObjects(const std::vector<ReceiptObject>& objects,
       ListFolder(path, &entries);
       bool foreign = false;
       for (const FolderEntry& entry : entries) {
-        if (own.count(entry.path.Bytes()) == 0) {
+        if (!own(entry.path)) {
           outcome.kept.push_back(Line(entry.path, "not installed by the package, kept"));
           foreign = true;
         }

@@ -2,7 +2,7 @@
 // objects an upgrade no longer has.
 #pragma once
 
-#include <set>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,7 +20,7 @@ struct ObjectRemoval {
 // Removes every one of objects that is unchanged since it was recorded (kind, mode,
 // size, hashes, a link's text), deepest first, never through a link, nothing in or of a
 // locked folder. A folder goes only when nothing is left in it; what else it holds that
-// is not among own (the paths of every object that is the package's) is named. A
+// is not own (whether the object at a path is the package's) is named. A
 // changed object is kept, named, and no longer the package's.
 ObjectRemoval RemoveObjects(const std::vector<ReceiptObject>& objects,
-                            const std::set<std::string>& own);
+                            const std::function<bool(const HostPath& path)>& own);

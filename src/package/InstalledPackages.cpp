@@ -93,7 +93,8 @@ RemovalOutcome RemovePackage(const InstalledReceipt& installed) {
   const Receipt& receipt = installed.receipt;
   std::set<std::string> own;
   for (const ReceiptObject& object : receipt.objects) own.insert(object.path.Bytes());
-  ObjectRemoval removal = RemoveObjects(receipt.objects, own);
+  ObjectRemoval removal = RemoveObjects(
+      receipt.objects, [&own](const HostPath& path) { return own.count(path.Bytes()) != 0; });
   // The desktop's index of entries forgets those that went, as it learnt them.
   const HostPath entries =
       DesktopFoldersOf(installed.user ? InstallItem::kCurrentUser : InstallItem::kAllUsers).entries;
