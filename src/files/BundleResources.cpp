@@ -7,6 +7,17 @@
 
 namespace fs = platform::fs;
 
+bool GetBundleResourcePath(HostPath& out, const char* name) {
+  if (name == nullptr) return false;
+  std::string hostName;
+  if (!fs::ToHostPath(name, &hostName)) return false;
+  std::string host;
+  bool isFolder = false;
+  if (!platform::bundle::FindResource(hostName, &host, &isFolder) || host.empty()) return false;
+  out = HostPath(std::move(host));
+  return true;
+}
+
 BundleResources::BundleResources() : folder_(platform::bundle::ResourcesPath()) {}
 
 bool BundleResources::PlacedPath(const char* name, std::string* path) const {

@@ -1,8 +1,9 @@
-// The resources of the bundle being installed: where its payloads are placed, worked
-// out once when the installation starts and only read after that, so that every thread
-// of the installation may open payloads through one object without a lock. Whoever
-// installs holds it (install/InstallContext.h); a bundle chosen later is seen by the
-// next object made.
+// The main bundle's resources, found by name: the full look-up of one (its resources
+// folder, then the language folders), and the resources of the bundle being installed,
+// where its payloads are placed, worked out once when the installation starts and only
+// read after that, so that every thread of the installation may open payloads through
+// one object without a lock. Whoever installs holds that object
+// (install/InstallContext.h); a bundle chosen later is seen by the next object made.
 #pragma once
 
 #include <string>
@@ -10,6 +11,11 @@
 #include "files/PathString.h"
 
 class ForkFile;
+
+// The host path of the main bundle's resource called name (Mac OS Roman): directly in
+// its resources folder or in one of its language folders, in the order
+// platform/bundle/MainBundle.h's FindResource looks.
+bool GetBundleResourcePath(HostPath& out, const char* name);
 
 class BundleResources {
  public:

@@ -383,17 +383,6 @@ FILE* OpenStdFile(const HostPath& p, const char* mode) {
   return fs::OpenStream(p.Bytes(), mode, nullptr);
 }
 
-bool GetBundleResourcePath(HostPath& out, const char* name) {
-  if (name == nullptr) return false;
-  std::string hostName;
-  if (!fs::ToHostPath(name, &hostName)) return false;
-  std::string host;
-  bool isFolder = false;
-  if (!platform::bundle::FindResource(hostName, &host, &isFolder) || host.empty()) return false;
-  out = HostPath(std::move(host));
-  return true;
-}
-
 bool BeginFolderScan(const HostPath& folder, HostPath& entry, bool* isFolder, bool* isLink) {
   EndFolderScan();
   FolderScan& scan = Scan();

@@ -105,8 +105,6 @@ bool DeleteFolder(const PathString& p, bool recursive);
 bool DeleteFolder(const HostPath& p, bool recursive);
 FILE* OpenStdFile(const PathString& p, const char* mode);
 FILE* OpenStdFile(const HostPath& p, const char* mode);
-// The host path of the bundle resource called name (Mac OS Roman).
-bool GetBundleResourcePath(HostPath& out, const char* name);
 
 // Folder scan: one at a time, process-wide. Entries are the folder's host path joined
 // with each name as the listing gives it.

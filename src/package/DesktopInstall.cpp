@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "files/BundleResources.h"
 #include "files/Folders.h"
 #include "files/PlacedObject.h"
 #include "files/WholeFile.h"

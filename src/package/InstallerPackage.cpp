@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "files/BundleInfo.h"
+#include "files/BundleResources.h"
 #include "files/Interruption.h"
 #include "files/LogFile.h"
 #include "files/TreeCommit.h"

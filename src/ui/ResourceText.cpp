@@ -1,5 +1,6 @@
 #include "ui/ResourceText.h"
 
+#include "files/BundleResources.h"
 #include "files/WholeFile.h"
 #include "strings/DocumentText.h"
 

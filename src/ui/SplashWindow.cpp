@@ -1,5 +1,6 @@
 #include "ui/SplashWindow.h"
 
+#include "files/BundleResources.h"
 #include "files/PathString.h"
 #include "media/PngImage.h"
 #include "platform/gui/Accessibility.h"

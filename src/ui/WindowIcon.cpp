@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/BundleResources.h"
 #include "files/IconFamily.h"
 #include "files/PathString.h"
 #include "files/WholeFile.h"

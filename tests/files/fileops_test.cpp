@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 
+#include "files/BundleResources.h"
 #include "files/CreateFile.h"
 #include "files/Folders.h"
 #include "files/ForkFile.h"
