@@ -19,6 +19,7 @@
 #include "install/PayloadArchive.h"
 #include "install/ZStream.h"
 #include "package/BundleLayout.h"
+#include "package/DesktopParts.h"
 #include "package/InstallerPackage.h"
 #include "package/PageSteps.h"
 #include "platform/bundle/InfoPlist.h"
@@ -412,6 +413,21 @@ bool ListBundle(const HostPath& bundle, const ListingSink& sink, std::string* er
            KeywordOf(DomainKeywords(), item->domain) + ", replace " +
            KeywordOf(ReplaceKeywords(), item->replace) + ", into " + DestinationText(*item) + "\n";
     ListNode(*item, payloads, 1, listing);
+  }
+  // What it puts on the desktop besides its items.
+  const DesktopParts& desktop = package.desktop;
+  for (const DesktopEntryPart& entry : desktop.entries) {
+    out += "desktop entry " + OneLine(entry.name) + " (item " + std::to_string(entry.item) +
+           "): " + OneLine(entry.resource) + "\n";
+  }
+  for (const DesktopIconPart& icon : desktop.icons) {
+    const std::string size = std::to_string(icon.size);
+    out += "icon " + OneLine(icon.name) + ".png, " + size + "x" + size + ": " +
+           OneLine(icon.resource) + "\n";
+  }
+  for (const DesktopCommandPart& command : desktop.commands) {
+    out += "command " + ListedName(command.name) + " -> " + ListedName(command.target) + " (item " +
+           std::to_string(command.item) + ")\n";
   }
   out += ListCarried(bundle);
   listing.Lines(/*all=*/true);

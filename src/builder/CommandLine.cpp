@@ -568,8 +568,9 @@ const Option kOptions[] = {
      BuildPath<&BuildRequest::installer>},
 
     {kInspecting, "", "--list", "BUNDLE.app",
-     "print the settings and the item tree with payload names\n"
-     "and sizes (of a single file NAME.run too)",
+     "print the settings, the item tree with payload names\n"
+     "and sizes, and what goes on the desktop (of a single\n"
+     "file NAME.run too)",
      [](Parser& p, const std::string&, const std::string& value) {
        return p.SetMode(CommandLine::Mode::kList, value);
      }},

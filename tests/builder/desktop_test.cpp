@@ -86,6 +86,16 @@ TEST_F(Desktop, BundleCarriesTheEntryIconsAndCommand) {
   // The manifest covers them, as every file of the bundle.
   RunResult verified = Make({"--verify", work_ + "/Hello.app"});
   EXPECT_EQ(verified.status, 0) << verified.Describe();
+  // And the listing shows them.
+  RunResult listed = Make({"--list", work_ + "/Hello.app"});
+  EXPECT_EQ(listed.status, 0) << listed.Describe();
+  for (const char* line :
+       {"\ndesktop entry org.example.Hello.desktop (item 1): desktop/entry1.desktop\n",
+        "\nicon org.example.Hello.png, 48x48: desktop/48x48.png\n",
+        "\nicon org.example.Hello.png, 16x16: desktop/16x16.png\n",
+        "\ncommand hello -> HelloApp/bin/hello (item 1)\n"}) {
+    EXPECT_TRUE(Contains(listed.out, line)) << line << listed.out;
+  }
 }
 
 TEST_F(Desktop, WhatTheDesktopCouldNotUseIsRefused) {
