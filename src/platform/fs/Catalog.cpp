@@ -29,6 +29,19 @@ OSErr LastStatus() { return StatusFromErrno(errno); }
 
 bool IsLockedMode(mode_t mode) { return !S_ISLNK(mode) && (mode & 0222) == 0; }
 
+// The lstat of path (with follow, its stat): 0, or -1 with errno set. It starts from the
+// anchor of path's folder when one holds it (OpenFolder.h): the kernel takes a step per
+// folder of a path, so looking at each object of a deep tree by its whole path took
+// time that grew with the square of the depth.
+int LookAt(const std::string& path, struct stat* st, bool follow = false) {
+  OpenFolder folder;
+  std::string name;
+  if (folder.OpenAnchoredParentOf(path, &name)) {
+    return fstatat(folder.Fd(), name.c_str(), st, follow ? 0 : AT_SYMLINK_NOFOLLOW);
+  }
+  return follow ? stat(path.c_str(), st) : lstat(path.c_str(), st);
+}
+
 void FillInfo(const struct stat& st, CatalogInfo* info) {
   *info = CatalogInfo();
   if (S_ISREG(st.st_mode)) {
@@ -95,7 +108,11 @@ bool RemoveOrphanedSidecars(int dirFd, const std::string& name) {
 // chmod of the object itself, never through a link, without a window in which the
 // object could be swapped for one.
 OSErr ChangeMode(const std::string& path, mode_t (*newMode)(mode_t, uint32_t), uint32_t arg) {
-  int fd = open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  OpenFolder folder;
+  std::string name;
+  constexpr int kFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+  int fd = folder.OpenAnchoredParentOf(path, &name) ? openat(folder.Fd(), name.c_str(), kFlags)
+                                                    : open(path.c_str(), kFlags);
   if (fd < 0) return LastStatus();
   struct stat st;
   OSErr status = noErr;
@@ -156,20 +173,20 @@ bool ParseMode(const char* mode, OpenMode* out) {
 
 OSErr GetCatalogInfo(const std::string& path, CatalogInfo* info) {
   struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return LastStatus();
+  if (LookAt(path, &st) != 0) return LastStatus();
   FillInfo(st, info);
   return noErr;
 }
 
 bool OwnedBySelfOrRoot(const std::string& path) {
   struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return false;
+  if (LookAt(path, &st) != 0) return false;
   return st.st_uid == 0 || st.st_uid == geteuid();
 }
 
 OSErr GetTargetInfo(const std::string& path, CatalogInfo* info) {
   struct stat st;
-  if (stat(path.c_str(), &st) != 0) return LastStatus();
+  if (LookAt(path, &st, /*follow=*/true) != 0) return LastStatus();
   FillInfo(st, info);
   return noErr;
 }
@@ -330,13 +347,19 @@ OSErr SetTimes(const std::string& path, const Timestamp& modified, const Timesta
   times[0].tv_nsec = accessed.nanoseconds;
   times[1].tv_sec = modified.seconds;
   times[1].tv_nsec = modified.nanoseconds;
-  if (utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) return LastStatus();
+  OpenFolder folder;
+  std::string name;
+  const bool anchored = folder.OpenAnchoredParentOf(path, &name);
+  if (utimensat(anchored ? folder.Fd() : AT_FDCWD, anchored ? name.c_str() : path.c_str(), times,
+                AT_SYMLINK_NOFOLLOW) != 0) {
+    return LastStatus();
+  }
   return noErr;
 }
 
 OSErr ReadFinderInfo(const std::string& path, FinderInfo* info) {
   struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return LastStatus();
+  if (LookAt(path, &st) != 0) return LastStatus();
   Sidecar sidecar;
   sidecar.OpenForReading(path);
   *info = sidecar.GetFinderInfo();
@@ -345,14 +368,14 @@ OSErr ReadFinderInfo(const std::string& path, FinderInfo* info) {
 
 OSErr ModifyFinderInfo(const std::string& path, const std::function<void(FinderInfo*)>& change) {
   struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return LastStatus();
+  if (LookAt(path, &st) != 0) return LastStatus();
   if (IsLockedMode(st.st_mode)) return fLckdErr;
   // Without a sidecar the information starts all zero; a change that leaves it so (the
   // Finder flags 0 of a new folder) has nothing to write, and no sidecar is made for it.
   std::string sidecarPath = SidecarPathOf(path);
   struct stat sidecarStat;
   std::optional<FinderInfo> fresh;
-  if (!sidecarPath.empty() && lstat(sidecarPath.c_str(), &sidecarStat) != 0 && errno == ENOENT) {
+  if (!sidecarPath.empty() && LookAt(sidecarPath, &sidecarStat) != 0 && errno == ENOENT) {
     FinderInfo info{};
     change(&info);
     if (IsZero(info)) return noErr;

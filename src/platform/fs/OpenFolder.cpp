@@ -148,6 +148,19 @@ OSErr OpenFolder::OpenParentOf(const std::string& path, std::string* name) {
   return Open(HostDirName(path));
 }
 
+bool OpenFolder::OpenAnchoredParentOf(const std::string& path, std::string* name) {
+  descriptor_.reset();
+  std::string_view base = HostBaseName(path);
+  if (base.empty() || base == "." || base == ".." || base == "/") return false;
+  const std::string folder = HostDirName(path);
+  std::string_view rest;
+  Shared anchor = Deepest(folder, &rest);
+  if (anchor == nullptr || !rest.empty()) return false;
+  *name = std::string(base);
+  descriptor_ = std::move(anchor);
+  return true;
+}
+
 int OpenFolder::Fd() const { return descriptor_ != nullptr ? descriptor_->fd : -1; }
 
 OSErr FolderAnchor::Anchor(const std::string& path, bool followLink) {

@@ -31,6 +31,11 @@ class OpenFolder {
   OSErr Open(const std::string& folder);
   // Opens the folder that holds path, and gives path's last component.
   OSErr OpenParentOf(const std::string& path, std::string* name);
+  // The same only when an anchor holds that folder itself, which is then shared: true
+  // with the folder open, false (and nothing opened) otherwise. Looks at nothing on the
+  // disk: whoever only looks at an object reaches it this way from its anchored folder
+  // without walking a deep path again, and by its path otherwise.
+  bool OpenAnchoredParentOf(const std::string& path, std::string* name);
   bool IsOpen() const { return descriptor_ != nullptr; }
   int Fd() const;
   void Close() { descriptor_.reset(); }
