@@ -100,13 +100,23 @@ installer_pid=
 [ -s "$work/err" ] && fail "the run said: $(cat "$work/err")"
 
 echo "== the walk to the finish page, with the Wayland plugin =="
-if ! QT_QPA_PLATFORM=wayland "$ui_tests" \
-  --gtest_filter='WizardTest.FullListWalksThroughEveryPage:LicenseDialog*:SplashWindow*' \
-  >"$work/walk.log" 2>&1; then
+walk() {
+  QT_QPA_PLATFORM=wayland "$ui_tests" \
+    --gtest_filter='WizardTest.FullListWalksThroughEveryPage:LicenseDialog*:SplashWindow*' \
+    >"$work/walk.log" 2>&1
+}
+walked=0
+if walk; then
+  walked=1
+elif grep -q "wl_proxy_unref: Assertion" "$work/walk.log"; then
+  # Debian 12's Qt Wayland client can abort when a window is hidden just as its frame
+  # callback is handled (docs/portability.md). That abort, and only that, is met with
+  # one more walk.
+  echo "the walk met the frame-callback race of Qt's Wayland client; walking again"
+  walk && walked=1
+fi
+if [ "$walked" = 0 ]; then
   cat "$work/walk.log" >&2
-  if grep -q "wl_proxy_unref: Assertion" "$work/walk.log"; then
-    echo "(the race of Qt 6.4's Wayland client described in docs/portability.md)" >&2
-  fi
   fail "the wizard tests failed under Wayland"
 fi
 
