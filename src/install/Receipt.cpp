@@ -1,6 +1,7 @@
 #include "install/Receipt.h"
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <sstream>
 
@@ -257,35 +258,42 @@ bool Receipt::Parse(const std::string& text) {
   std::istringstream lines(text);
   std::string line;
   if (!std::getline(lines, line) || line != kHeader) return false;
+  ReceiptObject object;
   while (std::getline(lines, line)) {
-    if (line.empty()) continue;
-    std::vector<std::string> fields = SplitFields(line);
-    const std::string& key = fields[0];
-    if (fields.size() == 2 && key != "file" && key != "folder" && key != "link") {
-      std::string value;
-      if (!Unescape(fields[1], &value)) return false;
-      if (key == "identifier") {
-        identifier = value;
-      } else if (key == "name") {
-        name = value;
-      } else if (key == "version") {
-        version = value;
-      } else if (key == "installer") {
-        installerVersion = value;
-      } else if (key == "date") {
-        date = value;
-      } else if (key == "domain") {
-        domain = value;
-      }
-      // Keys of later versions are skipped.
-      continue;
-    }
-    if (key != "file" && key != "folder" && key != "link") continue;
-    ReceiptObject object;
-    if (!ParseObject(line, &object)) return false;
-    objects.push_back(std::move(object));
+    bool isObject = false;
+    if (!ParseLine(line, &object, &isObject)) return false;
+    if (isObject) objects.push_back(std::move(object));
   }
   return ValidIdentifier(identifier);
+}
+
+bool Receipt::ParseLine(const std::string& line, ReceiptObject* object, bool* isObject) {
+  *isObject = false;
+  if (line.empty()) return true;
+  std::vector<std::string> fields = SplitFields(line);
+  const std::string& key = fields[0];
+  if (fields.size() == 2 && key != "file" && key != "folder" && key != "link") {
+    std::string value;
+    if (!Unescape(fields[1], &value)) return false;
+    if (key == "identifier") {
+      identifier = value;
+    } else if (key == "name") {
+      name = value;
+    } else if (key == "version") {
+      version = value;
+    } else if (key == "installer") {
+      installerVersion = value;
+    } else if (key == "date") {
+      date = value;
+    } else if (key == "domain") {
+      domain = value;
+    }
+    // Keys of later versions are skipped.
+    return true;
+  }
+  if (key != "file" && key != "folder" && key != "link") return true;
+  *isObject = true;
+  return ParseObject(line, object);
 }
 
 bool Receipt::ParseObject(std::string_view line, ReceiptObject* result) {
@@ -330,7 +338,23 @@ bool Receipt::ParseObject(std::string_view line, ReceiptObject* result) {
 }
 
 bool Receipt::Read(const HostPath& receipts, const std::string& id) {
-  if (receipts.empty() || !ValidIdentifier(id)) return false;
+  File file = Open(receipts, id);
+  std::vector<ReceiptObject> read;
+  const bool done =
+      file && Scan(file.get(), id, [&read](const ReceiptObject& object, uint64_t, size_t) {
+        read.push_back(object);
+        return true;
+      });
+  if (!done) {
+    *this = Receipt();
+    return false;
+  }
+  objects = std::move(read);
+  return true;
+}
+
+Receipt::File Receipt::Open(const HostPath& receipts, const std::string& id) {
+  if (receipts.empty() || !ValidIdentifier(id)) return nullptr;
   HostPath folder = PackageFolder(receipts, id);
   HostPath path = folder.JoinHost(kFileName);
   // Neither the folder nor the receipt is read through a link, nor taken from another
@@ -338,11 +362,62 @@ bool Receipt::Read(const HostPath& receipts, const std::string& id) {
   // receipt names.
   if (IsAliasPath(folder) || IsAliasPath(path) || !OwnedBySelfOrRoot(folder) ||
       !OwnedBySelfOrRoot(path)) {
+    return nullptr;
+  }
+  return File(OpenStdFile(path, "rb"));
+}
+
+bool Receipt::Scan(std::FILE* file, const std::string& id, const EachObject& each) {
+  *this = Receipt();
+  if (file == nullptr || std::fseek(file, 0, SEEK_SET) != 0) return false;
+  std::vector<char> block(kWriteBlock);
+  std::string line;
+  uint64_t offset = 0;  // of the next byte read
+  uint64_t lineStart = 0;
+  bool first = true;
+  ReceiptObject object;
+  // Each whole line as it ends; the last one also without a line feed.
+  auto take = [&]() {
+    bool fine = true;
+    if (first) {
+      fine = line == kHeader;
+      first = false;
+    } else {
+      bool isObject = false;
+      fine = ParseLine(line, &object, &isObject) &&
+             (!isObject || each(object, lineStart, line.size()));
+    }
+    line.clear();
+    return fine;
+  };
+  for (;;) {
+    const size_t got = std::fread(block.data(), 1, block.size(), file);
+    if (got == 0) break;
+    if (offset + got > kMostBytes) return false;
+    for (size_t i = 0; i < got;) {
+      const char* start = block.data() + i;
+      const char* end = static_cast<const char*>(std::memchr(start, '\n', got - i));
+      const size_t size = end != nullptr ? static_cast<size_t>(end - start) : got - i;
+      if (line.empty()) lineStart = offset + i;
+      line.append(start, size);
+      i += size;
+      if (end == nullptr) break;
+      ++i;
+      if (!take()) return false;
+    }
+    offset += got;
+  }
+  if (std::ferror(file) || (!line.empty() && !take()) || first) return false;
+  return ValidIdentifier(identifier) && identifier == id;
+}
+
+bool Receipt::ReadObjectAt(std::FILE* file, uint64_t offset, size_t length, ReceiptObject* object) {
+  if (file == nullptr || offset > kMostBytes || length > kMostBytes ||
+      std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0) {
     return false;
   }
-  std::string text;
-  if (!ReadWholeFile(path, &text, kMostBytes)) return false;
-  return Parse(text) && identifier == id;
+  std::string line(length, '\0');
+  return std::fread(line.data(), 1, length, file) == length && ParseObject(line, object);
 }
 
 bool Receipt::Write(const HostPath& receipts, std::string* problem, const Lines& before) const {

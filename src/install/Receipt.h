@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,6 +85,23 @@ class Receipt {
   // Reads RECEIPTS/IDENTIFIER/receipt from the folder given; false when there is none
   // or it is not a receipt.
   bool Read(const HostPath& receipts, const std::string& identifier);
+
+  // The same a line at a time, for receipts too large to hold: the receipt file open
+  // for reading, or null when there is none or it may not be read (as Read).
+  struct CloseFile {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
+  using File = std::unique_ptr<std::FILE, CloseFile>;
+  static File Open(const HostPath& receipts, const std::string& identifier);
+  // Reads file from its start, a block at a time: the lines before the objects into
+  // this receipt, each object handed to each with where its line starts and its length
+  // in bytes (objects stays as it is). False, whatever was handed on, when it is not a
+  // receipt of identifier or each returns false.
+  using EachObject =
+      std::function<bool(const ReceiptObject& object, uint64_t offset, size_t length)>;
+  bool Scan(std::FILE* file, const std::string& identifier, const EachObject& each);
+  // The object of the line that Scan found at offset.
+  static bool ReadObjectAt(std::FILE* file, uint64_t offset, size_t length, ReceiptObject* object);
   // Writes it as RECEIPTS/IDENTIFIER/receipt, making the folder; false (with *problem
   // set) when it cannot. The old receipt stays whole until the new one replaces it.
   // With before, the lines it gives (each a line of AppendObject, without its line
@@ -92,4 +111,9 @@ class Receipt {
   bool Write(const HostPath& receipts, std::string* problem, const Lines& before = nullptr) const;
   // The folder of the package's receipt in receipts.
   static HostPath PackageFolder(const HostPath& receipts, const std::string& identifier);
+
+ private:
+  // Reads one line of the text after its first: a header line into this receipt, an
+  // object's into *object (*isObject set); false when it is malformed.
+  bool ParseLine(const std::string& line, ReceiptObject* object, bool* isObject);
 };

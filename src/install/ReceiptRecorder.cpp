@@ -61,9 +61,7 @@ bool ReceiptRecorder::AddWritten(const HostPath& path, bool user, bool replaced)
 
 namespace {
 
-bool PathBefore(const ReceiptObject* object, std::string_view path) {
-  return object->path.Bytes() < path;
-}
+uint64_t PathHash(const HostPath& path) { return std::hash<std::string_view>()(path.Bytes()); }
 
 }  // namespace
 
@@ -71,32 +69,50 @@ void ReceiptRecorder::ReadPrevious() {
   previousByPath_.clear();
   for (int i = 0; i < 2; ++i) {
     previous_[i].reset();
+    previousFiles_[i].reset();
     if (!Receipt::ValidIdentifier(identifier_)) continue;
     HostPath folder = Receipt::Folder(i == 0, /*create=*/false);
+    if (folder.empty()) continue;
+    // The file stays open: the objects are read from it again when asked for, from the
+    // same receipt even once another has taken its name.
+    Receipt::File file = Receipt::Open(folder, identifier_);
     auto receipt = std::make_unique<Receipt>();
-    if (folder.empty() || !receipt->Read(folder, identifier_)) continue;
-    for (const ReceiptObject& object : receipt->objects) previousByPath_.push_back(&object);
+    const size_t before = previousByPath_.size();
+    const auto list = [this, i](const ReceiptObject& object, uint64_t offset, size_t length) {
+      previousByPath_.push_back(Listed{PathHash(object.path), offset, static_cast<uint32_t>(length),
+                                       static_cast<uint32_t>(i)});
+      return true;
+    };
+    if (!file || !receipt->Scan(file.get(), identifier_, list)) {
+      previousByPath_.resize(before);
+      continue;
+    }
     previous_[i] = std::move(receipt);
+    previousFiles_[i] = std::move(file);
   }
-  // The user's receipt first, each in its order, for a path both list.
-  std::stable_sort(previousByPath_.begin(), previousByPath_.end(),
-                   [](const ReceiptObject* a, const ReceiptObject* b) {
-                     return a->path.Bytes() < b->path.Bytes();
-                   });
+  std::sort(previousByPath_.begin(), previousByPath_.end());
+  previousByPath_.shrink_to_fit();
 }
 
-const ReceiptObject* ReceiptRecorder::PreviousObject(const HostPath& path) const {
-  auto found = std::lower_bound(previousByPath_.begin(), previousByPath_.end(),
-                                std::string_view(path.Bytes()), PathBefore);
-  return found != previousByPath_.end() && (*found)->path == path ? *found : nullptr;
+bool ReceiptRecorder::PreviousObject(const HostPath& path, ReceiptObject* object) const {
+  const uint64_t hash = PathHash(path);
+  auto it = std::lower_bound(previousByPath_.begin(), previousByPath_.end(), Listed{hash, 0, 0, 0});
+  for (; it != previousByPath_.end() && it->hash == hash; ++it) {
+    if (Receipt::ReadObjectAt(previousFiles_[it->domain].get(), it->offset, it->length, object) &&
+        object->path == path) {
+      return true;
+    }
+  }
+  return false;
 }
 
 const Receipt* ReceiptRecorder::Previous(bool user) const { return previous_[user ? 0 : 1].get(); }
 
 bool ReceiptRecorder::ChangedSince(const HostPath& path) const {
-  const ReceiptObject* recorded = PreviousObject(path);
+  ReceiptObject recorded;
   ReceiptObject seen;
-  return recorded != nullptr && ReceiptObject::Observe(path, &seen) && !seen.SameAs(*recorded);
+  return PreviousObject(path, &recorded) && ReceiptObject::Observe(path, &seen) &&
+         !seen.SameAs(recorded);
 }
 
 bool ReceiptRecorder::Commit(std::vector<std::string>* problems, std::vector<std::string>* notes,
@@ -189,16 +205,23 @@ bool ReceiptRecorder::CommitDomain(bool user, std::vector<std::string>* problems
     // long as it is there and the package still has it: kept under replace="never", or
     // not replaced as something failed. What the package no longer has goes.
     std::vector<ReceiptObject> dropped;
-    for (const ReceiptObject& object : old->objects) {
-      if (listed.count(object.path.Bytes()) != 0) continue;
-      if (complete && touched_.count(object.path.Bytes()) == 0) {
-        dropped.push_back(object);
-        continue;
-      }
-      bool isLink = false;
-      bool isFolder = false;
-      if (!DescribePath(object.path, &isLink, &isFolder)) continue;
-      receipt.objects.push_back(object);
+    Receipt again;
+    const bool read = again.Scan(previousFiles_[user ? 0 : 1].get(), identifier_,
+                                 [&](const ReceiptObject& object, uint64_t, size_t) {
+                                   if (listed.count(object.path.Bytes()) != 0) return true;
+                                   if (complete && touched_.count(object.path.Bytes()) == 0) {
+                                     dropped.push_back(object);
+                                     return true;
+                                   }
+                                   bool isLink = false;
+                                   bool isFolder = false;
+                                   if (DescribePath(object.path, &isLink, &isFolder))
+                                     receipt.objects.push_back(object);
+                                   return true;
+                                 });
+    if (!read) {
+      problems->push_back("the receipt of the earlier installation could not be read again");
+      return false;
     }
     ObjectRemoval removal = RemoveObjects(dropped, [this, &listed](const HostPath& path) {
       return OwnedBefore(path) || listed.count(path.Bytes()) != 0;

@@ -32,10 +32,14 @@ class ReceiptRecorder {
   // an installation consults and Commit updates.
   void ReadPrevious();
   // The receipt of an earlier installation in the user's domain or the system's, or
-  // null.
+  // null; its objects are not held (they stay in the receipt's file, read when asked
+  // for), so its objects are empty.
   const Receipt* Previous(bool user) const;
   // Whether an earlier installation of the package installed the object at path.
-  bool OwnedBefore(const HostPath& path) const { return PreviousObject(path) != nullptr; }
+  bool OwnedBefore(const HostPath& path) const {
+    ReceiptObject object;
+    return PreviousObject(path, &object);
+  }
   bool HasPrevious() const { return !previousByPath_.empty(); }
   // Whether the object at path, which an earlier installation put there, is no longer
   // as that installation recorded it (kind, mode, size, hashes, a link's text): the
@@ -93,13 +97,25 @@ class ReceiptRecorder {
   std::string version_;
   bool user_ = true;
   Domain domains_[2];  // the user's, the system's
-  // The object an earlier receipt lists at path, or null.
-  const ReceiptObject* PreviousObject(const HostPath& path) const;
+  // The object an earlier receipt lists at path (the user's first); false when none does.
+  bool PreviousObject(const HostPath& path, ReceiptObject* object) const;
 
   std::unordered_set<std::string> touched_;
-  std::unique_ptr<Receipt> previous_[2];  // the user's, the system's
-  // The objects of previous_, sorted by path: a pointer each, where a set of their
-  // paths and a map to them held 30 MB at 100 000 objects.
-  std::vector<const ReceiptObject*> previousByPath_;
+  std::unique_ptr<Receipt> previous_[2];  // the user's, the system's, without their objects
+  Receipt::File previousFiles_[2];
+  // Where each object of previous_ is in its file, by the hash of its path: 24 bytes an
+  // object, where the objects themselves held 30 MB at 100 000 (and their paths again
+  // as much in the sets and maps that found them).
+  struct Listed {
+    uint64_t hash;
+    uint64_t offset;
+    uint32_t length;
+    uint32_t domain;  // 0: the user's, 1: the system's
+    bool operator<(const Listed& other) const {
+      if (hash != other.hash) return hash < other.hash;
+      return domain != other.domain ? domain < other.domain : offset < other.offset;
+    }
+  };
+  std::vector<Listed> previousByPath_;
   std::vector<HostPath> written_;
 };

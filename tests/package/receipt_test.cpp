@@ -302,6 +302,47 @@ TEST(ReceiptRecorderTest, AnObjectToldTwiceIsListedOnceAsItWasLast) {
       receipt.Format());
 }
 
+// An earlier receipt is found by path from its file, its lines read across the blocks
+// they are read in; a receipt damaged anywhere, even after its objects, gives nothing.
+TEST(ReceiptRecorderTest, AnEarlierReceiptIsFoundByPathFromItsFile) {
+  testenv::IsolatedEnv env;
+  const std::string apps = env.home() + "/Applications/";
+  {
+    ReceiptRecorder first("org.example.again", "Again", "1.0");
+    first.ReadPrevious();
+    EXPECT_FALSE(first.HasPrevious());
+    first.BeginItem(/*user=*/true);
+    for (int i = 0; i < 3000; ++i) {
+      ReceiptObject object;
+      object.path = HostPath(apps + "f" + std::to_string(i) + (i == 5 ? "\tand\nbreaks" : ""));
+      object.dataHash = std::string(64, 'a');
+      first.Installed(object);
+    }
+    std::vector<std::string> problems;
+    ASSERT_TRUE(first.Commit(&problems)) << (problems.empty() ? "" : problems[0]);
+  }
+  const std::string file =
+      env.home() + "/.local/share/installer/receipts/org.example.again/receipt";
+  ASSERT_GT(fs::file_size(file), 3u * 64 * 1024);
+  ReceiptRecorder again("org.example.again", "Again", "2.0");
+  again.ReadPrevious();
+  ASSERT_TRUE(again.HasPrevious());
+  ASSERT_NE(again.Previous(true), nullptr);
+  EXPECT_EQ(again.Previous(true)->version, "1.0");
+  for (const char* name : {"f0", "f5\tand\nbreaks", "f1234", "f2999"}) {
+    EXPECT_TRUE(again.OwnedBefore(HostPath(apps + name))) << name;
+  }
+  for (const char* name : {"f5", "f3000", "f12345"}) {
+    EXPECT_FALSE(again.OwnedBefore(HostPath(apps + name))) << name;
+  }
+
+  testenv::WriteFile(file, testenv::ReadFile(file) + "file\t0644\tfive\t-\t-\tnew\t/a\n");
+  again.ReadPrevious();
+  EXPECT_FALSE(again.HasPrevious());
+  EXPECT_EQ(again.Previous(true), nullptr);
+  EXPECT_FALSE(again.OwnedBefore(HostPath(apps + "f0")));
+}
+
 // What was recorded after a mark is dropped in both domains, whether it still waited in
 // memory or had gone to the disk, and what comes after is kept; the spool leaves no file
 // beside the receipt.
