@@ -162,22 +162,10 @@ class Placer {
     return "something this package did not install is in its place, and is kept";
   }
 
-  // The desktop's tools read what was written; each runs once per folder, when it is
-  // installed, with fixed arguments. An icon cache is only kept current where there is
-  // one: without it the desktop reads the folders themselves.
+  // The desktop's tools read what was written, once per folder.
   void Refresh() const {
-    std::string database = platform::system::FindProgram("update-desktop-database");
-    // What they write into the user's folders is the user's.
-    for (const auto& [folder, user] : refreshEntries_) {
-      if (!database.empty()) platform::system::RunProgram(database, {"-q", folder.Bytes()}, user);
-    }
-    std::string cache = platform::system::FindProgram("gtk-update-icon-cache");
-    for (const auto& [theme, user] : refreshThemes_) {
-      if (!cache.empty() && (KindAt(theme.JoinHost("icon-theme.cache")) != PlacedKind::kNothing ||
-                             KindAt(theme.JoinHost("index.theme")) != PlacedKind::kNothing)) {
-        platform::system::RunProgram(cache, {"-q", "-t", theme.Bytes()}, user);
-      }
-    }
+    for (const auto& [folder, user] : refreshEntries_) RefreshDesktopEntries(folder, user);
+    for (const auto& [theme, user] : refreshThemes_) RefreshIconTheme(theme, user);
   }
 
  private:
@@ -278,6 +266,19 @@ DesktopFolders DesktopFoldersOf(int domain) {
     folders.commands = commands.hostPath;
   }
   return folders;
+}
+
+void RefreshDesktopEntries(const HostPath& folder, bool user) {
+  const std::string database = platform::system::FindProgram("update-desktop-database");
+  if (!database.empty()) platform::system::RunProgram(database, {"-q", folder.Bytes()}, user);
+}
+
+void RefreshIconTheme(const HostPath& theme, bool user) {
+  const std::string cache = platform::system::FindProgram("gtk-update-icon-cache");
+  if (!cache.empty() && (KindAt(theme.JoinHost("icon-theme.cache")) != PlacedKind::kNothing ||
+                         KindAt(theme.JoinHost("index.theme")) != PlacedKind::kNothing)) {
+    platform::system::RunProgram(cache, {"-q", "-t", theme.Bytes()}, user);
+  }
 }
 
 void InstallDesktopParts(InstallContext& context, const DesktopParts& parts,

@@ -55,3 +55,11 @@ struct DesktopFolders {
   HostPath commands;
 };
 DesktopFolders DesktopFoldersOf(int domain);
+
+// The desktop's own tools read again what was written into or removed from a desktop
+// entries folder, or an icon theme (such as ICONS/hicolor), when they are installed,
+// with fixed arguments; as the invoking user when user is set, so that what they write
+// into the user's folders is the user's. An icon cache is kept current only where there
+// is one (or the theme has its index): without it the desktop reads the folders itself.
+void RefreshDesktopEntries(const HostPath& folder, bool user);
+void RefreshIconTheme(const HostPath& theme, bool user);

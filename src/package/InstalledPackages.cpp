@@ -12,7 +12,6 @@
 #include "install/InstallItem.h"
 #include "install/ReceiptRemoval.h"
 #include "package/DesktopInstall.h"
-#include "platform/system/Programs.h"
 
 namespace {
 
@@ -100,9 +99,8 @@ RemovalOutcome RemovePackage(const InstalledReceipt& installed) {
       DesktopFoldersOf(installed.user ? InstallItem::kCurrentUser : InstallItem::kAllUsers).entries;
   bool hadEntries = false;
   for (const ReceiptObject& object : receipt.objects) hadEntries |= IsEntryIn(object.path, entries);
-  const std::string database = platform::system::FindProgram("update-desktop-database");
-  if (hadEntries && removal.removed > 0 && !database.empty() && PathExists(entries)) {
-    platform::system::RunProgram(database, {"-q", entries.Bytes()}, installed.user);
+  if (hadEntries && removal.removed > 0 && PathExists(entries)) {
+    RefreshDesktopEntries(entries, installed.user);
   }
   RemovalOutcome outcome;
   outcome.removed = removal.removed;
