@@ -277,7 +277,7 @@ void RefreshIconTheme(const HostPath& theme, bool user) {
   const std::string cache = platform::system::FindProgram("gtk-update-icon-cache");
   if (!cache.empty() && (KindAt(theme.JoinHost("icon-theme.cache")) != PlacedKind::kNothing ||
                          KindAt(theme.JoinHost("index.theme")) != PlacedKind::kNothing)) {
-    platform::system::RunProgram(cache, {"-q", "-t", theme.Bytes()}, user);
+    platform::system::RunProgram(cache, {"-q", "-f", "-t", theme.Bytes()}, user);
   }
 }
 

@@ -61,5 +61,7 @@ DesktopFolders DesktopFoldersOf(int domain);
 // with fixed arguments; as the invoking user when user is set, so that what they write
 // into the user's folders is the user's. An icon cache is kept current only where there
 // is one (or the theme has its index): without it the desktop reads the folders itself.
+// It is written anew each time: the tool's own test of whether it is up to date goes by
+// modification times in whole seconds, and misses what changed in the same second.
 void RefreshDesktopEntries(const HostPath& folder, bool user);
 void RefreshIconTheme(const HostPath& theme, bool user);

@@ -32,6 +32,12 @@ void ReadFolder(const HostPath& receipts, bool user, std::vector<InstalledReceip
 }
 
 // Whether path is a desktop entry directly in folder.
+// Whether path is inside folder, at any depth.
+bool IsBelow(const HostPath& path, const HostPath& folder) {
+  const std::string prefix = folder.Bytes() + "/";
+  return path.Bytes().compare(0, prefix.size(), prefix) == 0;
+}
+
 bool IsEntryIn(const HostPath& path, const HostPath& folder) {
   const std::string& bytes = path.Bytes();
   const std::string prefix = folder.Bytes() + "/";
@@ -94,14 +100,21 @@ RemovalOutcome RemovePackage(const InstalledReceipt& installed) {
   for (const ReceiptObject& object : receipt.objects) own.insert(object.path.Bytes());
   ObjectRemoval removal = RemoveObjects(
       receipt.objects, [&own](const HostPath& path) { return own.count(path.Bytes()) != 0; });
-  // The desktop's index of entries forgets those that went, as it learnt them.
-  const HostPath entries =
-      DesktopFoldersOf(installed.user ? InstallItem::kCurrentUser : InstallItem::kAllUsers).entries;
+  // The desktop's index of entries, and its icon cache, forget those that went, as they
+  // learnt them.
+  const DesktopFolders desktop =
+      DesktopFoldersOf(installed.user ? InstallItem::kCurrentUser : InstallItem::kAllUsers);
+  const HostPath theme = desktop.icons.empty() ? HostPath() : desktop.icons.JoinHost("hicolor");
   bool hadEntries = false;
-  for (const ReceiptObject& object : receipt.objects) hadEntries |= IsEntryIn(object.path, entries);
-  if (hadEntries && removal.removed > 0 && PathExists(entries)) {
-    RefreshDesktopEntries(entries, installed.user);
+  bool hadIcons = false;
+  for (const ReceiptObject& object : receipt.objects) {
+    hadEntries |= IsEntryIn(object.path, desktop.entries);
+    hadIcons |= !theme.empty() && IsBelow(object.path, theme);
   }
+  if (hadEntries && removal.removed > 0 && PathExists(desktop.entries)) {
+    RefreshDesktopEntries(desktop.entries, installed.user);
+  }
+  if (hadIcons && removal.removed > 0 && PathExists(theme)) RefreshIconTheme(theme, installed.user);
   RemovalOutcome outcome;
   outcome.removed = removal.removed;
   outcome.kept = std::move(removal.kept);

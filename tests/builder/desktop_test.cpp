@@ -157,6 +157,12 @@ std::string PlacedEntry(const std::string& folder) {
 TEST_F(Desktop, TheInstalledApplicationIsInTheMenusWithItsIconAndCommand) {
   ASSERT_EQ(Make(HelloArgs()).status, 0);
   const std::string home = env_.home();
+  // A theme with its index, for which the desktop keeps an icon cache.
+  const std::string theme = home + "/.local/share/icons/hicolor";
+  WriteFile(theme + "/index.theme",
+            "[Icon Theme]\nName=Hicolor\nDirectories=16x16/apps,48x48/apps\n\n"
+            "[16x16/apps]\nSize=16\n\n[48x48/apps]\nSize=48\n");
+  const bool cached = std::system("command -v gtk-update-icon-cache >/dev/null 2>&1") == 0;
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run == 0 ? "first installation" : "installed again over itself");
     RunResult installed = Install(work_ + "/Hello.app");
@@ -197,13 +203,20 @@ TEST_F(Desktop, TheInstalledApplicationIsInTheMenusWithItsIconAndCommand) {
   if (indexed) {
     EXPECT_TRUE(Contains(ReadFile(mimeCache), "org.example.Hello.desktop"));
   }
+  if (cached) {
+    EXPECT_TRUE(Contains(ReadFile(theme + "/icon-theme.cache"), "org.example.Hello"));
+  }
 
-  // Removing the package leaves no entry, icon or command behind, nor the index's line.
+  // Removing the package leaves no entry, icon or command behind, nor the index's line
+  // nor the icon cache's.
   RunResult removed = buildertest::Run(
       {work_ + "/Hello.app/Contents/MacOS/Installer", "--uninstall", "--unattended"}, work_, Env());
   EXPECT_EQ(removed.status, 1) << removed.Describe();
   if (indexed) {
     EXPECT_FALSE(Contains(ReadFile(mimeCache), "org.example.Hello.desktop"));
+  }
+  if (cached) {
+    EXPECT_FALSE(Contains(ReadFile(theme + "/icon-theme.cache"), "org.example.Hello"));
   }
   for (const std::string& gone :
        {home + "/.local/share/applications/org.example.Hello.desktop",
