@@ -113,7 +113,7 @@ void InstallFile::Store(std::string_view name, std::string_view dataName,
     uint32_t size = static_cast<uint32_t>(names[i].size());
     if (i == 0 && hasRare) size |= kRareBit;
     std::memcpy(block.get() + i * sizeof(uint32_t), &size, sizeof size);
-    std::memcpy(at, names[i].data(), names[i].size());
+    names[i].copy(at, names[i].size());
     at += names[i].size();
     *at++ = '\0';
   }
@@ -125,7 +125,7 @@ void InstallFile::Store(std::string_view name, std::string_view dataName,
     at += sizeof rare.packingSize;
     std::memcpy(at, &sourceSize, sizeof sourceSize);
     at += sizeof sourceSize;
-    std::memcpy(at, rare.sourcePath.data(), rare.sourcePath.size());
+    rare.sourcePath.copy(at, rare.sourcePath.size());
     at[rare.sourcePath.size()] = '\0';
   }
   fields_ = std::move(block);
