@@ -198,6 +198,7 @@ OSErr CreateFile(const std::string& path, const FinderInfo& finderInfo) {
   std::string name;
   if (OSErr status = folder.OpenParentOf(path, &name)) return status;
   const int dirFd = folder.Fd();
+  NoteWrittenVolume(dirFd);
   int fd = openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return LastStatus();
   NoteMade(path);
