@@ -336,6 +336,15 @@ TEST_F(SingleFile, ExtractUnpacksWithoutRunning) {
   EXPECT_EQ(ReadFile(into + "/Hello.app/Contents/Resources/mine"), "mine");
   EXPECT_TRUE(fs::exists(installer));
   EXPECT_TRUE(Empty(runtime_));
+
+  // Its help names --extract before the Installer's own options.
+  testsupport::RunResult help = Start({run, "--help"});
+  EXPECT_TRUE(help.exited && help.status == 0) << help.Describe();
+  EXPECT_EQ(help.out.rfind("Hello.run is a single-file installer", 0), 0u) << help.out;
+  EXPECT_TRUE(Contains(help.out, "Hello.run --extract DIR only unpacks")) << help.out;
+  EXPECT_TRUE(Contains(help.out, "\nUsage: Installer")) << help.out;
+  EXPECT_FALSE(Installed());
+  EXPECT_TRUE(Empty(runtime_));
 }
 
 TEST_F(SingleFile, ALauncherThatCanStartNoThreadStillUnpacks) {

@@ -198,6 +198,17 @@ int main(int argc, char** argv) {
     }
     return Extract(self, folder, args[1]);
   }
+  // The Installer's help follows what the single file does on its own.
+  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+    const std::string name = platform::text::VisibleText(self.substr(self.rfind('/') + 1),
+                                                         platform::text::LineBreaks::kShown);
+    printf(
+        "%s is a single-file installer: it unpacks its installer bundle into a private\n"
+        "folder, runs the bundle's Installer with the options given, and removes the\n"
+        "folder again. %s --extract DIR only unpacks the bundle into DIR.\n\n",
+        name.c_str(), name.c_str());
+    fflush(stdout);
+  }
 
   // A run folder in XDG_RUNTIME_DIR moves out when the bundle will not fit there: at
   // once, where its file system plainly has too little room, or once unpacking finds it.
