@@ -9,6 +9,12 @@
 
 #include "install/ReceiptRemoval.h"
 
+namespace {
+
+uint64_t PathHash(const HostPath& path) { return std::hash<std::string_view>()(path.Bytes()); }
+
+}  // namespace
+
 ReceiptRecorder::ReceiptRecorder(std::string identifier, std::string name, std::string version)
     : identifier_(std::move(identifier)), name_(std::move(name)), version_(std::move(version)) {}
 
@@ -38,7 +44,9 @@ ReceiptRecorder::Position ReceiptRecorder::Mark() const {
 }
 
 void ReceiptRecorder::Touched(const HostPath& path) {
-  if (HasPrevious()) touched_.insert(path.Bytes());
+  if (!HasPrevious()) return;
+  touched_.push_back(PathHash(path));
+  touchedSorted_ = false;
 }
 
 void ReceiptRecorder::DropSince(const Position& mark) {
@@ -58,12 +66,6 @@ bool ReceiptRecorder::AddWritten(const HostPath& path, bool user, bool replaced)
   Record(user, object);
   return true;
 }
-
-namespace {
-
-uint64_t PathHash(const HostPath& path) { return std::hash<std::string_view>()(path.Bytes()); }
-
-}  // namespace
 
 void ReceiptRecorder::ReadPrevious() {
   previousByPath_.clear();
@@ -205,20 +207,26 @@ bool ReceiptRecorder::CommitDomain(bool user, std::vector<std::string>* problems
     // long as it is there and the package still has it: kept under replace="never", or
     // not replaced as something failed. What the package no longer has goes.
     std::vector<ReceiptObject> dropped;
+    if (!touchedSorted_) {
+      std::sort(touched_.begin(), touched_.end());
+      touchedSorted_ = true;
+    }
     Receipt again;
-    const bool read = again.Scan(previousFiles_[user ? 0 : 1].get(), identifier_,
-                                 [&](const ReceiptObject& object, uint64_t, size_t) {
-                                   if (listed.count(object.path.Bytes()) != 0) return true;
-                                   if (complete && touched_.count(object.path.Bytes()) == 0) {
-                                     dropped.push_back(object);
-                                     return true;
-                                   }
-                                   bool isLink = false;
-                                   bool isFolder = false;
-                                   if (DescribePath(object.path, &isLink, &isFolder))
-                                     receipt.objects.push_back(object);
-                                   return true;
-                                 });
+    const bool read =
+        again.Scan(previousFiles_[user ? 0 : 1].get(), identifier_,
+                   [&](const ReceiptObject& object, uint64_t, size_t) {
+                     if (listed.count(object.path.Bytes()) != 0) return true;
+                     if (complete && !std::binary_search(touched_.begin(), touched_.end(),
+                                                         PathHash(object.path))) {
+                       dropped.push_back(object);
+                       return true;
+                     }
+                     bool isLink = false;
+                     bool isFolder = false;
+                     if (DescribePath(object.path, &isLink, &isFolder))
+                       receipt.objects.push_back(object);
+                     return true;
+                   });
     if (!read) {
       problems->push_back("the receipt of the earlier installation could not be read again");
       return false;

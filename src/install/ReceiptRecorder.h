@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "files/SpoolFile.h"
@@ -100,7 +99,11 @@ class ReceiptRecorder {
   // The object an earlier receipt lists at path (the user's first); false when none does.
   bool PreviousObject(const HostPath& path, ReceiptObject* object) const;
 
-  std::unordered_set<std::string> touched_;
+  // The hashes of the places touched, sorted once the run is over: what the old receipt
+  // lists is compared with them only to keep it, so that two paths of one hash, at
+  // worst, keep an object listed that would have been removed.
+  std::vector<uint64_t> touched_;
+  bool touchedSorted_ = false;
   std::unique_ptr<Receipt> previous_[2];  // the user's, the system's, without their objects
   Receipt::File previousFiles_[2];
   // Where each object of previous_ is in its file, by the hash of its path: 24 bytes an
