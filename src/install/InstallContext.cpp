@@ -66,7 +66,11 @@ void InstallContext::TellNode(NodeOutcome outcome, std::string_view name,
   }
   if (!holds_.empty()) {
     // Told later, when the folder aliases of now are gone.
-    held_.push_back(HeldReport{outcome, PathString(name), ShownPath(destination), reason, bytes});
+    HostPath shown = ShownPath(destination);
+    if (heldFolders_.empty() || heldFolders_.back() != shown)
+      heldFolders_.push_back(std::move(shown));
+    held_.push_back(HeldReport{outcome, static_cast<uint32_t>(heldFolders_.size() - 1),
+                               PathString(name), reason, bytes});
   } else {
     Tell(outcome, name, destination, reason, bytes);
   }
@@ -114,9 +118,10 @@ void InstallContext::ReleaseReports(bool committed, const char* reason) {
   }
   if (!holds_.empty()) return;
   for (const HeldReport& report : held_) {
-    Tell(report.outcome, report.name, report.destination, report.reason, report.bytes);
+    Tell(report.outcome, report.name, heldFolders_[report.folder], report.reason, report.bytes);
   }
   held_.clear();
+  heldFolders_.clear();
 }
 
 HostPath InstallContext::ShownPath(const HostPath& path) const {

@@ -138,10 +138,12 @@ class InstallContext {
   int building_ = 0;
   int paused_ = 0;
   std::atomic<bool> payloadsCold_{false};
+  // A report held, its destination one of heldFolders_: the nodes of one folder, told
+  // one after another, share it.
   struct HeldReport {
     NodeOutcome outcome;
+    uint32_t folder;
     PathString name;
-    HostPath destination;
     const char* reason;
     uint64_t bytes;
   };
@@ -150,6 +152,7 @@ class InstallContext {
 
   std::vector<std::pair<HostPath, HostPath>> aliases_;
   std::vector<HeldReport> held_;
+  std::vector<HostPath> heldFolders_;
   std::vector<size_t> holds_;  // where each open hold's reports start in held_
   long failed_ = 0;
   int items_ = 0;  // top-level items told so far
