@@ -1,8 +1,9 @@
 // The package description as the installer meets it: the input is the bundle's
 // installer.dat, loaded through InstallerPackage::Load. A package that loads is
-// written out again with WriteDescription and loaded back, and must come back the
-// same: settings, and every item, folder and file with all its fields (children read
-// inside a file are not written, so they are not compared).
+// written out again with the builder's WriteDescription (pack/DescriptionWriter.h) and
+// loaded back, and must come back the same: settings, and every item, folder and file
+// with all its fields (children read inside a file are not written, so they are not
+// compared).
 
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "FuzzSupport.h"
 #include "install/InstallFile.h"
 #include "install/InstallFolder.h"
+#include "pack/DescriptionWriter.h"
 #include "package/InstallerPackage.h"
 
 namespace {
@@ -68,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Written next to the bundle, then made its description.
   const std::string written = fuzzsupport::ScratchFolder() + "/written.dat";
-  if (!package.WriteDescription(HostPath(written))) std::abort();
+  if (!WriteDescription(package, HostPath(written))) std::abort();
   std::error_code ec;
   std::filesystem::rename(written, description, ec);
   if (ec) std::abort();

@@ -14,7 +14,6 @@
 #include "install/PayloadPrefetch.h"
 #include "install/ReceiptRecorder.h"
 #include "xml/XmlNode.h"
-#include "xml/XmlWriter.h"
 
 namespace {
 
@@ -392,24 +391,4 @@ void InstallFile::ReadAttributes(const XmlNode& node) {
   ReadForkSizes(node, &dsize, &rare.resourceSize);
   Store(name, dataName, resourceName, rare);
   ReadModeAndDate(node, *this);
-}
-
-void InstallFile::WriteXml(XmlWriter& writer) {
-  writer.WriteText("<install_file name=\"")
-      .WriteEscaped(Name().data())
-      .WriteText("\" file_type=\"")
-      .WriteUnsigned(file_type)
-      .WriteText("\" creator_type=\"")
-      .WriteUnsigned(creator_type)
-      .WriteText("\" fdflags=\"")
-      .WriteUnsigned16(fdflags)
-      .WriteText("\"");
-  if (hasData) writer.WriteText(" dname=\"").WriteEscaped(DataName().data()).WriteText("\"");
-  if (hasResource) {
-    writer.WriteText(" rname=\"").WriteEscaped(ResourceName().data()).WriteText("\"");
-  }
-  if (hasData) WriteForkSize(writer, "dsize", dsize);
-  if (hasResource) WriteForkSize(writer, "rsize", ResourceSize());
-  WriteModeAndDate(writer, *this);
-  writer.WriteText(" />\n");
 }

@@ -19,7 +19,6 @@ class InstallFile : public InstallItem {
   bool Install(InstallContext& context, const HostPath& destination, int policy) override;
   std::string_view NodeName() const override;
   void ReadAttributes(const XmlNode& node) override;
-  void WriteXml(XmlWriter& writer) override;
 
   OSType file_type = 0;
   OSType creator_type = 0;

@@ -16,7 +16,6 @@
 #include "install/ItemAttributes.h"
 #include "install/ReceiptRecorder.h"
 #include "xml/XmlNode.h"
-#include "xml/XmlWriter.h"
 
 namespace {
 
@@ -277,16 +276,4 @@ void InstallFolder::ReadAttributes(const XmlNode& node) {
   long value = 0;
   if (ReadNumberAttribute(node, "fdflags", value)) fdflags = static_cast<UInt16>(value);
   ReadModeAndDate(node, *this);
-}
-
-void InstallFolder::WriteXml(XmlWriter& writer) {
-  writer.WriteText("<install_folder name=\"")
-      .WriteEscaped(name.c_str())
-      .WriteText("\" fdflags=\"")
-      .WriteUnsigned16(fdflags)
-      .WriteText("\"");
-  WriteModeAndDate(writer, *this);
-  writer.WriteText(" >\n");
-  WriteChildren(writer);
-  writer.WriteText("</install_folder>\n");
 }

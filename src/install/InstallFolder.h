@@ -16,7 +16,6 @@ class InstallFolder : public InstallItem {
   bool Install(InstallContext& context, const HostPath& destination, int policy) override;
   std::string_view NodeName() const override;
   void ReadAttributes(const XmlNode& node) override;
-  void WriteXml(XmlWriter& writer) override;
 
   UInt16 fdflags = 0;
   PathString name;

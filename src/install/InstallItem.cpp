@@ -16,7 +16,6 @@
 #include "install/ReceiptRecorder.h"
 #include "xml/XmlChildren.h"
 #include "xml/XmlNode.h"
-#include "xml/XmlWriter.h"
 
 namespace {
 
@@ -162,22 +161,6 @@ void InstallItem::ReadAttributes(const XmlNode& node) {
   ReadKeyword(node, "location", LocationKeywords(), location);
   ReadKeyword(node, "domain", DomainKeywords(), domain);
   ReadKeyword(node, "replace", ReplaceKeywords(), replace);
-}
-
-void InstallItem::WriteXml(XmlWriter& writer) {
-  writer.WriteText("<install_item location=\"")
-      .WriteText(WordOf(LocationKeywords(), location))
-      .WriteText("\" domain=\"")
-      .WriteText(WordOf(DomainKeywords(), domain))
-      .WriteText("\" replace=\"")
-      .WriteText(WordOf(ReplaceKeywords(), replace))
-      .WriteText("\">\n");
-  WriteChildren(writer);
-  writer.WriteText("</install_item>\n");
-}
-
-void InstallItem::WriteChildren(XmlWriter& writer) {
-  for (const auto& child : children) child->WriteXml(writer);
 }
 
 const char kInterruptedReason[] = "the installation was interrupted";

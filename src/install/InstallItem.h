@@ -13,7 +13,6 @@
 
 class InstallContext;
 class XmlNode;
-class XmlWriter;
 
 class InstallItem {
  public:
@@ -113,8 +112,6 @@ class InstallItem {
   void Parse(XmlNode& node);
   // Reads the node's attributes alone (an item's location, domain and replace policy).
   virtual void ReadAttributes(const XmlNode& node);
-  // Writes the node (and, for items and folders, its children) as XML.
-  virtual void WriteXml(XmlWriter& writer);
 
   // Reads the install_folder, install_file and install_link children of node into
   // children, as far down as kMaxTreeDepth levels below the top-level item.
@@ -152,7 +149,6 @@ class InstallItem {
   int8_t replace = kAlways;
 
  protected:
-  void WriteChildren(XmlWriter& writer);
   // Reports the node below destination, and everything below it, as failed for reason.
   void FailAll(InstallContext& context, const HostPath& destination, const char* reason) const;
   // The same for the nodes below this one, all of them told as in `inside`.

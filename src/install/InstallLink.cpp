@@ -8,7 +8,6 @@
 #include "install/InstallContext.h"
 #include "install/ItemAttributes.h"
 #include "install/ReceiptRecorder.h"
-#include "xml/XmlWriter.h"
 
 InstallLink::InstallLink() { kind = kLink; }
 
@@ -63,14 +62,4 @@ void InstallLink::ReadAttributes(const XmlNode& node) {
   ReadTextAttribute(node, "name", name);
   ReadTextAttribute(node, "target", target);
   ReadModeAndDate(node, *this);
-}
-
-void InstallLink::WriteXml(XmlWriter& writer) {
-  writer.WriteText("<install_link name=\"")
-      .WriteEscaped(name.c_str())
-      .WriteText("\" target=\"")
-      .WriteEscaped(target.c_str())
-      .WriteText("\"");
-  WriteModeAndDate(writer, *this);
-  writer.WriteText(" />\n");
 }

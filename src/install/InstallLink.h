@@ -13,7 +13,6 @@ class InstallLink : public InstallItem {
   bool Install(InstallContext& context, const HostPath& destination, int policy) override;
   std::string_view NodeName() const override;
   void ReadAttributes(const XmlNode& node) override;
-  void WriteXml(XmlWriter& writer) override;
 
   PathString name;
   PathString target;  // the link's text, as stored: relative or absolute

@@ -1,14 +1,11 @@
 #include "install/ItemAttributes.h"
 
-#include <cinttypes>
-#include <cstdio>
 #include <utility>
 
 #include "files/HostAttributes.h"
 #include "install/InstallItem.h"
 #include "xml/XmlAttributes.h"
 #include "xml/XmlNode.h"
-#include "xml/XmlWriter.h"
 
 namespace {
 
@@ -60,15 +57,6 @@ void ReadModeAndDate(const XmlNode& element, InstallItem& node) {
   }
 }
 
-void WriteModeAndDate(XmlWriter& writer, const InstallItem& node) {
-  if (node.mode) writer.WriteText(" mode=\"").WriteUnsigned(*node.mode).WriteText("\"");
-  if (node.modified) {
-    char digits[24];
-    snprintf(digits, sizeof digits, "%" PRId64, *node.modified);
-    writer.WriteText(" mtime=\"").WriteText(digits).WriteText("\"");
-  }
-}
-
 void ReadForkSizes(const XmlNode& element, int64_t* dataSize, int64_t* resourceSize) {
   for (auto [name, size] : {std::pair{"dsize", dataSize}, std::pair{"rsize", resourceSize}}) {
     std::string text;
@@ -77,13 +65,6 @@ void ReadForkSizes(const XmlNode& element, int64_t* dataSize, int64_t* resourceS
                 ? value
                 : -1;
   }
-}
-
-void WriteForkSize(XmlWriter& writer, const char* name, int64_t size) {
-  if (size < 0) return;
-  char digits[24];
-  snprintf(digits, sizeof digits, "%" PRId64, size);
-  writer.WriteText(" ").WriteText(name).WriteText("=\"").WriteText(digits).WriteText("\"");
 }
 
 void ApplyModeAndDate(const HostPath& path, const InstallItem& node) {

@@ -8,7 +8,6 @@
 
 class InstallItem;
 class XmlNode;
-class XmlWriter;
 
 // The decoded text of attribute name of element; false (out unchanged) when absent.
 bool ReadTextAttribute(const XmlNode& element, const char* name, std::string& out);
@@ -19,11 +18,9 @@ bool ReadNumberAttribute(const XmlNode& element, const char* name, long& out);
 // permission bits and modification date. A value that is not a plain decimal number
 // is ignored, as old readers ignore the attributes themselves.
 void ReadModeAndDate(const XmlNode& element, InstallItem& node);
-void WriteModeAndDate(XmlWriter& writer, const InstallItem& node);
 // The optional dsize and rsize attributes of a file element: the bytes of its data and
 // resource forks, -1 where absent or not a plain decimal number from 0 up.
 void ReadForkSizes(const XmlNode& element, int64_t* dataSize, int64_t* resourceSize);
-void WriteForkSize(XmlWriter& writer, const char* name, int64_t size);
 // Gives the object made at path the node's permission bits and date, when it has them.
 // Called once the object is complete (a folder: once its children are in it), so that
 // neither a read-only mode nor the date is disturbed by writing it.

@@ -12,6 +12,7 @@
 #include "files/WorkFolder.h"
 #include "install/InstallFile.h"
 #include "pack/BlockDeflate.h"
+#include "pack/DescriptionWriter.h"
 #include "pack/PackingPool.h"
 #include "pack/WorkFolderName.h"
 #include "package/BundleLayout.h"
@@ -34,7 +35,7 @@ void CollectFiles(const InstallItem& node, std::vector<InstallFile*>* files) {
 bool PackageWriter::WritePackage(const InstallerPackage& package, const HostPath& resourcesFolder,
                                  const BuildSettings& settings) {
   HostPath description = resourcesFolder.JoinMacRoman(kDescriptionFile);
-  bool written = package.WriteDescription(description);
+  bool written = WriteDescription(package, description);
   if (!settings.packedResources.empty()) return written;
 
   std::vector<InstallFile*> files;

@@ -5,7 +5,6 @@
 
 #include "install/ItemAttributes.h"
 #include "xml/XmlNode.h"
-#include "xml/XmlWriter.h"
 
 namespace {
 
@@ -95,34 +94,4 @@ bool ReadDesktopPart(const XmlNode& element, DesktopParts* parts) {
     return true;
   }
   return false;
-}
-
-void WriteDesktopParts(XmlWriter& writer, const DesktopParts& parts) {
-  for (const DesktopEntryPart& entry : parts.entries) {
-    writer.WriteText("<desktop_entry item=\"")
-        .WriteSigned(entry.item)
-        .WriteText("\" resource=\"")
-        .WriteEscaped(entry.resource.c_str())
-        .WriteText("\" name=\"")
-        .WriteEscaped(entry.name.c_str())
-        .WriteText("\" />\n");
-  }
-  for (const DesktopIconPart& icon : parts.icons) {
-    writer.WriteText("<desktop_icon size=\"")
-        .WriteSigned(icon.size)
-        .WriteText("\" resource=\"")
-        .WriteEscaped(icon.resource.c_str())
-        .WriteText("\" name=\"")
-        .WriteEscaped(icon.name.c_str())
-        .WriteText("\" />\n");
-  }
-  for (const DesktopCommandPart& command : parts.commands) {
-    writer.WriteText("<desktop_command item=\"")
-        .WriteSigned(command.item)
-        .WriteText("\" name=\"")
-        .WriteEscaped(command.name.c_str())
-        .WriteText("\" target=\"")
-        .WriteEscaped(command.target.c_str())
-        .WriteText("\" />\n");
-  }
 }

@@ -18,7 +18,6 @@
 #include "files/PathString.h"
 
 class XmlNode;
-class XmlWriter;
 
 struct DesktopEntryPart {
   int item = 0;
@@ -59,4 +58,3 @@ bool IsInsidePath(const PathString& target);
 // Reads element into parts when it is one of the three elements above; false for any
 // other element.
 bool ReadDesktopPart(const XmlNode& element, DesktopParts* parts);
-void WriteDesktopParts(XmlWriter& writer, const DesktopParts& parts);

@@ -28,7 +28,6 @@
 #include "xml/XmlNode.h"
 #include "xml/XmlReader.h"
 #include "xml/XmlStream.h"
-#include "xml/XmlWriter.h"
 
 namespace {
 
@@ -39,12 +38,6 @@ void ReadSetting(const XmlNode& installer, const char* name, SInt32& field) {
   if (!ReadNumberAttribute(installer, name, value)) return;
   field = static_cast<SInt32>(std::clamp<long>(value, INT32_MIN, INT32_MAX));
 }
-
-// The element of the description in its two forms: payloads in a file each, or in one
-// archive.
-constexpr char kPlainElement[] = "installer";
-constexpr char kArchivedElement[] = "archived_installer";
-constexpr char kIndexHashAttribute[] = "payload_index";
 
 void ReadSettings(const XmlNode& installer, PackageSettings& settings) {
   ReadSetting(installer, "steps", settings.steps);
@@ -61,8 +54,8 @@ bool IsElementNamed(const XmlNode& node, const char* name) {
 
 // Whether node is the description's element, in either form; *archived says which.
 bool IsInstallerElement(const XmlNode& node, bool* archived) {
-  *archived = IsElementNamed(node, kArchivedElement);
-  return *archived || IsElementNamed(node, kPlainElement);
+  *archived = IsElementNamed(node, InstallerPackage::kArchivedElement);
+  return *archived || IsElementNamed(node, InstallerPackage::kPlainElement);
 }
 
 // Builds the package from the elements of a description as they are read, with the
@@ -84,7 +77,7 @@ class StreamedDescription : public XmlStream::Handler {
       if (!foundInstaller && IsInstallerElement(element, &archived)) {
         foundInstaller = true;
         ReadSettings(element, settings);
-        if (archived) ReadTextAttribute(element, kIndexHashAttribute, indexHash);
+        if (archived) ReadTextAttribute(element, InstallerPackage::kIndexHashAttribute, indexHash);
         open.installer = true;
       }
     } else if (!open_.empty() && open_.back().installer) {
@@ -408,34 +401,6 @@ int InstallerPackage::CountNodes() const {
   int count = 0;
   for (const auto& item : items_) count += item->CountDescendants();
   return count;
-}
-
-bool InstallerPackage::WriteDescription(const HostPath& path) const {
-  XmlWriter writer;
-  if (!writer.Open(path)) return false;
-  // Signed, all four: the reader saturates, so a negative setting written as its
-  // unsigned form (4294967295 for -1) would come back as 2147483647. Values from 0 up,
-  // all a builder makes, are the same digits either way.
-  const char* element = archivedPayloads ? kArchivedElement : kPlainElement;
-  writer.WriteText("<")
-      .WriteText(element)
-      .WriteText(" steps=\"")
-      .WriteSigned(settings.steps)
-      .WriteText("\" min_os_version=\"")
-      .WriteSigned(settings.min_os_version)
-      .WriteText("\" silent=\"")
-      .WriteSigned(settings.silent)
-      .WriteText("\" run_end_script=\"")
-      .WriteSigned(settings.run_end_script);
-  if (archivedPayloads && !payloadIndexHash.empty()) {
-    writer.WriteText("\" ").WriteText(kIndexHashAttribute).WriteText("=\"");
-    writer.WriteEscaped(payloadIndexHash.c_str());
-  }
-  writer.WriteText("\" >\n");
-  for (const auto& item : items_) item->WriteXml(writer);
-  WriteDesktopParts(writer, desktop);
-  writer.WriteText("</").WriteText(element).WriteText(">\n");
-  return writer.Close();
 }
 
 void InstallerPackage::Report(int code) {

@@ -27,6 +27,11 @@ class InstallerPackage {
  public:
   static constexpr int kProgressStart = 1;
   static constexpr int kProgressEnd = 3;
+  // The description's element in its two forms, payloads in a file each or in one
+  // archive, and the attribute of the archive's index hash.
+  static constexpr char kPlainElement[] = "installer";
+  static constexpr char kArchivedElement[] = "archived_installer";
+  static constexpr char kIndexHashAttribute[] = "payload_index";
 
   InstallerPackage();
   ~InstallerPackage();
@@ -95,9 +100,6 @@ class InstallerPackage {
   void SetProgressCallback(ProgressCallback function, void* context);
   // Every folder and file below the top-level items (the items themselves not counted).
   int CountNodes() const;
-  // Writes the package description to path; false when it cannot be created or a
-  // write fails.
-  bool WriteDescription(const HostPath& path) const;
 
   const std::vector<std::unique_ptr<InstallItem>>& Items() const { return items_; }
   // A new top-level item (replace always) appended to the item list.

@@ -12,6 +12,7 @@
 #include "install/InstallFile.h"
 #include "install/InstallFolder.h"
 #include "install/InstallItem.h"
+#include "pack/DescriptionWriter.h"
 #include "platform/fs/RemoveTree.h"
 #include "support/OtherUserLoop.h"
 #include "support/TestEnv.h"
@@ -49,7 +50,7 @@ class ItemsTest : public ::testing::Test {
     {
       XmlWriter writer;
       EXPECT_TRUE(writer.Open(out));
-      item.WriteXml(writer);
+      WriteItem(writer, item);
     }
     std::string text = testenv::ReadFile(out);
     // Without the wrapper lines.

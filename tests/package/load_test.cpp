@@ -8,6 +8,7 @@
 
 #include "install/InstallContext.h"
 #include "install/Payload.h"
+#include "pack/DescriptionWriter.h"
 #include "package/InstallerPackage.h"
 #include "platform/bundle/MainBundle.h"
 #include "support/PackageText.h"
@@ -109,7 +110,7 @@ TEST_F(LoadTest, SettingsSaturateAtTheEdgesOf32Bits) {
       EXPECT_EQ(package.settings.min_os_version, c.stored);
       EXPECT_EQ(package.settings.silent, c.stored);
       EXPECT_EQ(package.settings.run_end_script, c.stored);
-      ASSERT_TRUE(package.WriteDescription(HostPath(resources_ + "/installer.dat")));
+      ASSERT_TRUE(::WriteDescription(package, HostPath(resources_ + "/installer.dat")));
     }
   }
 }
@@ -124,7 +125,7 @@ TEST_F(LoadTest, WrittenDescriptionLoadsAsTheSamePackage) {
   std::string first = testenv::ReadFile(resources_ + "/installer.dat");
   InstallerPackage package;
   ASSERT_TRUE(package.Load());
-  ASSERT_TRUE(package.WriteDescription(HostPath(resources_ + "/installer.dat")));
+  ASSERT_TRUE(::WriteDescription(package, HostPath(resources_ + "/installer.dat")));
   EXPECT_EQ(testenv::ReadFile(resources_ + "/installer.dat"), first);
 }
 
@@ -173,7 +174,7 @@ TEST_F(LoadTest, ThePlainFormAndAnyOtherFormLoadAsTheSamePackage) {
     InstallerPackage package;
     EXPECT_TRUE(package.Load());
     const std::string out = env_.dir() / "written.dat";
-    EXPECT_TRUE(package.WriteDescription(HostPath(out)));
+    EXPECT_TRUE(::WriteDescription(package, HostPath(out)));
     return Reading{testenv::ReadFile(out), package.CountNodes(), package.Items().size(),
                    package.settings.steps, package.settings.silent};
   };

@@ -7,6 +7,7 @@
 #include "install/InstallFile.h"
 #include "install/InstallFolder.h"
 #include "install/Payload.h"
+#include "pack/DescriptionWriter.h"
 #include "package/InstallerPackage.h"
 #include "support/TestEnv.h"
 #include "xml/XmlChildren.h"
@@ -70,20 +71,20 @@ TEST_F(PackageTest, WritesTheExampleByteForByte) {
   saver->AddChild(std::move(contents));
   item->AddChild(std::move(saver));
 
-  ASSERT_TRUE(package.WriteDescription(HostPath(path_)));
+  ASSERT_TRUE(WriteDescription(package, HostPath(path_)));
   EXPECT_EQ(testenv::ReadFile(path_), kExample);
   EXPECT_EQ(package.CountNodes(), 3);
 }
 
 TEST_F(PackageTest, EmptyPackageAndUnwritablePath) {
   InstallerPackage package;
-  ASSERT_TRUE(package.WriteDescription(HostPath(path_)));
+  ASSERT_TRUE(WriteDescription(package, HostPath(path_)));
   EXPECT_EQ(testenv::ReadFile(path_),
             "<xml version=\"1.0\">\n"
             "<installer steps=\"0\" min_os_version=\"0\" silent=\"0\" run_end_script=\"0\" >\n"
             "</installer>\n\n</xml>\n");
-  EXPECT_FALSE(package.WriteDescription(HostPath(env_.dir() / "missing/installer.dat")));
-  EXPECT_FALSE(package.WriteDescription(HostPath(env_.dir().str())));
+  EXPECT_FALSE(WriteDescription(package, HostPath(env_.dir() / "missing/installer.dat")));
+  EXPECT_FALSE(WriteDescription(package, HostPath(env_.dir().str())));
 }
 
 TEST_F(PackageTest, ExampleReadsBackAsWritten) {
@@ -97,7 +98,7 @@ TEST_F(PackageTest, ExampleReadsBackAsWritten) {
   EXPECT_EQ(package.Items()[0]->location, InstallItem::kScreenSaver);
   EXPECT_EQ(package.CountNodes(), 3);
   std::string again = env_.dir() / "again.dat";
-  ASSERT_TRUE(package.WriteDescription(HostPath(again)));
+  ASSERT_TRUE(WriteDescription(package, HostPath(again)));
   EXPECT_EQ(testenv::ReadFile(again), kExample);
 }
 
@@ -127,7 +128,7 @@ TEST_F(PackageTest, SettingsFollowTheDecimalRule) {
     EXPECT_EQ(package.settings.min_os_version, c.expected.min_os_version);
     EXPECT_EQ(package.settings.silent, c.expected.silent);
     EXPECT_EQ(package.settings.run_end_script, c.expected.run_end_script);
-    ASSERT_TRUE(package.WriteDescription(HostPath(env_.dir() / "out.dat")));
+    ASSERT_TRUE(WriteDescription(package, HostPath(env_.dir() / "out.dat")));
     std::string text = testenv::ReadFile(env_.dir() / "out.dat");
     EXPECT_NE(text.find(std::string("<installer ") + c.written + " >\n"), std::string::npos)
         << text;
