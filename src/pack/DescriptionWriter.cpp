@@ -7,9 +7,9 @@
 #include "install/InstallFolder.h"
 #include "install/InstallLink.h"
 #include "install/ItemKeywords.h"
+#include "pack/XmlWriter.h"
 #include "package/DesktopParts.h"
 #include "package/InstallerPackage.h"
-#include "xml/XmlWriter.h"
 
 namespace {
 

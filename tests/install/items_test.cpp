@@ -13,13 +13,13 @@
 #include "install/InstallFolder.h"
 #include "install/InstallItem.h"
 #include "pack/DescriptionWriter.h"
+#include "pack/XmlWriter.h"
 #include "platform/fs/RemoveTree.h"
 #include "support/OtherUserLoop.h"
 #include "support/TestEnv.h"
 #include "xml/XmlChildren.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlReader.h"
-#include "xml/XmlWriter.h"
 
 namespace fs = std::filesystem;
 

@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "pack/XmlWriter.h"
 #include "support/MalformedDescriptions.h"
 #include "support/TestEnv.h"
 #include "xml/XmlAttributes.h"
 #include "xml/XmlChildren.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlReader.h"
-#include "xml/XmlWriter.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "xml/XmlWriter.h"
+#include "pack/XmlWriter.h"
 
 #include <cerrno>
 #include <cinttypes>
