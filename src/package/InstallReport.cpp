@@ -5,6 +5,7 @@
 #include <string>
 
 #include "files/TargetChecks.h"
+#include "install/InstallItem.h"
 #include "platform/text/VisibleText.h"
 
 namespace {
@@ -35,6 +36,12 @@ InstallReport::InstallReport(InstallContext& context, FILE* failures, FILE* log)
 
 InstallReport::~InstallReport() {
   context_.SetListener(next_);
+  if (failures_ != nullptr && interrupted_ > 0) {
+    fprintf(failures_,
+            "Installer: the installation was interrupted: %d files and folders were not "
+            "installed\n",
+            interrupted_);
+  }
   if (failures_ != nullptr) fflush(failures_);
   if (log_ != nullptr) fflush(log_);
 }
@@ -53,7 +60,9 @@ void InstallReport::OnNode(const NodeReport& report) {
   if (log_ == nullptr && (!failed || failures_ == nullptr)) return;
   const HostPath destination = context_.ShownPath(*report.destination);
   const char* reason = report.reason != nullptr ? report.reason : "";
-  if (failed && failures_ != nullptr) {
+  if (failed && failures_ != nullptr && std::strcmp(reason, kInterruptedReason) == 0) {
+    ++interrupted_;
+  } else if (failed && failures_ != nullptr) {
     // A node whose folder was never found has no place to name, and a top-level item
     // has no name of its own.
     std::string what = report.name->empty() ? std::string(destination.empty() ? "an item" : "into")

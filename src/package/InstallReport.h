@@ -3,6 +3,10 @@
 // line per failed node on a failure stream (a silent run's standard error), and one
 // line per node on a log stream (INSTALLER_LOG). Not copyable.
 //
+// The nodes an interruption left uninstalled are not named one by one on the failure
+// stream (there may be thousands): one line counts them once the installation is over,
+// `Installer: the installation was interrupted: N files and folders were not installed`.
+//
 // Failure line: `Installer: could not install "NAME" in "DESTINATION": REASON`; without
 // its `in "DESTINATION"` when the destination was never found, and for a top-level item
 // (which has no name) `could not install into "DESTINATION"` or `... an item`.
@@ -39,5 +43,6 @@ class InstallReport {
   FILE* failures_;
   FILE* log_;
   int failed_ = 0;
-  int logError_ = 0;  // the host's error of the first log write that failed
+  int interrupted_ = 0;  // of failed_, the nodes the interruption left
+  int logError_ = 0;     // the host's error of the first log write that failed
 };

@@ -917,6 +917,9 @@ TEST_F(HostileReplacement, ASignalFinishesOrUndoesTheObjectBeingWrittenThenEndsT
     } else {
       EXPECT_EQ(result.status, signal) << result.Describe();
     }
+    // What it left uninstalled is counted on one line, not named node by node.
+    EXPECT_EQ(result.err.find(": the installation was interrupted\n"), std::string::npos)
+        << result.err;
     // Nothing is left to complete: no temporary object, every object old or new.
     EXPECT_EQ(OldOrNew(Snapshot(apps_), old, fresh), "");
   }
