@@ -96,10 +96,12 @@ void ReceiptRecorder::ReadPrevious() {
   previousByPath_.shrink_to_fit();
 }
 
-bool ReceiptRecorder::PreviousObject(const HostPath& path, ReceiptObject* object) const {
+bool ReceiptRecorder::PreviousObject(const HostPath& path, ReceiptObject* object,
+                                     int domain) const {
   const uint64_t hash = PathHash(path);
   auto it = std::lower_bound(previousByPath_.begin(), previousByPath_.end(), Listed{hash, 0, 0, 0});
   for (; it != previousByPath_.end() && it->hash == hash; ++it) {
+    if (domain >= 0 && it->domain != static_cast<uint32_t>(domain)) continue;
     if (Receipt::ReadObjectAt(previousFiles_[it->domain].get(), it->offset, it->length, object) &&
         object->path == path) {
       return true;
@@ -109,6 +111,13 @@ bool ReceiptRecorder::PreviousObject(const HostPath& path, ReceiptObject* object
 }
 
 const Receipt* ReceiptRecorder::Previous(bool user) const { return previous_[user ? 0 : 1].get(); }
+
+bool ReceiptRecorder::ListedAsItIs(const HostPath& path, bool user) const {
+  ReceiptObject recorded;
+  ReceiptObject seen;
+  return PreviousObject(path, &recorded, user ? 0 : 1) && ReceiptObject::Observe(path, &seen) &&
+         seen.SameAs(recorded);
+}
 
 bool ReceiptRecorder::ChangedSince(const HostPath& path) const {
   ReceiptObject recorded;

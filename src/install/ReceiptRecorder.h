@@ -44,6 +44,9 @@ class ReceiptRecorder {
   // as that installation recorded it (kind, mode, size, hashes, a link's text): the
   // user's work now. False when nothing is there or no receipt lists it.
   bool ChangedSince(const HostPath& path) const;
+  // Whether the earlier receipt of the user's domain (or the system's) lists the object
+  // at path as it is now.
+  bool ListedAsItIs(const HostPath& path, bool user) const;
 
   // The engine: the objects told from now on belong to an item of the user's domain
   // (true) or of another.
@@ -96,8 +99,9 @@ class ReceiptRecorder {
   std::string version_;
   bool user_ = true;
   Domain domains_[2];  // the user's, the system's
-  // The object an earlier receipt lists at path (the user's first); false when none does.
-  bool PreviousObject(const HostPath& path, ReceiptObject* object) const;
+  // The object an earlier receipt lists at path (the user's first; with domain 0 or 1,
+  // only that one's); false when none does.
+  bool PreviousObject(const HostPath& path, ReceiptObject* object, int domain = -1) const;
 
   // The hashes of the places touched, sorted once the run is over: what the old receipt
   // lists is compared with them only to keep it, so that two paths of one hash, at

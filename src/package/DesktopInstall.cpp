@@ -192,20 +192,7 @@ class Placer {
 
   bool InReceipt(const HostPath& path, int domain) {
     ReceiptRecorder* recorder = context_.Recorder();
-    if (recorder == nullptr) return false;
-    const bool user = domain == InstallItem::kCurrentUser;
-    Receipt& receipt = user ? userReceipt_ : systemReceipt_;
-    bool& read = user ? userRead_ : systemRead_;
-    if (!read) {
-      read = true;
-      HostPath folder = Receipt::Folder(user, false);
-      if (!folder.empty()) receipt.Read(folder, recorder->Identifier());
-    }
-    ReceiptObject now;
-    if (!ReceiptObject::Observe(path, &now)) return false;
-    return std::any_of(
-        receipt.objects.begin(), receipt.objects.end(),
-        [&](const ReceiptObject& listed) { return listed.path == path && listed.SameAs(now); });
+    return recorder != nullptr && recorder->ListedAsItIs(path, domain == InstallItem::kCurrentUser);
   }
 
   InstallContext& context_;
@@ -216,10 +203,6 @@ class Placer {
   std::set<std::pair<HostPath, bool>> refreshEntries_;
   std::set<std::pair<HostPath, bool>> refreshThemes_;
   bool replaced_ = false;  // of the last ForeignAt
-  Receipt userReceipt_;
-  Receipt systemReceipt_;
-  bool userRead_ = false;
-  bool systemRead_ = false;
 };
 
 }  // namespace
