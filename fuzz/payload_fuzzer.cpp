@@ -16,10 +16,10 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "files/BundleResources.h"
 #include "files/NewForkFile.h"
 #include "install/Payload.h"
 #include "install/PayloadDecoder.h"
+#include "install/PayloadSource.h"
 #include "pack/WholePayload.h"
 
 namespace {
@@ -29,8 +29,8 @@ bool StreamIntoFork(PayloadDecoder::Kind preferred, std::string* written) {
   const std::string target = fuzzsupport::ScratchFolder() + "/fork";
   fuzzsupport::WriteBytes(target, nullptr, 0);
   PayloadDecoder::SetPreferred(preferred);
-  BundleResources resources;
-  PayloadStream payload(resources);
+  PayloadSource payloads;
+  PayloadStream payload(payloads);
   if (!payload.Open("data1.dat")) std::abort();
   NewForkFile fork;
   if (!fork.Create(HostPath(target), nullptr, /*replaceExisting=*/true) || !fork.OpenDataFork()) {

@@ -1,6 +1,6 @@
 // One installation as its walk of the item tree sees it: how it spreads its work over
 // threads, whom it tells what became of each node (the account of the run, a progress
-// bar), the resources of the bundle being installed (where its payloads are), the
+// bar), the payloads of the bundle being installed (where they are, in which form), the
 // payloads decoded ahead for it, the workers that make the nodes of folders built under
 // a temporary name, and where its nodes are while such a folder is built. Made by
 // whoever starts the installation and passed down to every node, so that nothing of a
@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "files/BundleResources.h"
 #include "files/PathString.h"
 #include "install/NodeOutcome.h"
+#include "install/PayloadSource.h"
 #include "install/TreeWorkers.h"
 
 class PayloadPrefetch;
@@ -53,9 +53,11 @@ class InstallContext {
   // Told the outcome of every node. Empty: no reports.
   void SetListener(Listener listener) { listener_ = std::move(listener); }
   const Listener& CurrentListener() const { return listener_; }
-  // The resources of the bundle being installed, as they were when this context was
-  // made; read by every thread of the installation.
-  const BundleResources& Resources() const { return resources_; }
+  // The payloads of the bundle being installed, in the resources as they were when this
+  // context was made; read by every thread of the installation. Their form is set
+  // before the installation starts (PayloadSource::UseForm).
+  const PayloadSource& Payloads() const { return payloads_; }
+  PayloadSource& Payloads() { return payloads_; }
   // The payloads decoded ahead for this installation, or null: each is then read where
   // it is written. Not owned.
   void SetPrefetch(PayloadPrefetch* prefetch) { prefetch_ = prefetch; }
@@ -127,7 +129,7 @@ class InstallContext {
   HostPath ShownPath(const HostPath& path) const;
 
  private:
-  const BundleResources resources_;
+  PayloadSource payloads_;
   InstallSettings settings_;
   Progress progress_;
   Listener listener_;

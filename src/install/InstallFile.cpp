@@ -201,14 +201,13 @@ class MadeFile : public TreeWorkers::Node {
       made_.reason = kInterruptedReason;
       return;
     }
-    file_.Make(target_, policy_, context_.Resources(), nullptr, hashing_, /*onWorker=*/true,
-               &made_);
+    file_.Make(target_, policy_, context_.Payloads(), nullptr, hashing_, /*onWorker=*/true, &made_);
     if (made_.cold) context_.NotePayloadsCold();
   }
   void Tell() override {
     if (made_.lookUp) {
       made_ = InstallFile::Made();
-      file_.Make(target_, policy_, context_.Resources(), nullptr, hashing_, /*onWorker=*/false,
+      file_.Make(target_, policy_, context_.Payloads(), nullptr, hashing_, /*onWorker=*/false,
                  &made_);
     }
     file_.Tell(context_, destination_, target_, made_);
@@ -243,8 +242,8 @@ bool InstallFile::Install(InstallContext& context, const HostPath& destination, 
       if (hasResource) prefetch->Pass(ResourceName());
     }
     if (context.PayloadsCold()) {
-      if (hasData) PayloadStream::Advise(context.Resources(), DataName().data());
-      if (hasResource) PayloadStream::Advise(context.Resources(), ResourceName().data());
+      if (hasData) PayloadStream::Advise(context.Payloads(), DataName().data());
+      if (hasResource) PayloadStream::Advise(context.Payloads(), ResourceName().data());
     }
     context.Defer(
         std::make_unique<MadeFile>(*this, context, destination, std::move(target), policy),
@@ -252,13 +251,13 @@ bool InstallFile::Install(InstallContext& context, const HostPath& destination, 
     return true;
   }
   Made made;
-  Make(target, policy, context.Resources(), context.Prefetch(), context.Recorder() != nullptr,
-       false, &made);
+  Make(target, policy, context.Payloads(), context.Prefetch(), context.Recorder() != nullptr, false,
+       &made);
   Tell(context, destination, target, made);
   return true;
 }
 
-void InstallFile::Make(const HostPath& target, int policy, const BundleResources& resources,
+void InstallFile::Make(const HostPath& target, int policy, const PayloadSource& payloads,
                        PayloadPrefetch* prefetch, bool hashing, bool onWorker, Made* made) const {
   auto fail = [made](const char* reason) {
     made->outcome = NodeOutcome::kFailed;
@@ -266,8 +265,8 @@ void InstallFile::Make(const HostPath& target, int policy, const BundleResources
   };
   // A worker opens the payloads only where they are placed, and before anything is
   // made, so that a file whose payload needs the full look-up is left to its turn.
-  PayloadStream data(resources);
-  PayloadStream resource(resources);
+  PayloadStream data(payloads);
+  PayloadStream resource(payloads);
   bool dataOpened = false;
   bool resourceOpened = false;
   if (onWorker) {

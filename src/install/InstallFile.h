@@ -8,7 +8,7 @@
 
 #include "install/InstallItem.h"
 
-class BundleResources;
+class PayloadSource;
 class PayloadPrefetch;
 
 class InstallFile : public InstallItem {
@@ -54,7 +54,7 @@ class InstallFile : public InstallItem {
   // Making the file at target (on the installing thread, or on a worker inside a
   // folder being built) and telling what became of it, in its turn.
   struct Made;
-  void Make(const HostPath& target, int policy, const BundleResources& resources,
+  void Make(const HostPath& target, int policy, const PayloadSource& payloads,
             PayloadPrefetch* prefetch, bool hashing, bool onWorker, Made* made) const;
   void Tell(InstallContext& context, const HostPath& destination, const HostPath& target,
             Made& made) const;

@@ -16,6 +16,7 @@
 #include "install/PayloadArchive.h"
 #include "install/PayloadDecoder.h"
 #include "install/PayloadPrefetch.h"
+#include "install/PayloadSource.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ std::string NextPayloadName() {
 
 void ResetPayloadNames() { payloadCounter = 0; }
 
-PayloadStream::PayloadStream(const BundleResources& resources) : resources_(resources) {}
+PayloadStream::PayloadStream(const PayloadSource& payloads) : payloads_(payloads) {}
 
 PayloadStream::~PayloadStream() { Close(); }
 
@@ -72,7 +73,7 @@ bool PayloadStream::Open(const char* name, PayloadPrefetch* prefetch) {
       return opened;
     }
   }
-  if (PayloadArchive::Archived()) return OpenEntry(name);
+  if (payloads_.Archived()) return OpenEntry(name);
   name_ = name;
   placedOnly_ = false;
   if (!Reopen()) return false;
@@ -84,12 +85,12 @@ bool PayloadStream::OpenPlaced(const char* name, bool* placed) {
   Close();
   *placed = true;
   if (name == nullptr) return false;
-  if (PayloadArchive::Archived()) return OpenEntry(name);
+  if (payloads_.Archived()) return OpenEntry(name);
   name_ = name;
   placedOnly_ = true;
   source_ = std::make_unique<ForkFile>();
   HostPath path;
-  if (!resources_.OpenPlaced(name, source_.get(), &path)) {
+  if (!payloads_.Resources().OpenPlaced(name, source_.get(), &path)) {
     *placed = source_->LastStatus() != fnfErr;
     source_.reset();
     return false;
@@ -99,7 +100,7 @@ bool PayloadStream::OpenPlaced(const char* name, bool* placed) {
 }
 
 bool PayloadStream::OpenEntry(const char* name) {
-  archive_ = PayloadArchive::Running(resources_, &checked_);
+  archive_ = payloads_.Archive(&checked_);
   PayloadArchive::Entry entry;
   if (!archive_ || !archive_->GetEntry(PayloadArchive::EntryNumber(name), &entry)) {
     archive_.reset();
@@ -112,13 +113,13 @@ bool PayloadStream::OpenEntry(const char* name) {
   return true;
 }
 
-void PayloadStream::Advise(const BundleResources& resources, const char* name) {
-  if (!PayloadArchive::Archived()) {
-    resources.AdvisePlaced(name);
+void PayloadStream::Advise(const PayloadSource& payloads, const char* name) {
+  if (!payloads.Archived()) {
+    payloads.Resources().AdvisePlaced(name);
     return;
   }
   bool checked = false;
-  std::shared_ptr<const PayloadArchive> archive = PayloadArchive::Running(resources, &checked);
+  std::shared_ptr<const PayloadArchive> archive = payloads.Archive(&checked);
   PayloadArchive::Entry entry;
   if (name != nullptr && archive && archive->GetEntry(PayloadArchive::EntryNumber(name), &entry)) {
     archive->AdviseRange(entry.offset, entry.length);
@@ -150,8 +151,9 @@ bool PayloadStream::Reopen() {
     return true;
   }
   source_ = std::make_unique<ForkFile>();
-  bool opened = placedOnly_ ? resources_.OpenPlaced(name_.c_str(), source_.get(), nullptr)
-                            : resources_.Open(name_.c_str(), source_.get());
+  const BundleResources& resources = payloads_.Resources();
+  bool opened = placedOnly_ ? resources.OpenPlaced(name_.c_str(), source_.get(), nullptr)
+                            : resources.Open(name_.c_str(), source_.get());
   if (opened) return true;
   source_.reset();
   return false;

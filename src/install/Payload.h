@@ -11,7 +11,7 @@
 
 #include "files/PathString.h"
 
-class BundleResources;
+class PayloadSource;
 class ForkFile;
 class NewForkFile;
 class PayloadArchive;
@@ -42,8 +42,8 @@ class PayloadStream {
   // stops the decoding.
   using Restart = std::function<bool()>;
 
-  // Payloads are those of resources, which must outlive the stream.
-  explicit PayloadStream(const BundleResources& resources);
+  // Reads the payloads of payloads, which must outlive the stream.
+  explicit PayloadStream(const PayloadSource& payloads);
   ~PayloadStream();
   PayloadStream(const PayloadStream&) = delete;
   PayloadStream& operator=(const PayloadStream&) = delete;
@@ -56,8 +56,8 @@ class PayloadStream {
   // In a bundle whose payloads are archived (PayloadArchive.h), both read the entry of
   // the name from the archive; it is placed.
   bool OpenPlaced(const char* name, bool* placed);
-  // Tells the host that the payload called name of resources will be read soon.
-  static void Advise(const BundleResources& resources, const char* name);
+  // Tells the host that the payload called name of payloads will be read soon.
+  static void Advise(const PayloadSource& payloads, const char* name);
   // Whether the open payload's first bytes are in memory (ForkFile::NextBytesInMemory).
   bool InMemory() const;
   // Decodes the whole stream into the open fork of a file being made, from its current
@@ -74,7 +74,7 @@ class PayloadStream {
 
  private:
   bool Reopen();
-  // Opens name's entry of the running bundle's archive.
+  // Opens name's entry of the bundle's archive.
   bool OpenEntry(const char* name);
   // Up to count bytes more of the open payload; -1 on failure.
   long ReadSource(uint8_t* data, long count);
@@ -82,7 +82,7 @@ class PayloadStream {
   // Reads the rest of the payload into hash and compares it with the manifest's.
   bool MatchesManifest(Sha256& hash, bool atEnd);
 
-  const BundleResources& resources_;
+  const PayloadSource& payloads_;
   std::string name_;
   bool placedOnly_ = false;  // opened by OpenPlaced, and reopened the same way
   bool checked_ = false;     // the bundle has a manifest

@@ -1,11 +1,8 @@
 #include "install/PayloadArchive.h"
 
 #include <cstring>
-#include <mutex>
-#include <utility>
 #include <vector>
 
-#include "files/BundleResources.h"
 #include "files/ForkFile.h"
 #include "install/BundleManifest.h"
 
@@ -30,21 +27,6 @@ void ReadEntry(const uint8_t* bytes, PayloadArchive::Entry* entry) {
 
 // Entries are checked this many at a time.
 constexpr size_t kEntriesPerRead = 4096;
-
-// The running bundle's form and its archive, once opened.
-struct RunningForm {
-  std::mutex lock;
-  bool archived = false;
-  std::string expectedIndexHash;
-  bool opened = false;
-  bool checked = false;
-  std::shared_ptr<const PayloadArchive> archive;
-};
-
-RunningForm& Form() {
-  static RunningForm form;
-  return form;
-}
 
 }  // namespace
 
@@ -171,45 +153,6 @@ bool PayloadArchive::InMemoryAt(uint64_t offset) const {
 
 void PayloadArchive::AdviseRange(uint64_t offset, uint64_t length) const {
   if (file_) file_->AdviseRange(offset, length);
-}
-
-void PayloadArchive::UseForm(bool archived, const std::string& expectedIndexHash) {
-  RunningForm& form = Form();
-  std::lock_guard<std::mutex> hold(form.lock);
-  form.archived = archived;
-  form.expectedIndexHash = expectedIndexHash;
-  form.opened = false;
-  form.checked = false;
-  form.archive.reset();
-}
-
-bool PayloadArchive::Archived() {
-  RunningForm& form = Form();
-  std::lock_guard<std::mutex> hold(form.lock);
-  return form.archived;
-}
-
-std::shared_ptr<const PayloadArchive> PayloadArchive::Running(const BundleResources& resources,
-                                                              bool* checked) {
-  RunningForm& form = Form();
-  std::lock_guard<std::mutex> hold(form.lock);
-  *checked = form.checked;
-  if (!form.archived || form.opened) return form.archive;
-  form.opened = true;
-  HostPath path;
-  ForkFile probe;
-  // Where payloads are, directly in the resources folder, as a helper thread may look.
-  if (!resources.OpenPlaced(kFileName, &probe, &path)) return nullptr;
-  probe.Close();
-  std::string manifestHash;
-  form.checked = ExpectedResourceHash(path, &manifestHash);
-  *checked = form.checked;
-  auto archive = std::make_shared<PayloadArchive>();
-  std::string why;
-  if (!archive->Open(path, &why)) return nullptr;
-  if (form.checked && archive->IndexHash() != form.expectedIndexHash) return nullptr;
-  form.archive = std::move(archive);
-  return form.archive;
 }
 
 std::string EntryHashHex(const PayloadArchive::Entry& entry) {

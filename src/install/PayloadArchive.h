@@ -28,7 +28,6 @@
 
 #include "files/PathString.h"
 
-class BundleResources;
 class ForkFile;
 
 class PayloadArchive {
@@ -78,18 +77,6 @@ class PayloadArchive {
   long ReadAt(uint64_t offset, void* data, long count) const;
   bool InMemoryAt(uint64_t offset) const;
   void AdviseRange(uint64_t offset, uint64_t length) const;
-
-  // The form the running bundle's payloads have, as its description says: set when a
-  // description is loaded. With archived, the archive is opened at its first use;
-  // expectedIndexHash is what the description gives for it (empty: none).
-  static void UseForm(bool archived, const std::string& expectedIndexHash);
-  static bool Archived();
-  // The running bundle's archive, opened once from resources: null when the form is not archived,
-  // or the archive is missing or not one, or, in a bundle with a manifest, its index hash is not
-  // the description's (every payload is then missing). *checked: the bundle has a manifest, so that
-  // each payload is checked against its entry's hash.
-  static std::shared_ptr<const PayloadArchive> Running(const BundleResources& resources,
-                                                       bool* checked);
 
  private:
   std::unique_ptr<ForkFile> file_;

@@ -18,9 +18,9 @@ constexpr int kMostHelpers = 3;
 
 }  // namespace
 
-PayloadPrefetch::PayloadPrefetch(const BundleResources& resources, std::vector<const char*> names,
+PayloadPrefetch::PayloadPrefetch(const PayloadSource& payloads, std::vector<const char*> names,
                                  int helpers, size_t budget)
-    : resources_(resources), schedule_(std::move(names)), budget_(budget) {
+    : payloads_(payloads), schedule_(std::move(names)), budget_(budget) {
   if (helpers < 0) {
     int processors = static_cast<int>(std::thread::hardware_concurrency());
     helpers = std::clamp(processors - 1, 0, kMostHelpers);
@@ -65,14 +65,14 @@ void PayloadPrefetch::Work() {
     pool_.SwapLeftovers(leftovers);
     hold.unlock();
     leftovers.Free();
-    ColdCacheHints::Announce(resources_, schedule_.Names(), announce);
+    ColdCacheHints::Announce(payloads_, schedule_.Names(), announce);
     Run(job);
     hold.lock();
   }
 }
 
 void PayloadPrefetch::Run(const std::shared_ptr<PrefetchJob>& job) {
-  PayloadStream stream(resources_);
+  PayloadStream stream(payloads_);
   bool placed = true;
   bool opened = stream.OpenPlaced(job->name, &placed);
   bool inMemory = !opened || stream.InMemory();

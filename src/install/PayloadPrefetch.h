@@ -24,17 +24,17 @@
 #include "install/detail/PrefetchPool.h"
 #include "install/detail/PrefetchSchedule.h"
 
-class BundleResources;
+class PayloadSource;
 class NewForkFile;
 class Sha256;
 
 class PayloadPrefetch {
  public:
-  // Starts decoding the payloads called names (C strings) of resources, in that order,
+  // Starts decoding the payloads called names (C strings) of payloads, in that order,
   // on helpers (0: none; -1: by the processors) with at most budget decoded bytes
-  // waiting; resources and the strings must live as long as this object. An
+  // waiting; payloads and the strings must live as long as this object. An
   // installation finds it through its InstallContext.
-  PayloadPrefetch(const BundleResources& resources, std::vector<const char*> names, int helpers,
+  PayloadPrefetch(const PayloadSource& payloads, std::vector<const char*> names, int helpers,
                   size_t budget);
   ~PayloadPrefetch();
   PayloadPrefetch(const PayloadPrefetch&) = delete;
@@ -72,7 +72,7 @@ class PayloadPrefetch {
   void DropPassed(size_t end);
   void DropLocked(PrefetchJob& job);
 
-  const BundleResources& resources_;
+  const PayloadSource& payloads_;
   // The parts, all guarded by lock_: they share the jobs, and a helper or the writer
   // that touches one mostly touches another at the same time.
   PrefetchSchedule schedule_;

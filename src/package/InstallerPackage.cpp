@@ -143,7 +143,6 @@ bool InstallerPackage::Load() {
   const bool sealed = PathExists(path) && ExpectedResourceHash(path, &expected);
   std::string why;
   const LoadOutcome outcome = LoadDescription(path, sealed ? &expected : nullptr, &why);
-  PayloadArchive::UseForm(archivedPayloads, payloadIndexHash);
   if (outcome != LoadOutcome::kLoaded) {
     fprintf(stderr,
             "Installer: installer.dat %s: the bundle is damaged, and nothing is installed\n",
@@ -266,6 +265,7 @@ bool InstallerPackage::InstallAll(InstallContext& context, bool readAgain) {
   OpenLog();
   Report(kProgressStart);
   if (readAgain) Load();
+  context.Payloads().UseForm(archivedPayloads, payloadIndexHash);
   {
     // Going out of scope, the guard ends the process when a signal asked for it, after
     // the report has been written out.
@@ -278,7 +278,7 @@ bool InstallerPackage::InstallAll(InstallContext& context, bool readAgain) {
     {
       // Gone before the guard, which may end the process: their threads are joined first.
       const InstallSettings& settings = context.Settings();
-      PayloadPrefetch prefetch(context.Resources(), PayloadNamesInOrder(), settings.helpers,
+      PayloadPrefetch prefetch(context.Payloads(), PayloadNamesInOrder(), settings.helpers,
                                settings.budget);
       if (prefetch.Running()) context.SetPrefetch(&prefetch);
       TreeWorkers workers(settings.workers);

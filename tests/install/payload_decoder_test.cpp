@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "files/BundleResources.h"
 #include "files/ForkFile.h"
 #include "files/NewForkFile.h"
 #include "install/Payload.h"
 #include "install/PayloadDecoder.h"
+#include "install/PayloadSource.h"
 #include "platform/bundle/MainBundle.h"
 #include "support/TestEnv.h"
 
@@ -336,8 +336,8 @@ class PayloadIntoForkTest : public ::testing::Test {
     NewForkFile file;
     EXPECT_TRUE(file.Create(target, nullptr));
     EXPECT_TRUE(resource ? file.OpenResourceFork() : file.OpenDataFork());
-    BundleResources resources;
-    PayloadStream payload(resources);
+    PayloadSource payloads;
+    PayloadStream payload(payloads);
     EXPECT_TRUE(payload.Open("data1.dat"));
     *complete = payload.DecodeInto(file);
     EXPECT_TRUE(file.Close());
@@ -373,8 +373,8 @@ TEST_F(PayloadIntoForkTest, ForkHoldsZlibsBytesOrNothingWhicheverDecoderReads) {
 }
 
 TEST_F(PayloadIntoForkTest, MissingPayloadDoesNotOpen) {
-  BundleResources resources;
-  PayloadStream payload(resources);
+  PayloadSource payloads;
+  PayloadStream payload(payloads);
   EXPECT_FALSE(payload.Open("data9.dat"));
   EXPECT_FALSE(payload.Open(nullptr));
   std::filesystem::create_directories(resources_ + "/data2.dat");

@@ -20,10 +20,10 @@ ColdCacheHints::Range ColdCacheHints::Take(size_t index, size_t count) {
   return range;
 }
 
-void ColdCacheHints::Announce(const BundleResources& resources,
-                              const std::vector<const char*>& names, Range range) {
+void ColdCacheHints::Announce(const PayloadSource& payloads, const std::vector<const char*>& names,
+                              Range range) {
   for (size_t i = range.from; i < range.to; ++i) {
-    PayloadStream::Advise(resources, names[i]);
+    PayloadStream::Advise(payloads, names[i]);
   }
 }
 

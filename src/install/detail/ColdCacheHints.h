@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-class BundleResources;
+class PayloadSource;
 
 class ColdCacheHints {
  public:
@@ -26,9 +26,9 @@ class ColdCacheHints {
   // The payloads to announce as a helper starts the one at index, of count: each is
   // announced once, by the helper that gets there first. None from a warm cache.
   Range Take(size_t index, size_t count);
-  // Tells the host that the payloads of range, in resources, will be read (without
-  // the lock).
-  static void Announce(const BundleResources& resources, const std::vector<const char*>& names,
+  // Tells the host that the payloads of range, of payloads, will be read (without the
+  // lock).
+  static void Announce(const PayloadSource& payloads, const std::vector<const char*>& names,
                        Range range);
   // What opening a payload found: whether it opened, whether it was in memory, and
   // whether it had been announced.
