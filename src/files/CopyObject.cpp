@@ -206,3 +206,8 @@ bool MoveObject(const HostPath& sourcePath, const HostPath& destinationPath) {
   }
   return fs::RenameObject(from, fs::HostJoin(into, name)) == noErr;
 }
+
+bool MoveObjectAs(const HostPath& source, const HostPath& destination) {
+  if (!source.IsAbsolute() || !destination.IsAbsolute()) return false;
+  return fs::RenameObject(source.Bytes(), destination.Bytes()) == noErr;
+}

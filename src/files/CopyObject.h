@@ -14,3 +14,7 @@ bool CopyObject(const HostPath& source, const HostPath& destinationFolder);
 // they are not, when the name is taken there, or when source cannot be moved.
 bool MoveObject(const PathString& source, const PathString& destinationFolder);
 bool MoveObject(const HostPath& source, const HostPath& destinationFolder);
+// Moves the object at source to destination, a new name in the same folder or in another
+// on one volume; a link is moved itself, never followed. False, with nothing changed,
+// when destination is taken or source cannot be moved there.
+bool MoveObjectAs(const HostPath& source, const HostPath& destination);

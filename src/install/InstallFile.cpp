@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "files/CopyObject.h"
 #include "files/HostAttributes.h"
 #include "files/Interruption.h"
 #include "files/NewForkFile.h"
@@ -179,6 +180,8 @@ struct InstallFile::Made {
   bool lookUp = false;
   // Made on a worker: its data payload was on the disk only.
   bool cold = false;
+  // Where the user's work that was at the file's place went, when it was kept.
+  HostPath savedCopy;
 };
 
 namespace {
@@ -193,7 +196,7 @@ class MadeFile : public TreeWorkers::Node {
         destination_(destination),
         target_(std::move(target)),
         policy_(policy),
-        hashing_(context.Recorder() != nullptr) {}
+        recorder_(context.Recorder()) {}
   void Make() override {
     // Nothing more is started once a stop was asked for, as on the installing thread.
     if (StopRequested()) {
@@ -201,13 +204,14 @@ class MadeFile : public TreeWorkers::Node {
       made_.reason = kInterruptedReason;
       return;
     }
-    file_.Make(target_, policy_, context_.Payloads(), nullptr, hashing_, /*onWorker=*/true, &made_);
+    file_.Make(target_, policy_, context_.Payloads(), nullptr, recorder_, /*onWorker=*/true,
+               &made_);
     if (made_.cold) context_.NotePayloadsCold();
   }
   void Tell() override {
     if (made_.lookUp) {
       made_ = InstallFile::Made();
-      file_.Make(target_, policy_, context_.Payloads(), nullptr, hashing_, /*onWorker=*/false,
+      file_.Make(target_, policy_, context_.Payloads(), nullptr, recorder_, /*onWorker=*/false,
                  &made_);
     }
     file_.Tell(context_, destination_, target_, made_);
@@ -219,7 +223,7 @@ class MadeFile : public TreeWorkers::Node {
   HostPath destination_;
   HostPath target_;
   int policy_;
-  bool hashing_;
+  const ReceiptRecorder* recorder_;
   InstallFile::Made made_;
 };
 
@@ -251,14 +255,15 @@ bool InstallFile::Install(InstallContext& context, const HostPath& destination, 
     return true;
   }
   Made made;
-  Make(target, policy, context.Payloads(), context.Prefetch(), context.Recorder() != nullptr, false,
-       &made);
+  Make(target, policy, context.Payloads(), context.Prefetch(), context.Recorder(), false, &made);
   Tell(context, destination, target, made);
   return true;
 }
 
 void InstallFile::Make(const HostPath& target, int policy, const PayloadSource& payloads,
-                       PayloadPrefetch* prefetch, bool hashing, bool onWorker, Made* made) const {
+                       PayloadPrefetch* prefetch, const ReceiptRecorder* recorder, bool onWorker,
+                       Made* made) const {
+  const bool hashing = recorder != nullptr;
   auto fail = [made](const char* reason) {
     made->outcome = NodeOutcome::kFailed;
     made->reason = reason;
@@ -344,7 +349,18 @@ void InstallFile::Make(const HostPath& target, int policy, const PayloadSource& 
     return fail(incomplete);
   }
   file.SetModeAndDate(mode, modified);
-  if (!file.Finish()) return fail(DescribeFailure(file.LastStatus()));
+  // What the user made or changed at the name since an earlier installation is kept
+  // beside the package's file, under a name of its own.
+  if (replacing && recorder != nullptr && recorder->HoldsUsersWork(target) &&
+      !ReceiptRecorder::SaveUsersWork(target, target.Parent(), &made->savedCopy)) {
+    file.Abandon();
+    return fail("the changed file there could not be kept aside, so it was not replaced");
+  }
+  if (!file.Finish()) {
+    if (!made->savedCopy.empty()) MoveObjectAs(made->savedCopy, target);
+    made->savedCopy = HostPath();
+    return fail(DescribeFailure(file.LastStatus()));
+  }
   if (hashing && incomplete == nullptr) {
     made->recorded = true;
     ReceiptObject& object = made->object;
@@ -362,8 +378,13 @@ void InstallFile::Make(const HostPath& target, int policy, const PayloadSource& 
 
 void InstallFile::Tell(InstallContext& context, const HostPath& destination, const HostPath& target,
                        Made& made) const {
+  ReceiptRecorder* recorder = context.Recorder();
+  if (!made.savedCopy.empty() && recorder != nullptr) {
+    recorder->NoteSaved(
+        ReceiptRecorder::SavedCopy{context.ShownPath(target), context.ShownPath(made.savedCopy)});
+  }
   if (made.recorded) {
-    if (ReceiptRecorder* recorder = context.Recorder()) {
+    if (recorder != nullptr) {
       made.object.path = context.ShownPath(target);
       recorder->Installed(std::move(made.object));
     }

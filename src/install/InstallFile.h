@@ -10,6 +10,7 @@
 
 class PayloadSource;
 class PayloadPrefetch;
+class ReceiptRecorder;
 
 class InstallFile : public InstallItem {
  public:
@@ -55,7 +56,8 @@ class InstallFile : public InstallItem {
   // folder being built) and telling what became of it, in its turn.
   struct Made;
   void Make(const HostPath& target, int policy, const PayloadSource& payloads,
-            PayloadPrefetch* prefetch, bool hashing, bool onWorker, Made* made) const;
+            PayloadPrefetch* prefetch, const ReceiptRecorder* recorder, bool onWorker,
+            Made* made) const;
   void Tell(InstallContext& context, const HostPath& destination, const HostPath& target,
             Made& made) const;
 

@@ -19,19 +19,6 @@
 
 namespace {
 
-// Whether the object at entry holds the user's work: it is not the package's, it was
-// changed since the package put it there, or (a folder) something in it is so.
-bool HoldsUsersWork(const FolderEntry& entry, const ReceiptRecorder& recorder) {
-  if (!recorder.OwnedBefore(entry.path)) return true;
-  if (!entry.isFolder || entry.isLink) return recorder.ChangedSince(entry.path);
-  std::vector<FolderEntry> entries;
-  ListFolder(entry.path, &entries);
-  for (const FolderEntry& inside : entries) {
-    if (HoldsUsersWork(inside, recorder)) return true;
-  }
-  return false;
-}
-
 // Moves what is in the folder old that holds the user's work (what an earlier
 // installation of the package did not put there, what the user changed since, and the
 // package's folders holding either) into built, the folder replacing it, at the same
@@ -39,27 +26,47 @@ bool HoldsUsersWork(const FolderEntry& entry, const ReceiptRecorder& recorder) {
 // What the package no longer has and the user did not change stays behind with the old
 // folder; what is carried of it is the package's until its receipt is written, which
 // removes what is unchanged. Where built holds the name already, the package's object
-// wins and the user's goes with the old folder.
+// wins and the user's is carried beside it under a name of its own (NAME.saved).
 // Each object moved is added to carried (its old place, its new one), so that it can be
-// moved back.
-void CarryUserObjects(const HostPath& old, const HostPath& built, const ReceiptRecorder& recorder,
+// moved back. False when the user's work could not be carried, all of it or any.
+bool CarryUserObjects(const HostPath& old, const HostPath& built, const ReceiptRecorder& recorder,
                       std::vector<std::pair<HostPath, HostPath>>* carried) {
   std::vector<FolderEntry> entries;
   ListFolder(old, &entries);
+  bool whole = true;
+  // Saved under names of their own once everything carried at its own name is in
+  // built, so that the names they get are free of those as well.
+  std::vector<const FolderEntry*> toSave;
   for (const FolderEntry& entry : entries) {
     HostPath there = built.JoinHost(entry.hostName);
     bool isLink = false;
     bool isFolder = false;
     const bool taken = DescribePath(there, &isLink, &isFolder);
+    if (taken && recorder.OwnedBefore(entry.path) && entry.isFolder && !entry.isLink && isFolder &&
+        !isLink) {
+      whole = CarryUserObjects(entry.path, there, recorder, carried) && whole;
+      continue;
+    }
+    if (!recorder.HoldsUsersWork(entry.path)) continue;
     if (!taken) {
-      if (HoldsUsersWork(entry, recorder) && MoveObject(entry.path, built)) {
+      if (MoveObject(entry.path, built)) {
         carried->emplace_back(entry.path, there);
+      } else {
+        whole = false;
       }
-    } else if (recorder.OwnedBefore(entry.path) && entry.isFolder && !entry.isLink && isFolder &&
-               !isLink) {
-      CarryUserObjects(entry.path, there, recorder, carried);
+      continue;
+    }
+    toSave.push_back(&entry);
+  }
+  for (const FolderEntry* entry : toSave) {
+    HostPath copy;
+    if (ReceiptRecorder::SaveUsersWork(entry->path, built, &copy)) {
+      carried->emplace_back(entry->path, copy);
+    } else {
+      whole = false;
     }
   }
+  return whole;
 }
 
 // Whether no two of the nodes have the same name. The nodes are sorted by name rather
@@ -245,20 +252,29 @@ void InstallFolder::Complete(InstallContext& context, NewFolder& folder,
     return;
   }
   std::vector<std::pair<HostPath, HostPath>> carried;
+  bool carriedAll = true;
   if (exists && recorder != nullptr && recorder->HasPrevious() && !IsAliasPath(target) &&
       IsFolderPath(target)) {
-    CarryUserObjects(target, inside, *recorder, &carried);
+    carriedAll = CarryUserObjects(target, inside, *recorder, &carried);
   }
-  if (!folder.Commit(/*keepOnFailure=*/true)) {
+  if (!carriedAll || !folder.Commit(/*keepOnFailure=*/true)) {
     // What was carried goes back before the new folder is gone.
     for (auto it = carried.rbegin(); it != carried.rend(); ++it) {
-      MoveObject(it->second, it->first.Parent());
+      MoveObjectAs(it->second, it->first);
     }
     abandon();
-    context.TellNode(NodeOutcome::kFailed, name, destination, DescribeFailure(folder.LastStatus()));
+    context.TellNode(NodeOutcome::kFailed, name, destination,
+                     carriedAll ? DescribeFailure(folder.LastStatus())
+                                : "what you changed or added in it could not be carried into "
+                                  "the new folder, so the existing folder was kept");
     return;
   }
   if (exists) context.ReleaseReports(true, nullptr);
+  for (const auto& [old, now] : carried) {
+    if (old.Name() == now.Name()) continue;
+    recorder->NoteSaved(ReceiptRecorder::SavedCopy{
+        context.ShownPath(old), context.ShownPath(old.Parent().JoinHost(now.Name()))});
+  }
   if (recorder != nullptr) {
     ReceiptObject object;
     object.kind = ReceiptObject::Kind::kFolder;

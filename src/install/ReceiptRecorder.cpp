@@ -7,6 +7,8 @@
 #include <unordered_set>
 #include <utility>
 
+#include "files/CopyObject.h"
+#include "files/FolderListing.h"
 #include "install/ReceiptRemoval.h"
 
 namespace {
@@ -100,6 +102,7 @@ bool ReceiptRecorder::PreviousObject(const HostPath& path, ReceiptObject* object
                                      int domain) const {
   const uint64_t hash = PathHash(path);
   auto it = std::lower_bound(previousByPath_.begin(), previousByPath_.end(), Listed{hash, 0, 0, 0});
+  std::lock_guard<std::mutex> hold(lock_);
   for (; it != previousByPath_.end() && it->hash == hash; ++it) {
     if (domain >= 0 && it->domain != static_cast<uint32_t>(domain)) continue;
     if (Receipt::ReadObjectAt(previousFiles_[it->domain].get(), it->offset, it->length, object) &&
@@ -124,6 +127,46 @@ bool ReceiptRecorder::ChangedSince(const HostPath& path) const {
   ReceiptObject seen;
   return PreviousObject(path, &recorded) && ReceiptObject::Observe(path, &seen) &&
          !seen.SameAs(recorded);
+}
+
+bool ReceiptRecorder::HoldsUsersWork(const HostPath& path) const {
+  bool isLink = false;
+  bool isFolder = false;
+  if (!HasPrevious() || !DescribePath(path, &isLink, &isFolder)) return false;
+  if (!OwnedBefore(path)) return true;
+  if (!isFolder || isLink) return ChangedSince(path);
+  std::vector<FolderEntry> entries;
+  ListFolder(path, &entries);
+  for (const FolderEntry& inside : entries) {
+    if (HoldsUsersWork(inside.path)) return true;
+  }
+  return false;
+}
+
+bool ReceiptRecorder::SaveUsersWork(const HostPath& path, const HostPath& folder, HostPath* copy) {
+  const std::string name(path.Name());
+  // Enough tries for any folder a user keeps; a name the host refuses (too long) ends
+  // them at once.
+  constexpr int kMostTries = 100;
+  for (int n = 1; n <= kMostTries; ++n) {
+    *copy = folder.JoinHost(name + (n == 1 ? ".saved" : ".saved-" + std::to_string(n)));
+    if (MoveObjectAs(path, *copy)) return true;
+    bool isLink = false;
+    bool isFolder = false;
+    if (!DescribePath(*copy, &isLink, &isFolder)) break;
+  }
+  *copy = HostPath();
+  return false;
+}
+
+void ReceiptRecorder::NoteSaved(SavedCopy saved) {
+  std::lock_guard<std::mutex> hold(lock_);
+  saved_.push_back(std::move(saved));
+}
+
+std::vector<ReceiptRecorder::SavedCopy> ReceiptRecorder::SavedCopies() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return saved_;
 }
 
 bool ReceiptRecorder::Commit(std::vector<std::string>* problems, std::vector<std::string>* notes,

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,25 @@ class ReceiptRecorder {
   // Whether the earlier receipt of the user's domain (or the system's) lists the object
   // at path as it is now.
   bool ListedAsItIs(const HostPath& path, bool user) const;
+  // Whether the object at path (a link itself, never followed) holds the user's work
+  // after an earlier installation: that installation did not put it there, it changed
+  // since, or it is the package's folder and something in it is so. False when there
+  // is no earlier receipt or nothing is at path.
+  bool HoldsUsersWork(const HostPath& path) const;
+  // The package's object is to take the name of the user's work at path: moves that
+  // into folder (path's own, or the folder replacing it) as NAME.saved, or NAME.saved-2
+  // and on where that is taken, a link itself, never followed; copy is set to where it
+  // went. False when it could not be moved; nothing changed then. The copy is no object
+  // of the package: its receipt does not list it.
+  static bool SaveUsersWork(const HostPath& path, const HostPath& folder, HostPath* copy);
+  // A copy saved so, once the package's object is in its place; both as the user sees
+  // them. Any thread.
+  struct SavedCopy {
+    HostPath original;
+    HostPath copy;
+  };
+  void NoteSaved(SavedCopy saved);
+  std::vector<SavedCopy> SavedCopies() const;
 
   // The engine: the objects told from now on belong to an item of the user's domain
   // (true) or of another.
@@ -124,5 +144,9 @@ class ReceiptRecorder {
     }
   };
   std::vector<Listed> previousByPath_;
+  // The files of previous_ are read from any thread one object at a time; the copies
+  // saved are added from any thread.
+  mutable std::mutex lock_;
+  std::vector<SavedCopy> saved_;
   std::vector<HostPath> written_;
 };

@@ -53,6 +53,18 @@ std::string InstallReport::EndLog() {
   return logError_ != 0 ? std::strerror(logError_) : std::string();
 }
 
+void InstallReport::Saved(const HostPath& original, const HostPath& copy) {
+  const std::string name = OneLine(std::string(copy.Name()));
+  fprintf(stderr, "Installer: kept your changed %s as %s\n", OneLine(original.Bytes()).c_str(),
+          name.c_str());
+  if (log_ != nullptr &&
+      fprintf(log_, "kept\t0\t%s\tyour changed %s, whose name the package took\n",
+              OneLine(copy.Bytes()).c_str(), OneLine(std::string(original.Name())).c_str()) < 0 &&
+      logError_ == 0) {
+    logError_ = errno != 0 ? errno : EIO;
+  }
+}
+
 void InstallReport::OnNode(const NodeReport& report) {
   if (next_) next_(report);
   const bool failed = report.outcome == NodeOutcome::kFailed;

@@ -13,6 +13,10 @@
 // Log line, tab-separated: `OUTCOME BYTES PATH [REASON]`, OUTCOME one of installed,
 // kept, failed; PATH the node's place (for a top-level item, its destination folder, or
 // where it has none, what it is: `custom item 2`).
+// The user's work the package's object took the name of, kept beside it
+// (ReceiptRecorder::SaveUsersWork), is told on standard error,
+// `Installer: kept your changed PATH as NAME.saved`, and in the log as kept, with the
+// copy's place: `kept 0 PATH.saved your changed NAME, whose name the package took`.
 // Texts are UTF-8; control characters in them are written as \xNN.
 #pragma once
 
@@ -31,6 +35,8 @@ class InstallReport {
   InstallReport& operator=(const InstallReport&) = delete;
 
   int Failed() const { return failed_; }
+  // Tells of the user's work at original, kept at copy.
+  void Saved(const HostPath& original, const HostPath& copy);
   // Writes out what is buffered for the log: empty when every line reached its file,
   // else the host's reason for the first that did not ("No space left on device").
   std::string EndLog();

@@ -300,6 +300,9 @@ bool InstallerPackage::InstallAll(InstallContext& context, bool readAgain) {
     }
     context.SetRecorder(nullptr);
     failedNodes_ = report.Failed();
+    for (const ReceiptRecorder::SavedCopy& saved : recorder->SavedCopies()) {
+      report.Saved(saved.original, saved.copy);
+    }
     // What the disk refused of the log is told; the installation itself stands.
     const std::string unwritten = report.EndLog();
     if (!unwritten.empty()) {

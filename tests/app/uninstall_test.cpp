@@ -31,9 +31,9 @@ class UninstallTest : public ::testing::Test {
   }
 
   // The bundle as the given version, with or without the file b, for the domain given,
-  // and with extra inside the folder Tool.
+  // with extra inside the folder Tool and beside inside the folder of applications.
   void Version(const std::string& version, bool withB, const std::string& domain = "current_user",
-               const std::string& extra = "") {
+               const std::string& extra = "", const std::string& beside = "") {
     testenv::WriteFile(bundle_.app() + "/Contents/Info.plist",
                        "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
                        "<key>CFBundleIdentifier</key><string>org.example.tool</string>"
@@ -50,7 +50,7 @@ class UninstallTest : public ::testing::Test {
             "<install_link name=\"l\" target=\"a\"/>"
             "<install_folder name=\"data\"><install_file name=\"c\" dname=\"data1.dat\"/>"
             "</install_folder>" +
-            extra + "</install_folder></install_item>"));
+            extra + "</install_folder>" + beside + "</install_item>"));
   }
 
   testsupport::RunResult Run(const std::string& program, std::vector<std::string> args) {
@@ -298,6 +298,68 @@ TEST_F(UninstallTest, AnUpgradeKeepsWhatTheUserChangedOrAddedInWhatItNoLongerHas
     EXPECT_EQ(files.out.find(app_ + gone), std::string::npos) << gone << files.out;
   }
   EXPECT_EQ(Installer({"--verify", "org.example.tool"}).status, 1);
+}
+
+TEST_F(UninstallTest, AnUpgradeKeepsTheUsersWorkAtANameThePackageShipsBesideItsObject) {
+  const std::string conf = "<install_file name=\"tool.conf\" dname=\"data2.dat\"/>";
+  Version("1.0", true, "current_user", "", conf);
+  ASSERT_EQ(Installer().status, 1);
+  testenv::WriteFile(app_ + "/a", "one, and mine");
+  testenv::WriteFile(apps_ + "/tool.conf", "two, and mine");
+  testenv::WriteFile(app_ + "/new", "my own");
+  testenv::WriteFile(app_ + "/data/c", "one, and mine");
+  testenv::WriteFile(app_ + "/data/c.saved", "kept before");
+
+  // 2.0 ships a file named new as well; b is left as installed.
+  Version("2.0", true, "current_user", "<install_file name=\"new\" dname=\"data2.dat\"/>", conf);
+  const std::string logPath = (env_.dir().path() / "install.log").string();
+  testenv::ScopedEnv log("INSTALLER_LOG", logPath);
+  auto upgrade = Installer();
+  EXPECT_EQ(upgrade.status, 1) << upgrade.err;
+  struct Case {
+    std::string path;   // the package's object
+    std::string saved;  // the name the user's copy was kept under; empty: none
+    std::string users;
+  };
+  const Case cases[] = {
+      {app_ + "/a", "a.saved", "one, and mine"},                   // in a replaced folder
+      {apps_ + "/tool.conf", "tool.conf.saved", "two, and mine"},  // replaced in place
+      {app_ + "/new", "new.saved", "my own"},                      // not the package's
+      {app_ + "/data/c", "c.saved-2", "one, and mine"},            // the first name taken
+      {app_ + "/b", "", ""},                                       // unchanged
+  };
+  const std::string logged = testenv::ReadFile(logPath);
+  for (const Case& c : cases) {
+    const std::string folder = fs::path(c.path).parent_path().string();
+    EXPECT_EQ(testenv::ReadFile(c.path),
+              c.path == app_ + "/a" || c.path == app_ + "/data/c" ? "one" : "two")
+        << c.path;
+    if (c.saved.empty()) {
+      EXPECT_FALSE(fs::exists(c.path + ".saved")) << c.path;
+      EXPECT_EQ(upgrade.err.find("changed " + c.path + " "), std::string::npos) << upgrade.err;
+      continue;
+    }
+    EXPECT_EQ(testenv::ReadFile(folder + "/" + c.saved), c.users) << c.path;
+    EXPECT_NE(upgrade.err.find("Installer: kept your changed " + c.path + " as " + c.saved + "\n"),
+              std::string::npos)
+        << upgrade.err;
+    EXPECT_NE(logged.find("kept\t0\t" + folder + "/" + c.saved + "\t"), std::string::npos)
+        << logged;
+  }
+  EXPECT_EQ(testenv::ReadFile(app_ + "/data/c.saved"), "kept before");
+
+  // The copies are the user's: the receipt does not list them, and removal leaves them.
+  auto files = Installer({"--files", "org.example.tool"});
+  EXPECT_EQ(files.out.find(".saved"), std::string::npos) << files.out;
+  EXPECT_EQ(Installer({"--verify", "org.example.tool"}).status, 1);
+  fs::remove_all(bundle_.app());
+  auto removed = Run(package_ + "/uninstall", {"--unattended"});
+  for (const Case& c : cases) {
+    if (c.saved.empty()) continue;
+    EXPECT_EQ(testenv::ReadFile((fs::path(c.path).parent_path() / c.saved).string()), c.users)
+        << removed.err;
+  }
+  EXPECT_FALSE(fs::exists(app_ + "/b"));
 }
 
 }  // namespace
