@@ -2,7 +2,7 @@
 
 std::string KeywordOf(std::span<const Keyword> table, int value) {
   const char* word = KeywordWord(table, value);
-  return word ? word : std::to_string(value);
+  return *word ? word : std::to_string(value);
 }
 
 std::string KeywordList(std::span<const Keyword> table) {

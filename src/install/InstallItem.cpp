@@ -28,11 +28,6 @@ void ReadKeyword(const XmlNode& element, const char* name, std::span<const Keywo
   }
 }
 
-const char* WordOf(std::span<const Keyword> table, int value) {
-  const char* word = KeywordWord(table, value);
-  return word ? word : "";
-}
-
 int parseDepth = 0;
 
 SInt16 DomainConstant(int domain) {
@@ -98,7 +93,8 @@ bool InstallItem::Install(InstallContext& context, const HostPath& destination, 
   if (failure != nullptr) {
     // Nothing of the item is tried, and each of its nodes still counts.
     FailChildren(context, target, failure);
-    context.FinishItem(NodeOutcome::kFailed, WordOf(LocationKeywords(), location), target, failure);
+    context.FinishItem(NodeOutcome::kFailed, KeywordWord(LocationKeywords(), location), target,
+                       failure);
     return false;
   }
   if (target.empty()) {
@@ -136,11 +132,12 @@ bool InstallItem::Install(InstallContext& context, const HostPath& destination, 
   // The item is said to be installed once what it wrote is on the disk: a power cut
   // after that keeps it. A write error that the disk reports only now fails the item.
   if (!FlushWrittenFiles()) {
-    context.FinishItem(NodeOutcome::kFailed, WordOf(LocationKeywords(), location), shown,
+    context.FinishItem(NodeOutcome::kFailed, KeywordWord(LocationKeywords(), location), shown,
                        kNotFlushed);
     return false;
   }
-  context.FinishItem(NodeOutcome::kInstalled, WordOf(LocationKeywords(), location), shown, nullptr);
+  context.FinishItem(NodeOutcome::kInstalled, KeywordWord(LocationKeywords(), location), shown,
+                     nullptr);
   return true;
 }
 

@@ -42,5 +42,5 @@ const char* KeywordWord(std::span<const Keyword> table, int value) {
   for (const Keyword& keyword : table) {
     if (keyword.value == value) return keyword.word;
   }
-  return nullptr;
+  return "";
 }

@@ -18,5 +18,5 @@ std::span<const Keyword> ReplaceKeywords();
 
 // The value of word in table; false when it is none of them.
 bool FindKeyword(std::span<const Keyword> table, std::string_view word, int* value);
-// The word of value in table, or null when it has none.
+// The word of value in table, or "" when it has none.
 const char* KeywordWord(std::span<const Keyword> table, int value);

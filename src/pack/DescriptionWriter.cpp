@@ -13,11 +13,6 @@
 
 namespace {
 
-const char* WordOf(std::span<const Keyword> table, int value) {
-  const char* word = KeywordWord(table, value);
-  return word ? word : "";
-}
-
 void WriteInt64(XmlWriter& writer, int64_t value) {
   char digits[24];
   snprintf(digits, sizeof digits, "%" PRId64, value);
@@ -48,11 +43,11 @@ void WriteChildren(XmlWriter& writer, const InstallItem& node) {
 
 void WriteTopItem(XmlWriter& writer, const InstallItem& item) {
   writer.WriteText("<install_item location=\"")
-      .WriteText(WordOf(LocationKeywords(), item.location))
+      .WriteText(KeywordWord(LocationKeywords(), item.location))
       .WriteText("\" domain=\"")
-      .WriteText(WordOf(DomainKeywords(), item.domain))
+      .WriteText(KeywordWord(DomainKeywords(), item.domain))
       .WriteText("\" replace=\"")
-      .WriteText(WordOf(ReplaceKeywords(), item.replace))
+      .WriteText(KeywordWord(ReplaceKeywords(), item.replace))
       .WriteText("\">\n");
   WriteChildren(writer, item);
   writer.WriteText("</install_item>\n");
