@@ -2,7 +2,7 @@
 
 #include "platform/fs/Catalog.h"
 #include "platform/fs/Replacement.h"
-#include "platform/fs/TreeCommit.h"
+#include "platform/fs/SyncTree.h"
 #include "platform/fs/WrittenVolumes.h"
 
 namespace fs = platform::fs;

@@ -1,4 +1,4 @@
-#include "platform/fs/TreeCommit.h"
+#include "platform/fs/SyncTree.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,5 +1,5 @@
-// Putting a finished tree in place so that it survives a crash and nobody ever sees
-// half of it: its bytes reach the disk first, then one rename swaps it in.
+// Flushing a finished tree to the disk before it is swapped into place, so that it
+// survives a crash (files/TreeCommit does the swap).
 #pragma once
 
 #include <string>
