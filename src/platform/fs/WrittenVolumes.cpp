@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/fs/StatusFromErrno.h"
@@ -23,6 +24,9 @@ struct Volume {
 struct Volumes {
   std::mutex lock;
   std::vector<Volume> list;
+  // A file system was written on that no descriptor holds (none could be opened):
+  // the next flush flushes every file system, as it cannot name that one.
+  bool unheld = false;
   // Counts the flushes, so that a thread's memory of the last file system it noted
   // does not outlive the list it was noted in.
   std::atomic<uint64_t> flushes{0};
@@ -56,7 +60,10 @@ void NoteWrittenVolume(int folderFd) {
     // A descriptor of its own: the errors a flush reports are those met since it was
     // opened, and those of writes that come after it.
     int fd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
+    if (fd < 0) {
+      v.unheld = true;
+      return;
+    }
     v.list.push_back(Volume{st.st_dev, fd});
   }
   lastNoted.flushes = v.flushes.load(std::memory_order_relaxed);
@@ -66,11 +73,16 @@ void NoteWrittenVolume(int folderFd) {
 OSErr FlushWrittenVolumes() {
   Volumes& v = State();
   std::vector<Volume> list;
+  bool unheld = false;
   {
     std::lock_guard<std::mutex> hold(v.lock);
     list.swap(v.list);
+    std::swap(unheld, v.unheld);
     v.flushes.fetch_add(1, std::memory_order_release);
   }
+  // What no descriptor holds still reaches the disk, though a write error there
+  // cannot be told apart from the others' now.
+  if (unheld) sync();
   int first = 0;
   for (const Volume& volume : list) {
     if (syncfs(volume.fd) != 0 && first == 0) first = errno;

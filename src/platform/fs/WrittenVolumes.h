@@ -21,7 +21,8 @@ void NoteWrittenVolume(int folderFd);
 // Flushes every file system noted since the last flush (syncfs), then forgets them:
 // noErr when all of them took what was written, otherwise the status of the first that
 // did not (ioErr for a failing disk, dskFulErr for a full one), after the others were
-// flushed too.
+// flushed too. A file system no descriptor could be opened for (the process out of
+// descriptors) is flushed all the same, with every other one (sync).
 OSErr FlushWrittenVolumes();
 
 }  // namespace platform::fs
