@@ -29,3 +29,7 @@ bool StopRequested();
 
 // A helper thread of the installation: the signals never reach it, only the writer.
 std::thread StartQuietThread(std::function<void()> work);
+
+// How many helper threads of one kind an installation starts by default: one fewer
+// than the processors, so that the writer keeps one, and at most most.
+int HelpersBesideTheWriter(int most);

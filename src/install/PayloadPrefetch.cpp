@@ -21,10 +21,7 @@ constexpr int kMostHelpers = 3;
 PayloadPrefetch::PayloadPrefetch(const PayloadSource& payloads, std::vector<const char*> names,
                                  int helpers, size_t budget)
     : payloads_(payloads), schedule_(std::move(names)), budget_(budget) {
-  if (helpers < 0) {
-    int processors = static_cast<int>(std::thread::hardware_concurrency());
-    helpers = std::clamp(processors - 1, 0, kMostHelpers);
-  }
+  if (helpers < 0) helpers = HelpersBesideTheWriter(kMostHelpers);
   if (helpers <= 0 || schedule_.Count() == 0) return;
   helpers = static_cast<int>(std::min<size_t>(static_cast<size_t>(helpers), schedule_.Count()));
   for (int i = 0; i < helpers; ++i) helpers_.push_back(StartQuietThread([this] { Work(); }));

@@ -1,6 +1,5 @@
 #include "install/TreeWorkers.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "files/Interruption.h"
@@ -18,9 +17,7 @@ constexpr size_t kMostWaiting = 2048;
 constexpr size_t kLongestRun = 128;
 
 int WorkersFor(int setting) {
-  if (setting >= 0) return setting;
-  int processors = static_cast<int>(std::thread::hardware_concurrency());
-  return std::clamp(processors - 1, 0, kMostWorkers);
+  return setting >= 0 ? setting : HelpersBesideTheWriter(kMostWorkers);
 }
 
 }  // namespace
